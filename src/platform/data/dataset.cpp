@@ -1,0 +1,266 @@
+#include "dataset.h"
+
+#include "recordreader.h"
+#include "tabulonerror.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+
+DataSet::DataSet(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DataSet::~DataSet() = default;
+
+void DataSet::open()
+{
+    if (m_state == State::Active)
+        return;
+    m_state = State::Opening;
+    emit stateChanged(m_state);
+    try {
+        doOpen();
+    } catch (...) {
+        m_fields.clear();
+        m_state = State::Closed;
+        m_recNo = -1;
+        emit stateChanged(m_state);
+        throw;
+    }
+    m_state = State::Active;
+    m_recNo = recordCount() > 0 ? 0 : -1;
+    emit stateChanged(m_state);
+}
+
+void DataSet::close()
+{
+    if (m_state == State::Closed)
+        return;
+    doClose();
+    m_fields.clear();
+    m_state = State::Closed;
+    m_recNo = -1;
+    emit stateChanged(m_state);
+}
+
+Field *DataSet::findField(const QString &fieldName) const
+{
+    for (const auto &f : m_fields)
+        if (f->fieldName() == fieldName)
+            return f.get();
+    return nullptr;
+}
+
+Field *DataSet::fieldByName(const QString &fieldName) const
+{
+    if (Field *f = findField(fieldName))
+        return f;
+    throw TabulonError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), fieldName));
+}
+
+void DataSet::first()
+{
+    setRecNo(recordCount() > 0 ? 0 : -1);
+}
+
+void DataSet::setRecNo(int row)
+{
+    if (row == m_recNo)
+        return;
+    m_recNo = row;
+    emit currentChanged(row);
+}
+
+void DataSet::setFields(std::vector<std::unique_ptr<Field>> fields)
+{
+    m_fields = std::move(fields);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+QString nextConnectionName(const char *prefix)
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(counter.fetchAndAddRelaxed(1));
+}
+
+bool isSqlite(const QString &driver)
+{
+    return driver.startsWith(QLatin1String("QSQLITE"));
+}
+} // namespace
+
+Table::Table(QObject *parent)
+    : DataSet(parent)
+{
+}
+
+Table::~Table()
+{
+    close();
+}
+
+QString Table::filePath() const
+{
+    if (m_databaseName.isEmpty())
+        return m_tableName;
+    return QDir(m_databaseName).filePath(m_tableName);
+}
+
+QString Table::sqlTableName() const
+{
+    QString name = QFileInfo(m_tableName).fileName();
+    if (name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        name.chop(3);
+    return name;
+}
+
+void Table::doOpen()
+{
+    if (m_tableName.isEmpty())
+        throw TabulonError(QStringLiteral("%1: Missing TableName property").arg(objectName()));
+
+    const QString path = filePath();
+    if (isSqlite(m_driverName)) {
+        // SQLite would silently create a missing file; a missing table is an error.
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile())
+            throw TabulonError(QStringLiteral("Table does not exist.\nFile: %1").arg(QDir::toNativeSeparators(path)));
+    }
+
+    m_connection = nextConnectionName("tabulon-table");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, m_connection);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            m_connection.clear();
+            throw TabulonError(QStringLiteral("Database driver %1 is not available.").arg(m_driverName));
+        }
+        db.setDatabaseName(path);
+        auto fail = [&](const QString &message) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            m_connection.clear();
+            throw TabulonError(message);
+        };
+        if (!db.open())
+            fail(QStringLiteral("Cannot open table %1:\n%2").arg(QDir::toNativeSeparators(path), db.lastError().text()));
+
+        const QString table = sqlTableName();
+        const QSqlRecord record = db.record(table);
+        if (record.isEmpty())
+            fail(QStringLiteral("Table %1 not found in %2").arg(table, QDir::toNativeSeparators(path)));
+
+        // QtSql's SQLite driver reports most declared types as strings, so the
+        // declarations are read from the table itself.
+        QHash<QString, QString> declared;
+        QString autoIncColumn;
+        if (isSqlite(m_driverName)) {
+            QSqlQuery info(db);
+            if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(db, table))))
+                fail(QStringLiteral("Cannot read table %1:\n%2").arg(table, info.lastError().text()));
+            QString pkColumn;
+            int pkCount = 0;
+            while (info.next()) {
+                declared.insert(info.value(1).toString(), info.value(2).toString());
+                if (info.value(5).toInt() > 0) {
+                    ++pkCount;
+                    pkColumn = info.value(1).toString();
+                }
+            }
+            QSqlQuery master(db);
+            master.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
+            master.addBindValue(table);
+            if (pkCount == 1 && master.exec() && master.next()
+                && master.value(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+                autoIncColumn = pkColumn;
+        }
+
+        std::vector<std::unique_ptr<Field>> fields;
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField f = record.field(i);
+            TFieldType type;
+            if (isSqlite(m_driverName))
+                type = fieldTypeFromDeclaration(declared.value(f.name()), f.name() == autoIncColumn);
+            else
+                type = fieldTypeFromMetaType(f.metaType().id());
+            fields.push_back(std::make_unique<Field>(f.name(), type, i));
+        }
+
+        auto model = std::make_unique<QSqlTableModel>(nullptr, db);
+        model->setTable(table);
+        model->setEditStrategy(QSqlTableModel::OnRowChange);
+        if (!model->select())
+            fail(QStringLiteral("Cannot read table %1:\n%2").arg(table, model->lastError().text()));
+        setFields(std::move(fields));
+        m_model = std::move(model);
+    }
+}
+
+void Table::doClose()
+{
+    if (m_model) {
+        m_model->submitAll();
+        m_model.reset();
+    }
+    if (!m_connection.isEmpty()) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+        m_connection.clear();
+    }
+}
+
+int Table::recordCount() const
+{
+    if (!active() && state() != State::Opening)
+        return 0;
+    if (!m_model)
+        return 0;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedIdentifier(db, sqlTableName()))) && q.next())
+        return q.value(0).toInt();
+    return m_model->rowCount();
+}
+
+void Table::post()
+{
+    if (m_model && !m_model->submitAll())
+        throw TabulonError(m_model->lastError().text());
+}
+
+DataSetSnapshot Table::snapshot() const
+{
+    DataSetSnapshot s;
+    if (!active())
+        return s;
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    s.driverName = m_driverName;
+    s.databaseName = db.databaseName();
+    s.hostName = db.hostName();
+    s.port = db.port();
+    s.userName = db.userName();
+    s.password = db.password();
+    s.connectOptions = db.connectOptions();
+    s.tableName = sqlTableName();
+    for (const auto &f : fields()) {
+        s.fieldNames.append(f->fieldName());
+        s.fieldTypes.push_back(f->dataType());
+    }
+    return s;
+}

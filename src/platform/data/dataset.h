@@ -1,0 +1,137 @@
+#pragma once
+
+#include "field.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QSqlTableModel;
+
+/**
+ * What a reader on another thread needs to read a data set's records through
+ * a connection of its own: plain values, copied when a production starts.
+ */
+struct DataSetSnapshot
+{
+    QString driverName;     // QtSql driver, "QSQLITE" for the embedded engine
+    QString databaseName;   // for SQLite the database file's path
+    QString hostName;
+    int port = -1;
+    QString userName;
+    QString password;
+    QString connectOptions;
+    QString tableName;      // SQL name of the table, unquoted
+    QStringList fieldNames; // every field, in data set order
+    std::vector<TFieldType> fieldTypes;
+
+    bool isValid() const { return !driverName.isEmpty() && !tableName.isEmpty(); }
+    /** Index of the field with this exact name, or -1. */
+    int indexOf(const QString &fieldName) const { return int(fieldNames.indexOf(fieldName)); }
+};
+
+/**
+ * A data set: a named set of fields with records, closed or active. Field lookup
+ * by name fails with "<name>: Field '<field>' not found".
+ */
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Closed, Opening, Active };
+    Q_ENUM(State)
+
+    explicit DataSet(QObject *parent = nullptr);
+    ~DataSet() override;
+
+    State state() const { return m_state; }
+    bool active() const { return m_state == State::Active; }
+
+    /** Opens the data set; throws TabulonError with the database's message on failure. */
+    void open();
+    /** Closes the data set; the fields go away. */
+    void close();
+
+    /** The fields, empty while closed. */
+    const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
+    /** The field of this exact name, or nullptr. */
+    Field *findField(const QString &fieldName) const;
+    /** The field of this exact name; throws "<name>: Field '<field>' not found" when there is none. */
+    Field *fieldByName(const QString &fieldName) const;
+
+    /** Number of records; 0 while closed. */
+    virtual int recordCount() const = 0;
+    /** Index of the current record, -1 when there is none. */
+    int recNo() const { return m_recNo; }
+    /** Moves to the first record (none in an empty data set). */
+    void first();
+    void setRecNo(int row);
+
+    /** Everything another thread needs to read the records with its own connection. */
+    virtual DataSetSnapshot snapshot() const = 0;
+
+signals:
+    void stateChanged(DataSet::State state);
+    void currentChanged(int recNo);
+
+protected:
+    virtual void doOpen() = 0;
+    virtual void doClose() = 0;
+    void setFields(std::vector<std::unique_ptr<Field>> fields);
+
+private:
+    State m_state = State::Closed;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    int m_recNo = -1;
+};
+
+/**
+ * A table of the embedded database: the table "X" in the file "X.db" of the
+ * database directory. Another QtSql driver may take SQLite's place by setting
+ * the driver name and connection; table and field names are always quoted as
+ * identifiers.
+ */
+class Table : public DataSet
+{
+    Q_OBJECT
+public:
+    explicit Table(QObject *parent = nullptr);
+    ~Table() override;
+
+    /** Directory of the database files, ending in a separator or not. */
+    QString databaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString &directory) { m_databaseName = directory; }
+    /** Table name as given: "biolife.db" opens table "biolife" in that file. */
+    QString tableName() const { return m_tableName; }
+    void setTableName(const QString &name) { m_tableName = name; }
+    /** QtSql driver, "QSQLITE" unless set. */
+    QString driverName() const { return m_driverName; }
+    void setDriverName(const QString &driver) { m_driverName = driver; }
+
+    /** The file the table lives in (for the embedded engine). */
+    QString filePath() const;
+    /** SQL name of the table, unquoted. */
+    QString sqlTableName() const;
+
+    int recordCount() const override;
+    DataSetSnapshot snapshot() const override;
+
+    /** The editable model the grid shows; nullptr while closed. */
+    QSqlTableModel *model() const { return m_model.get(); }
+    /** Writes pending edits to the database; throws on failure. */
+    void post();
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+
+private:
+    QString m_databaseName;
+    QString m_tableName;
+    QString m_driverName = QStringLiteral("QSQLITE");
+    QString m_connection;
+    std::unique_ptr<QSqlTableModel> m_model;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "dataset.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+/**
+ * Reads a data set's records in data set order through a database connection of
+ * its own, opened on the thread that creates the reader and closed when it is
+ * destroyed. Made for a worker thread: it shares nothing with the GUI thread.
+ */
+class RecordReader
+{
+public:
+    /**
+     * Opens a connection for the snapshot and selects the given fields (all
+     * fields when empty). Unknown field names fail with the same error as a
+     * data set's field lookup. isOpen() tells whether the connection worked.
+     */
+    RecordReader(const DataSetSnapshot &snapshot, const QStringList &fieldNames = {});
+    ~RecordReader();
+    RecordReader(const RecordReader &) = delete;
+    RecordReader &operator=(const RecordReader &) = delete;
+
+    bool isOpen() const { return m_open; }
+    /** The database's message when opening or reading failed. */
+    QString errorString() const { return m_error; }
+
+    /** The selected fields, in the order of the columns read. */
+    const QStringList &fieldNames() const { return m_fieldNames; }
+    TFieldType fieldType(int column) const { return m_types.at(column); }
+
+    /** Advances to the next record; false after the last one or on an error. */
+    bool next();
+    QVariant value(int column) const { return m_query.value(column); }
+    bool isNull(int column) const { return m_query.isNull(column); }
+
+private:
+    QString m_connection;
+    QSqlQuery m_query;
+    QStringList m_fieldNames;
+    std::vector<TFieldType> m_types;
+    bool m_open = false;
+    QString m_error;
+};
+
+/** Quotes a table or field name as an SQL identifier for the given database. */
+QString quotedIdentifier(const QSqlDatabase &db, const QString &name);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+/**
+ * The error type of the program's own code. An event handler throws it and the
+ * application's error handling shows its message in an error box.
+ */
+class TabulonError : public std::exception
+{
+public:
+    explicit TabulonError(QString message)
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+    {
+    }
+
+    /** The text shown to the user. */
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
