@@ -1,0 +1,137 @@
+#pragma once
+
+#include "datasource.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QTableView>
+
+#include <memory>
+#include <vector>
+
+class DBGrid;
+
+/** Text alignment of a grid column and of report elements. */
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+/** One column of a data grid: title, field, width, alignment, visibility, colour. */
+class Column : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Column(DBGrid *grid);
+
+    /** The title caption: the one set, or else the field's display label (the field name when the field is unknown). */
+    QString title() const;
+    /** Sets the title caption; the grid shows it at once. */
+    void setTitle(const QString &caption);
+
+    QString fieldName() const { return m_fieldName; }
+    void setFieldName(const QString &name);
+    /** The data set's field for this column, or nullptr when closed or unknown. */
+    Field *field() const;
+
+    /** Width in pixels: the one set, or the grid's default width for the field. */
+    int width() const;
+    void setWidth(int pixels);
+
+    TAlignment alignment() const;
+    void setAlignment(TAlignment alignment);
+
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
+
+    /** Cell colour; invalid means the grid's colour. */
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    QColor titleColor() const { return m_titleColor; }
+    void setTitleColor(const QColor &color);
+
+    DBGrid *grid() const { return m_grid; }
+
+signals:
+    void changed();
+
+private:
+    DBGrid *m_grid;
+    QString m_title;
+    bool m_titleSet = false;
+    QString m_fieldName;
+    int m_width = -1;
+    int m_alignment = -1; // -1: follows the field (numbers right, text left)
+    bool m_visible = true;
+    QColor m_color;
+    QColor m_titleColor;
+};
+
+/**
+ * The grid's column collection, indexed from 0. An index outside the collection
+ * fails with "List index out of bounds (<index>)".
+ */
+class DBGridColumns : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DBGridColumns(DBGrid *grid);
+    ~DBGridColumns() override;
+
+    int count() const { return int(m_items.size()); }
+    /** The column at index; throws TabulonError "List index out of bounds (<index>)". */
+    Column *items(int index) const;
+    Column *operator[](int index) const { return items(index); }
+    /** Adds a column at the end and returns it. */
+    Column *add();
+    /** Removes every column. */
+    void clear();
+    DBGrid *grid() const { return m_grid; }
+
+signals:
+    void changed();
+
+private:
+    DBGrid *m_grid;
+    std::vector<std::unique_ptr<Column>> m_items;
+};
+
+/**
+ * The data-aware grid: shows the data source's data set through its column
+ * collection; edits are written to the table when the row is left.
+ */
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    enum Option {
+        dgEditing = 0x1, dgTitles = 0x2, dgIndicator = 0x4, dgColumnResize = 0x8,
+        dgColLines = 0x10, dgRowLines = 0x20, dgTabs = 0x40, dgRowSelect = 0x80,
+        dgAlwaysShowSelection = 0x100, dgConfirmDelete = 0x200, dgCancelOnExit = 0x400,
+        dgMultiSelect = 0x800,
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+
+    explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
+
+    DataSource *dataSource() const { return m_dataSource; }
+    void setDataSource(DataSource *source);
+
+    DBGridColumns *columns() const { return m_columns.get(); }
+
+    Options options() const { return m_options; }
+    void setOptions(Options options);
+
+    /** Default width in pixels of a column of this field when none is set. */
+    int defaultColumnWidth(const Field *field) const;
+
+private:
+    class Private;
+    friend class Column;
+    QPointer<DataSource> m_dataSource;
+    std::unique_ptr<DBGridColumns> m_columns;
+    Options m_options;
+    std::unique_ptr<Private> d;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DBGrid::Options)
