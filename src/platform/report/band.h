@@ -1,0 +1,67 @@
+#pragma once
+
+#include "reportelement.h"
+
+#include <QFont>
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class Report;
+
+/** The six band types. */
+enum class BandType { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter };
+
+/**
+ * A band of a report: a strip as wide as the page's printable width that holds
+ * elements and prints as its type says. Elements are owned by the band.
+ */
+class Band : public QObject
+{
+    Q_OBJECT
+public:
+    BandType bandType() const { return m_type; }
+    Report *report() const { return m_report; }
+
+    /** Height in report pixels. */
+    int height() const { return m_height; }
+    void setHeight(int height) { m_height = height; }
+    /** Width in report pixels: the report's band width W. */
+    int width() const;
+
+    /** Font given to new text elements of this band. */
+    QFont font() const { return m_font; }
+    void setFont(const QFont &font) { m_font = font; }
+
+    int elementCount() const { return int(m_elements.size()); }
+    /** Element at index; throws TabulonError "List index out of bounds (<index>)" outside 0 to count - 1. */
+    ReportElement *element(int index) const;
+    /**
+     * Adds an element of kind at the end: Top 0; a text kind with auto-size and
+     * word wrap on and the band's font; a shape a rectangle.
+     */
+    ReportElement *addElement(ElementKind kind);
+    /** Destroys the element at index (throws like element()). */
+    void destroyElement(int index);
+    /** Destroys the element, when it belongs to this band. */
+    void destroyElement(ReportElement *element);
+
+    /**
+     * Before-print event: called on the producing thread before the band prints,
+     * with the print flag set to true; a handler that clears it keeps the band off
+     * the page.
+     */
+    std::function<void(Band *band, bool &printBand)> BeforePrint;
+
+private:
+    friend class Report;
+    Band(BandType type, Report *report);
+    ~Band() override;
+
+    BandType m_type;
+    Report *m_report;
+    int m_height = 40;
+    QFont m_font;
+    std::vector<ReportElement *> m_elements;
+};

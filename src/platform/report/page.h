@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QBrush>
+#include <QByteArray>
+#include <QFont>
+#include <QList>
+#include <QPen>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class FontTable;
+
+/** One text of a page as tests and text export see it: box in report pixels, font, alignment. */
+struct PageText
+{
+    QString text;
+    QRect box;            // the element's box on the page, report pixels
+    QFont font;           // point size as designed (report pixels are 96 per inch)
+    int alignment = 0;    // Qt::Alignment flags of the text within the box
+    bool wordWrap = false;
+};
+
+/** One line or rectangle of a page, report pixels. */
+struct PageShape
+{
+    enum Kind { Line, Rectangle };
+    Kind kind = Line;
+    QRect rect;     // a rectangle's box, or the bounding box of a line from its start to its end
+    QLine line;     // for a line: its two end points
+    QPen pen;
+    QBrush brush;   // for a rectangle: its fill (Qt::NoBrush for none)
+};
+
+/**
+ * The display list of one produced page: what to draw, in report pixels (96 per
+ * inch), origin at the top left corner of the paper. A page is a compact byte
+ * buffer that refers to the font table of its production; copies are cheap and
+ * share the buffer. A null page (isNull()) has no size and draws nothing.
+ */
+class Page
+{
+public:
+    Page();
+    ~Page();
+    Page(const Page &);
+    Page &operator=(const Page &);
+    Page(Page &&) noexcept;
+    Page &operator=(Page &&) noexcept;
+
+    bool isNull() const;
+    /** Size of the paper in report pixels (794 x 1123 for A4 portrait). */
+    QSize size() const;
+
+    /** The texts of the page in drawing order; decoded on each call. */
+    QList<PageText> texts() const;
+    /** Just the strings of texts(), in drawing order. */
+    QStringList textStrings() const;
+    /** The lines and rectangles of the page in drawing order. */
+    QList<PageShape> shapes() const;
+
+    /** Bytes the page keeps (its encoded, possibly compressed, list). */
+    qsizetype byteSize() const;
+    bool isCompressed() const;
+    /** The same page with its list compressed (true) or plain (false). */
+    Page compressed(bool on) const;
+
+    /** Internal: the encoded list and its font table, for PagePainter and the builder. */
+    const QByteArray &encoded() const;
+    const std::shared_ptr<const FontTable> &fontTable() const;
+
+private:
+    friend class PageBuilder;
+    QByteArray m_data;
+    std::shared_ptr<const FontTable> m_fonts;
+    QSize m_size;
+    bool m_compressed = false;
+};
+
+/**
+ * The fonts used by the pages of one production, indexed from 0. Each entry keeps
+ * the font and, once shaped, what the painter needs to draw its glyphs again.
+ * Safe to read from several threads once built; add() is for the producing thread.
+ */
+class FontTable
+{
+public:
+    FontTable();
+    ~FontTable();
+    FontTable(const FontTable &) = delete;
+    FontTable &operator=(const FontTable &) = delete;
+
+    /** Index of the font, adding it when new. */
+    int add(const QFont &font);
+    int count() const;
+    QFont font(int index) const;
+
+private:
+    friend class PageBuilder;
+    friend class PagePainter;
+    friend class Page;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+/**
+ * Builds one page's display list. Coordinates are report pixels; texts are
+ * placed in their box with the given alignment, wrapped at word boundaries when
+ * wordWrap is on, and clipped to the box.
+ */
+class PageBuilder
+{
+public:
+    /** A builder for a page of the given paper size, its fonts kept in fonts (a new table when null). */
+    explicit PageBuilder(QSize size, std::shared_ptr<FontTable> fonts = nullptr);
+    ~PageBuilder();
+    PageBuilder(const PageBuilder &) = delete;
+    PageBuilder &operator=(const PageBuilder &) = delete;
+
+    void addText(const QRect &box, const QString &text, const QFont &font,
+                 int alignment = Qt::AlignLeft | Qt::AlignTop, bool wordWrap = false);
+    void addLine(const QLine &line, const QPen &pen = QPen(Qt::black, 1));
+    void addRect(const QRect &rect, const QPen &pen = QPen(Qt::black, 1), const QBrush &brush = Qt::white);
+
+    /** Items added so far. */
+    int itemCount() const;
+    /** Finishes the page (compressed when asked) and starts an empty one of the same size. */
+    Page take(bool compress = false);
+
+    const std::shared_ptr<FontTable> &fonts() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "page.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/**
+ * The state of a report's printer object: None when there is no printer object
+ * (no production started, or the report let go of it), Ready before production
+ * starts and after it was stopped early, Busy while pages are being produced,
+ * Finished when the last page is there.
+ */
+enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
+
+/**
+ * The printer object of one production: keeps the pages produced so far and
+ * prints or exports them. It lives on the user-interface thread; the producing
+ * worker hands it pages through addPage(), which may be called from any thread.
+ * pageCount(), page(), status() and title() may be read from any thread at any
+ * time. pageAvailable() reaches the receivers through the user-interface
+ * thread's event queue once for every completed page.
+ */
+class ReportPrinter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReportPrinter(QObject *parent = nullptr);
+    /** Stops a production still running for this printer and waits for it. */
+    ~ReportPrinter() override;
+
+    /** Pages available so far. */
+    int pageCount() const;
+    /** Page n (1-based); a null Page when n is outside 1 to pageCount(). */
+    Page page(int n) const;
+    /** Paper size of the report's pages in report pixels, known before the first page exists. */
+    QSize pageSize() const;
+    void setPageSize(QSize size);
+
+    /** The report title set when the production started. */
+    QString title() const;
+    void setTitle(const QString &title);
+
+    PrinterStatus status() const;
+
+    /** Number of copies that print() makes, 1 to 999. */
+    int copies() const;
+    void setCopies(int copies);
+
+    /**
+     * Prints the report to the system's default printer with copies() copies,
+     * once production has finished (waiting for it while the event loop runs).
+     * Returns false and prints nothing when no printer is installed or printing
+     * failed (errorString() says why).
+     */
+    bool print();
+    /** Writes the report to a PDF file (waiting for production like print()); false with errorString() on failure. */
+    bool exportPdf(const QString &fileName);
+    /** Why the last print or export failed, or why production stopped with an error; empty otherwise. */
+    QString errorString() const;
+
+    /** Blocks until production has finished or was stopped (or the timeout, ms, passed; -1 waits forever). */
+    bool waitForFinished(int timeoutMs = -1) const;
+
+    // Production side: called by the report engine (and by tests that feed pages by hand).
+
+    /** Marks a new production: drops every page, status Busy. */
+    void beginProduction();
+    /** Adds the next page; thread-safe; posts pageAvailable(pageCount) to the user-interface thread. */
+    void addPage(const Page &page);
+    /** Marks the end of production: status Finished, or Ready when stopped early; error when it failed. */
+    void endProduction(bool complete, const QString &error = QString());
+
+    /** Stops a running production early (the worker ends at its next page or record) and waits for it. */
+    void stopProduction();
+    /** Set by the engine: how to stop and join the production that feeds this printer. */
+    void setProductionStopper(std::function<void()> stopper);
+    /** Set by the engine: an atomic that receives every status change too (the report's copy). */
+    void setStatusMirror(std::atomic<int> *mirror);
+
+signals:
+    /** A page was completed; pageCount is the number of pages available now. */
+    void pageAvailable(int pageCount);
+    /** Production ended, completely or not. */
+    void productionFinished();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
