@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,8 +92,10 @@ signals:
     void changed();
 
 private:
+    friend class DBGrid;
     DBGrid *m_grid;
     std::vector<std::unique_ptr<Column>> m_items;
+    bool m_default = false; // the columns were made from the fields, not set by the host
 };
 
 /**
@@ -125,9 +128,41 @@ public:
     /** Default width in pixels of a column of this field when none is set. */
     int defaultColumnWidth(const Field *field) const;
 
+    /** Cell colour of the grid, used by columns without a colour of their own. */
+    QColor color() const;
+    void setColor(const QColor &color);
+    /** Colour of the fixed cells (the indicator column). */
+    QColor fixedColor() const;
+    void setFixedColor(const QColor &color);
+    /** Font and text colour of the column titles. */
+    QFont titleFont() const;
+    void setTitleFont(const QFont &font);
+    QColor titleFontColor() const;
+    void setTitleFontColor(const QColor &color);
+
+    /** Commits an open cell editor and writes the pending edits to the table; throws on failure. */
+    void postEdits();
+
+    /**
+     * Asks the user to confirm a deletion; returns true to delete. Replaceable
+     * (tests); an empty function restores the real question box.
+     */
+    using ConfirmFunction = std::function<bool(const QString &question)>;
+    static void setConfirmFunction(ConfirmFunction confirm);
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     class Private;
     friend class Column;
+    friend class DBGridColumns;
+    friend class GridModel;
+    friend class GridDelegate;
+    friend class IndicatorHeader;
     QPointer<DataSource> m_dataSource;
     std::unique_ptr<DBGridColumns> m_columns;
     Options m_options;

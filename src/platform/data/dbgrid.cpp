@@ -1,0 +1,342 @@
+#include "dbgrid.h"
+
+#include "gridmodel.h"
+#include "tabulonerror.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSqlError>
+#include <QSqlTableModel>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// Column
+
+Column::Column(DBGrid *grid)
+    : QObject(nullptr), m_grid(grid)
+{
+}
+
+QString Column::title() const
+{
+    if (m_titleSet)
+        return m_title;
+    if (const Field *f = field())
+        return f->displayLabel();
+    return m_fieldName;
+}
+
+void Column::setTitle(const QString &caption)
+{
+    if (m_titleSet && m_title == caption)
+        return;
+    m_title = caption;
+    m_titleSet = true;
+    if (m_grid)
+        m_grid->d->columnChanged(this, GridColumnAspect::Title);
+    emit changed();
+}
+
+void Column::setFieldName(const QString &name)
+{
+    if (m_fieldName == name)
+        return;
+    m_fieldName = name;
+    if (m_grid)
+        m_grid->d->columnChanged(this, GridColumnAspect::Field);
+    emit changed();
+}
+
+Field *Column::field() const
+{
+    if (!m_grid || !m_grid->dataSource())
+        return nullptr;
+    DataSet *ds = m_grid->dataSource()->dataSet();
+    if (!ds || !ds->active())
+        return nullptr;
+    return ds->findField(m_fieldName);
+}
+
+int Column::width() const
+{
+    if (m_width >= 0)
+        return m_width;
+    return m_grid ? m_grid->defaultColumnWidth(field()) : 64;
+}
+
+void Column::setWidth(int pixels)
+{
+    pixels = std::max(0, pixels);
+    if (m_width == pixels)
+        return;
+    m_width = pixels;
+    if (m_grid)
+        m_grid->d->columnChanged(this, GridColumnAspect::Width);
+    emit changed();
+}
+
+TAlignment Column::alignment() const
+{
+    if (m_alignment >= 0)
+        return TAlignment(m_alignment);
+    if (const Field *f = field())
+        return isNumericFieldType(f->dataType()) ? taRightJustify : taLeftJustify;
+    return taLeftJustify;
+}
+
+void Column::setAlignment(TAlignment alignment)
+{
+    if (m_alignment == int(alignment))
+        return;
+    m_alignment = int(alignment);
+    if (m_grid)
+        m_grid->d->columnChanged(this, GridColumnAspect::Look);
+    emit changed();
+}
+
+void Column::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    if (m_grid)
+        m_grid->d->columnChanged(this, GridColumnAspect::Visibility);
+    emit changed();
+}
+
+void Column::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    if (m_grid)
+        m_grid->d->columnChanged(this, GridColumnAspect::Look);
+    emit changed();
+}
+
+void Column::setTitleColor(const QColor &color)
+{
+    if (m_titleColor == color)
+        return;
+    m_titleColor = color;
+    if (m_grid)
+        m_grid->d->columnChanged(this, GridColumnAspect::Title);
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------
+// DBGridColumns
+
+DBGridColumns::DBGridColumns(DBGrid *grid)
+    : QObject(nullptr), m_grid(grid)
+{
+}
+
+DBGridColumns::~DBGridColumns() = default;
+
+Column *DBGridColumns::items(int index) const
+{
+    if (index < 0 || index >= count())
+        throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_items[size_t(index)].get();
+}
+
+Column *DBGridColumns::add()
+{
+    // The first column the host adds replaces the columns made from the fields.
+    if (m_default && m_grid && !m_grid->d->buildingDefaults) {
+        m_default = false;
+        m_items.clear();
+    }
+    if (m_grid)
+        m_grid->d->beginColumnsChange();
+    m_items.push_back(std::make_unique<Column>(m_grid));
+    Column *column = m_items.back().get();
+    if (m_grid)
+        m_grid->d->endColumnsChange();
+    emit changed();
+    return column;
+}
+
+void DBGridColumns::clear()
+{
+    if (m_items.empty())
+        return;
+    if (m_grid)
+        m_grid->d->beginColumnsChange();
+    m_items.clear();
+    m_default = false;
+    if (m_grid)
+        m_grid->d->endColumnsChange();
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------
+// DBGrid
+
+namespace {
+DBGrid::ConfirmFunction &confirmFunction()
+{
+    static DBGrid::ConfirmFunction f;
+    return f;
+}
+
+} // namespace
+
+bool gridConfirm(const QString &question, QWidget *parent)
+{
+    if (const auto &f = confirmFunction())
+        return f(question);
+    return QMessageBox::question(parent, QApplication::applicationName(), question,
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
+void DBGrid::setConfirmFunction(ConfirmFunction confirm)
+{
+    confirmFunction() = std::move(confirm);
+}
+
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent),
+      m_columns(std::make_unique<DBGridColumns>(this)),
+      m_options(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
+                | dgConfirmDelete | dgCancelOnExit),
+      d(std::make_unique<Private>(this))
+{
+    d->init();
+}
+
+DBGrid::~DBGrid()
+{
+    // Detach from the data before the views' parts go; pending edits stay in
+    // the table's cache, which the table writes when it closes.
+    d->detach();
+    if (m_dataSource)
+        disconnect(m_dataSource, nullptr, this, nullptr);
+}
+
+void DBGrid::setDataSource(DataSource *source)
+{
+    if (m_dataSource == source)
+        return;
+    if (m_dataSource)
+        disconnect(m_dataSource, nullptr, this, nullptr);
+    m_dataSource = source;
+    if (source) {
+        connect(source, &DataSource::dataSetChanged, this, [this] { d->rebind(); });
+        connect(source, &QObject::destroyed, this, [this] { d->rebind(); });
+    }
+    d->rebind();
+}
+
+void DBGrid::setOptions(Options options)
+{
+    m_options = options;
+    d->applyOptions();
+}
+
+int DBGrid::defaultColumnWidth(const Field *field) const
+{
+    const QFontMetrics fm(font());
+    const int avg = std::max(1, fm.averageCharWidth());
+    int chars = 10;
+    if (field) {
+        switch (field->dataType()) {
+        case ftSmallint:
+        case ftWord:
+        case ftBoolean: chars = 6; break;
+        case ftInteger:
+        case ftAutoInc: chars = 10; break;
+        case ftLargeint: chars = 15; break;
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD: chars = 12; break;
+        case ftDate:
+        case ftTime: chars = 10; break;
+        case ftDateTime: chars = 18; break;
+        case ftString:
+        case ftMemo:
+        case ftUnknown: chars = 20; break;
+        case ftGraphic:
+        case ftBlob:
+        case ftBytes: chars = 10; break;
+        }
+    }
+    int width = chars * avg + 4;
+    if (field) {
+        const QFontMetrics tfm(d->titleFont);
+        width = std::max(width, tfm.horizontalAdvance(field->displayLabel()) + 6);
+    }
+    return width;
+}
+
+QColor DBGrid::color() const { return d->color; }
+void DBGrid::setColor(const QColor &color)
+{
+    d->color = color;
+    viewport()->update();
+}
+QColor DBGrid::fixedColor() const { return d->fixedColor; }
+void DBGrid::setFixedColor(const QColor &color)
+{
+    d->fixedColor = color;
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+QFont DBGrid::titleFont() const { return d->titleFont; }
+void DBGrid::setTitleFont(const QFont &font)
+{
+    d->titleFont = font;
+    horizontalHeader()->setFont(font);
+    horizontalHeader()->updateGeometry();
+    horizontalHeader()->viewport()->update();
+    updateGeometries();
+}
+QColor DBGrid::titleFontColor() const { return d->titleFontColor; }
+void DBGrid::setTitleFontColor(const QColor &color)
+{
+    d->titleFontColor = color;
+    horizontalHeader()->viewport()->update();
+}
+
+void DBGrid::postEdits()
+{
+    d->post(/*commitEditor=*/true);
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    d->currentChanged(current, previous);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (d->keyPress(event))
+        return;
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    // An editor taking the focus is still part of the grid.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        return;
+    d->focusLeft();
+}
+
+void DBGrid::hideEvent(QHideEvent *event)
+{
+    // Closing the window must not lose what was typed.
+    d->guardedPost();
+    QTableView::hideEvent(event);
+}
