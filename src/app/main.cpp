@@ -1,0 +1,12 @@
+#include "application.h"
+#include "unit1.h"
+
+int main(int argc, char **argv)
+{
+    // Sizes and fonts of the forms are pixels at 96 dots per inch.
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    Application app(argc, argv);
+    TForm1 *form = app.createForm<TForm1>();
+    form->show();
+    return app.exec();
+}

@@ -1,0 +1,145 @@
+#include "unit1.h"
+
+#include "headingpicture.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QResizeEvent>
+
+namespace {
+
+// Outer size 624 x 375 less a frame of 4 px at each side and a 23 px caption.
+constexpr int kClientWidth = 616;
+constexpr int kClientHeight = 348;
+constexpr int kPanelWidth = 194;
+
+QFont pixelFont(const char *family, int pixels, bool bold = false)
+{
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+void setTextColor(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::ButtonText, color);
+    pal.setColor(QPalette::WindowText, color);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : Form(parent)
+{
+    setWindowTitle(QStringLiteral("Tabulon Example"));
+    setFont(pixelFont("MS Sans Serif", 11));
+    move(102, 106);
+    resize(kClientWidth, kClientHeight);
+
+    DataSource1 = new DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+
+    Table1 = new Table(this);
+    Table1->setObjectName(QStringLiteral("Table1"));
+    DataSource1->setDataSet(Table1);
+
+    DBGrid1 = new DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setFrameShape(QFrame::NoFrame);
+    DBGrid1->setFont(pixelFont("MS Sans Serif", 11));
+    DBGrid1->setColor(QColor(255, 255, 215));
+    DBGrid1->setFixedColor(QColor(255, 255, 215));
+    DBGrid1->setTitleFont(pixelFont("MS Sans Serif", 13));
+    DBGrid1->setTitleFontColor(QColor(239, 234, 242));
+    DBGrid1->setOptions(DBGrid::dgEditing | DBGrid::dgTitles | DBGrid::dgIndicator | DBGrid::dgColumnResize
+                        | DBGrid::dgColLines | DBGrid::dgTabs | DBGrid::dgAlwaysShowSelection
+                        | DBGrid::dgConfirmDelete | DBGrid::dgCancelOnExit);
+    const char *const fieldNames[] = {"Species No", "Category",  "Common_Name", "Species Name",
+                                      "Length (cm)", "Length_In", "Notes",       "Graphic"};
+    for (int i = 0; i < 8; ++i) {
+        Column *column = DBGrid1->columns()->add();
+        column->setFieldName(QString::fromLatin1(fieldNames[i]));
+        column->setTitleColor(QColor(139, 130, 109));
+        if (i % 2 == 1)
+            column->setColor(QColor(255, 255, 234));
+    }
+    DBGrid1->setDataSource(DataSource1);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setLineWidth(1);
+    Panel2->setAutoFillBackground(true);
+    QPalette panelPalette = Panel2->palette();
+    panelPalette.setColor(QPalette::Window, QColor(53, 65, 83));
+    Panel2->setPalette(panelPalette);
+
+    Image2 = new QLabel(Panel2);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(QPixmap::fromImage(headingPicture()));
+    Image2->setAlignment(Qt::AlignCenter);
+    Image2->setGeometry(0, 1, 192, 550);
+
+    TabulonButton1 = new TTabulonButton(Panel2);
+    TabulonButton1->setObjectName(QStringLiteral("TabulonButton1"));
+    TabulonButton1->setGeometry(21, 144, 140, 65);
+    TabulonButton1->setCaption(QStringLiteral("Tabulon"));
+    TabulonButton1->setFlat(true);
+    TabulonButton1->setCursor(Qt::PointingHandCursor);
+    TabulonButton1->setFont(pixelFont("Times New Roman", 19, true));
+    setTextColor(TabulonButton1, QColor(173, 209, 207));
+    TabulonButton1->setDbgrid(DBGrid1);
+
+    SpeedButton1 = new TSpeedButton(Panel2);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(18, 291, 153, 36);
+    SpeedButton1->setCaption(QStringLiteral("Close"));
+    SpeedButton1->setFlat(true);
+    SpeedButton1->setCursor(Qt::PointingHandCursor);
+    SpeedButton1->setFont(pixelFont("Times New Roman", 24, true));
+    setTextColor(SpeedButton1, QColor(173, 209, 207));
+    SpeedButton1->OnClick = [this](QObject *sender) { SpeedButton1Click(sender); };
+
+    // The panel fills the client height; the Close button keeps its distance to the bottom.
+    m_closeBottomGap = kClientHeight - (291 + 36);
+    Panel2->setGeometry(0, 0, kPanelWidth, kClientHeight);
+    DBGrid1->setGeometry(kPanelWidth, 0, kClientWidth - kPanelWidth, kClientHeight);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    // The table lives next to the executable, whatever the current directory is.
+    Table1->setDatabaseName(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    Table1->setTableName(QStringLiteral("biolife.db"));
+    Table1->open();
+}
+
+void TForm1::SpeedButton1Click(QObject *)
+{
+    close();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    Form::resizeEvent(event);
+    const int w = width(), h = height();
+    Panel2->setGeometry(0, 0, kPanelWidth, h);
+    DBGrid1->setGeometry(kPanelWidth, 0, std::max(0, w - kPanelWidth), h);
+    SpeedButton1->move(SpeedButton1->x(), h - m_closeBottomGap - SpeedButton1->height());
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // Escape belongs to the grid (it gives up a row's edits); it never closes the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    Form::keyPressEvent(event);
+}
