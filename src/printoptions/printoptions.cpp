@@ -1,0 +1,179 @@
+#include "printoptions.h"
+
+#include "application.h"
+#include "buttonglyphs.h"
+
+#include <QGuiApplication>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+QFont timesFont(int pixelSize, bool bold)
+{
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+void setBackground(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
+
+Tprintoptions::Tprintoptions(QWidget *parent)
+    : Form(parent)
+{
+    setWindowTitle(QStringLiteral("Print Options"));
+    // A fixed window with system menu and minimise only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(593, 438);
+    setSizeGripEnabled(false);
+
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPixelSize(11);
+    setFont(formFont);
+    setBackground(this, palette().color(QPalette::Button));
+    // The form reads right to left but keeps its own alignment; everything in
+    // the group box is left to right.
+    setLayoutDirection(Qt::RightToLeft);
+
+    createFixedControls();
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, ui::handler(this, &Tprintoptions::Timer1Timer, Timer1));
+    Timer1->start();
+}
+
+Tprintoptions::~Tprintoptions() = default;
+
+void Tprintoptions::createFixedControls()
+{
+    GroupBox1 = new TGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setLayoutDirection(Qt::LeftToRight);
+    GroupBox1->setGeometry(0, 0, 593, 438);
+    GroupBox1->setColor(ui::colorFromBGR(12426656));
+
+    Label1 = GroupBox1->createControl<TLabel>(QStringLiteral("Label1"), 9, 22, 82, 19);
+    Label1->setFont(timesFont(16, true));
+    Label1->setAutoSize(false);
+    Label1->setCaption(QStringLiteral("Report Title"));
+
+    reporttitle = GroupBox1->createControl<TEdit>(QStringLiteral("reporttitle"), 95, 19, 491, 27);
+    reporttitle->setFont(timesFont(16, false));
+
+    RadioGroup1 = GroupBox1->createControl<TRadioGroup>(QStringLiteral("RadioGroup1"), 79, 49, 330, 44);
+    RadioGroup1->setFont(timesFont(16, true));
+    RadioGroup1->setCursor(Qt::PointingHandCursor);
+    RadioGroup1->setColumns(2);
+    RadioGroup1->setItems({QStringLiteral("Select All"), QStringLiteral("UnSelect All")});
+    RadioGroup1->setItemIndex(1); // no handler is bound yet, so nothing runs
+    RadioGroup1->OnClick = [this](QObject *sender) { RadioGroup1Click(sender); };
+
+    const auto speedButton = [this](const QString &name, const QString &caption, ButtonGlyph glyph,
+                                    const QRect &bounds, void (Tprintoptions::*click)(QObject *)) {
+        auto *b = new TSpeedButton(GroupBox1);
+        b->setObjectName(name);
+        b->setGeometry(bounds);
+        b->setFlat(true);
+        b->setCaption(caption);
+        b->setFont(timesFont(19, false));
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::ButtonText, Qt::black);
+        b->setPalette(pal);
+        b->setGlyph(buttonGlyph(glyph, true), buttonGlyph(glyph, false));
+        b->setCursor(Qt::PointingHandCursor);
+        b->OnClick = [this, click](QObject *sender) { (this->*click)(sender); };
+        return b;
+    };
+    pagesetup = speedButton(QStringLiteral("pagesetup"), QStringLiteral("Page SetUp"), ButtonGlyph::PageSetup,
+                            QRect(431, 58, 146, 33), &Tprintoptions::pagesetupClick);
+
+    ScrollBox2 = GroupBox1->createControl<TScrollBox>(QStringLiteral("ScrollBox2"), 4, 97, 584, 37);
+    ScrollBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox2->setColor(ui::colorFromBGR(14338507));
+    ScrollBox2->setFont(timesFont(16, true));
+
+    ScrollBox1 = GroupBox1->createControl<TScrollBox>(QStringLiteral("ScrollBox1"), 4, 135, 584, 258);
+    ScrollBox1->setColor(ui::colorFromBGR(15261150));
+    ScrollBox1->setFont(timesFont(16, true));
+    // The content follows the thumb while it is dragged.
+    ScrollBox1->verticalScrollBar()->setTracking(true);
+
+    Print = speedButton(QStringLiteral("Print"), QStringLiteral("Print"), ButtonGlyph::Print,
+                        QRect(45, 399, 129, 33), &Tprintoptions::previewClick);
+    Preview = speedButton(QStringLiteral("Preview"), QStringLiteral("Preview"), ButtonGlyph::Preview,
+                          QRect(223, 399, 129, 33), &Tprintoptions::previewClick);
+    Exit = speedButton(QStringLiteral("Exit"), QStringLiteral("Exit"), ButtonGlyph::Exit, QRect(413, 399, 129, 33),
+                       &Tprintoptions::ExitClick);
+
+    // Tab order: the radio group, the title, the heading box, the rows box.
+    QWidget *radio = RadioGroup1->button(int(RadioGroup1->Items().size()) - 1);
+    QWidget::setTabOrder(radio, reporttitle);
+    QWidget::setTabOrder(reporttitle, ScrollBox2);
+    QWidget::setTabOrder(ScrollBox2, ScrollBox1);
+    RadioGroup1->button(RadioGroup1->ItemIndex())->setFocus();
+}
+
+QString Tprintoptions::rowSuffix(int k)
+{
+    if (k < 10)
+        return QStringLiteral("00") + QString::number(k);
+    if (k < 100)
+        return QStringLiteral("0") + QString::number(k);
+    return QString::number(k);
+}
+
+void Tprintoptions::FormShow()
+{
+    // The chooser's controls carry fixed names; a dialog builds it once.
+    if (m_built)
+        return;
+    m_built = true;
+    buildChooser();
+}
+
+void Tprintoptions::FormClose(CloseAction &action)
+{
+    // The close action stays as it comes: the dialog is hidden and its modal
+    // run ends; the print job destroys it.
+    Q_UNUSED(action);
+}
+
+void Tprintoptions::ExitClick(QObject *sender)
+{
+    Q_UNUSED(sender);
+    close();
+}
+
+void Tprintoptions::previewClick(QObject *sender)
+{
+    Q_UNUSED(sender);
+}
+
+void Tprintoptions::pagesetupClick(QObject *sender)
+{
+    Q_UNUSED(sender);
+}
+
+void Tprintoptions::Timer1Timer(QObject *sender)
+{
+    Q_UNUSED(sender);
+}
