@@ -1,0 +1,268 @@
+#include "dataset.h"
+#include "recordreader.h"
+#include "sqlfixture.h"
+#include "tabulonerror.h"
+#include "tabulontest.h"
+
+#include <QFile>
+#include <QSqlTableModel>
+#include <QTemporaryDir>
+#include <QThread>
+
+class tst_Table : public QObject
+{
+    Q_OBJECT
+private slots:
+    void openFindsTheTableInTheDatabaseDirectory();
+    void openFailures_data();
+    void openFailures();
+    void fieldTypeFromDeclaredType_data();
+    void fieldTypeFromDeclaredType();
+    void unknownFieldNamesTheDataSet();
+    void namesAreQuotedAsIdentifiers();
+    void readerReadsOnAnotherThreadWithItsOwnConnection();
+    void readerRejectsUnknownField();
+};
+
+void tst_Table::openFindsTheTableInTheDatabaseDirectory()
+{
+    QTemporaryDir dir;
+    fixture::makeFish(QDir(dir.path()));
+    Table table;
+    table.setObjectName(QStringLiteral("Table1"));
+    table.setDatabaseName(dir.path() + QLatin1Char('/'));
+    table.setTableName(QStringLiteral("fish.db"));
+    QCOMPARE(table.state(), DataSet::State::Closed);
+    QCOMPARE(table.recordCount(), 0);
+
+    QList<DataSet::State> states;
+    connect(&table, &DataSet::stateChanged, this, [&](DataSet::State s) { states << s; });
+    table.open();
+    QCOMPARE(states, (QList<DataSet::State>{DataSet::State::Opening, DataSet::State::Active}));
+    QVERIFY(table.active());
+    QCOMPARE(table.recordCount(), 3);
+    QCOMPARE(table.fields().size(), size_t(5));
+    QCOMPARE(table.fields().at(2)->fieldName(), QStringLiteral("Length (cm)"));
+    QCOMPARE(table.recNo(), 0);
+    QVERIFY(table.model());
+    QCOMPARE(table.model()->rowCount(), 3);
+
+    table.close();
+    QCOMPARE(table.state(), DataSet::State::Closed);
+    QVERIFY(table.fields().empty());
+    QVERIFY(!table.model());
+    QCOMPARE(table.recordCount(), 0);
+}
+
+void tst_Table::openFailures_data()
+{
+    QTest::addColumn<QString>("setup"); // what to put in the database directory
+    QTest::addColumn<QString>("tableName");
+    QTest::addColumn<QString>("message"); // a part of the error's message
+
+    QTest::newRow("missing file") << "" << "fish.db" << "Table does not exist";
+    QTest::newRow("not a database") << "garbage" << "fish.db" << "fish.db";
+    QTest::newRow("no such table in the file") << "other table" << "fish.db" << "Table fish not found";
+    QTest::newRow("no table name") << "" << "" << "Missing TableName";
+}
+
+void tst_Table::openFailures()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, tableName);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fish.db"));
+    if (setup == QLatin1String("garbage")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    } else if (setup == QLatin1String("other table")) {
+        QCOMPARE(fixture::exec(path, {QStringLiteral("CREATE TABLE other (a INTEGER)")}), QString());
+    }
+
+    Table table;
+    table.setObjectName(QStringLiteral("Table1"));
+    table.setDatabaseName(dir.path());
+    table.setTableName(tableName);
+    QString error;
+    try {
+        table.open();
+    } catch (const TabulonError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QCOMPARE(table.state(), DataSet::State::Closed);
+    QVERIFY(!table.model());
+    QVERIFY(table.fields().empty());
+    // Opening never creates a missing file.
+    if (setup.isEmpty())
+        QVERIFY(!QFile::exists(path));
+}
+
+void tst_Table::fieldTypeFromDeclaredType_data()
+{
+    QTest::addColumn<QString>("declaration");
+    QTest::addColumn<int>("type");
+
+    QTest::newRow("INTEGER") << "INTEGER" << int(ftInteger);
+    QTest::newRow("INT") << "INT" << int(ftInteger);
+    QTest::newRow("SMALLINT") << "SMALLINT" << int(ftSmallint);
+    QTest::newRow("BIGINT") << "BIGINT" << int(ftLargeint);
+    QTest::newRow("autoincrement key") << "INTEGER PRIMARY KEY AUTOINCREMENT" << int(ftAutoInc);
+    QTest::newRow("REAL") << "REAL" << int(ftFloat);
+    QTest::newRow("FLOAT") << "FLOAT" << int(ftFloat);
+    QTest::newRow("DOUBLE PRECISION") << "DOUBLE PRECISION" << int(ftFloat);
+    QTest::newRow("MONEY") << "MONEY" << int(ftCurrency);
+    QTest::newRow("DECIMAL(10,2)") << "DECIMAL(10,2)" << int(ftBCD);
+    QTest::newRow("NUMERIC") << "NUMERIC" << int(ftBCD);
+    QTest::newRow("VARCHAR(30)") << "VARCHAR(30)" << int(ftString);
+    QTest::newRow("TEXT") << "TEXT" << int(ftString);
+    QTest::newRow("MEMO") << "MEMO" << int(ftMemo);
+    QTest::newRow("GRAPHIC") << "GRAPHIC" << int(ftGraphic);
+    QTest::newRow("BLOB") << "BLOB" << int(ftBlob);
+    QTest::newRow("no declared type") << "" << int(ftBlob);
+    QTest::newRow("DATE") << "DATE" << int(ftDate);
+    QTest::newRow("DATETIME") << "DATETIME" << int(ftDateTime);
+    QTest::newRow("BOOLEAN") << "BOOLEAN" << int(ftBoolean);
+    QTest::newRow("lower case varchar") << "varchar(10)" << int(ftString);
+}
+
+void tst_Table::fieldTypeFromDeclaredType()
+{
+    QFETCH(QString, declaration);
+    QFETCH(int, type);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    QCOMPARE(fixture::exec(path, {QStringLiteral("CREATE TABLE t (\"X\" %1, \"Y\" INTEGER)").arg(declaration)}),
+             QString());
+    Table table;
+    table.setDatabaseName(dir.path());
+    table.setTableName(QStringLiteral("t.db"));
+    table.open();
+    QCOMPARE(fieldTypeName(table.fieldByName(QStringLiteral("X"))->dataType()), fieldTypeName(TFieldType(type)));
+    QCOMPARE(table.fieldByName(QStringLiteral("Y"))->dataType(), ftInteger);
+}
+
+void tst_Table::unknownFieldNamesTheDataSet()
+{
+    QTemporaryDir dir;
+    fixture::makeFish(QDir(dir.path()));
+    Table table;
+    table.setObjectName(QStringLiteral("Table1"));
+    table.setDatabaseName(dir.path());
+    table.setTableName(QStringLiteral("fish.db"));
+    table.open();
+    QVERIFY(table.findField(QStringLiteral("X")) == nullptr);
+    // Field names are exact: another case is another name.
+    QVERIFY(table.findField(QStringLiteral("common_name")) == nullptr);
+    QString error;
+    try {
+        table.fieldByName(QStringLiteral("X"));
+    } catch (const TabulonError &e) {
+        error = e.message();
+    }
+    QCOMPARE(error, QStringLiteral("Table1: Field 'X' not found"));
+}
+
+void tst_Table::namesAreQuotedAsIdentifiers()
+{
+    // A table and a field whose names hold quotes and SQL open, count and read
+    // as names, nothing else.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("we\"ird.db"));
+    QCOMPARE(fixture::exec(path, {QStringLiteral("CREATE TABLE \"we\"\"ird\" (\"a\"\"; DROP TABLE x; --\" INTEGER)"),
+                                  QStringLiteral("CREATE TABLE x (k INTEGER)"),
+                                  QStringLiteral("INSERT INTO \"we\"\"ird\" VALUES (5)")}),
+             QString());
+    Table table;
+    table.setDatabaseName(dir.path());
+    table.setTableName(QStringLiteral("we\"ird.db"));
+    table.open();
+    QCOMPARE(table.recordCount(), 1);
+    const QString field = QStringLiteral("a\"; DROP TABLE x; --");
+    QVERIFY(table.findField(field));
+    RecordReader reader(table.snapshot(), {field});
+    QVERIFY2(reader.isOpen(), qPrintable(reader.errorString()));
+    QVERIFY(reader.next());
+    QCOMPARE(reader.value(0).toInt(), 5);
+    table.close();
+    QCOMPARE(fixture::rows(path, QStringLiteral("SELECT count(*) FROM x")), QStringList{QStringLiteral("0")});
+}
+
+void tst_Table::readerReadsOnAnotherThreadWithItsOwnConnection()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.db"));
+    QStringList statements{QStringLiteral("CREATE TABLE many (\"No\" INTEGER, \"Name\" VARCHAR(20), \"Size\" FLOAT)")};
+    for (int i = 1; i <= 500; ++i)
+        statements << QStringLiteral("INSERT INTO many VALUES (%1, 'n%1', %1.5)").arg(i);
+    QCOMPARE(fixture::exec(path, statements), QString());
+
+    Table table;
+    table.setDatabaseName(dir.path());
+    table.setTableName(QStringLiteral("many.db"));
+    table.open();
+    const DataSetSnapshot snapshot = table.snapshot();
+    QVERIFY(snapshot.isValid());
+
+    const QStringList before = QSqlDatabase::connectionNames();
+    QStringList readerConnections;
+    qlonglong sum = 0;
+    double sizes = 0;
+    int count = 0;
+    QString error;
+    TFieldType sizeType = ftUnknown;
+    QThread *gui = QThread::currentThread();
+    bool ranElsewhere = false;
+    QThread *worker = QThread::create([&] {
+        ranElsewhere = QThread::currentThread() != gui;
+        RecordReader reader(snapshot, {QStringLiteral("Size"), QStringLiteral("No")});
+        if (!reader.isOpen()) {
+            error = reader.errorString();
+            return;
+        }
+        readerConnections = QSqlDatabase::connectionNames();
+        sizeType = reader.fieldType(0);
+        while (reader.next()) {
+            sizes += reader.value(0).toDouble();
+            sum += reader.value(1).toLongLong();
+            ++count;
+        }
+    });
+    worker->start();
+    // The GUI thread keeps using the table's own connection meanwhile.
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(table.recordCount(), 500);
+    QVERIFY(worker->wait(30000));
+    delete worker;
+
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(ranElsewhere);
+    QCOMPARE(count, 500);
+    QCOMPARE(sum, 500LL * 501 / 2);
+    QCOMPARE(sizes, 500.0 * 501 / 2 + 250);
+    QCOMPARE(sizeType, ftFloat);
+    // The reader had a connection of its own, and it is gone again.
+    QCOMPARE(readerConnections.size(), before.size() + 1);
+    QCOMPARE(QSqlDatabase::connectionNames().size(), before.size());
+}
+
+void tst_Table::readerRejectsUnknownField()
+{
+    QTemporaryDir dir;
+    fixture::makeFish(QDir(dir.path()));
+    Table table;
+    table.setDatabaseName(dir.path());
+    table.setTableName(QStringLiteral("fish.db"));
+    table.open();
+    RecordReader reader(table.snapshot(), {QStringLiteral("Nope")});
+    QVERIFY(!reader.isOpen());
+    QCOMPARE(reader.errorString(), QStringLiteral("Field 'Nope' not found"));
+    QVERIFY(!reader.next());
+}
+
+TABULON_TEST_MAIN(tst_Table)
+#include "tst_table.moc"
