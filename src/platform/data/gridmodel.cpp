@@ -902,6 +902,8 @@ void DBGrid::Private::guardedPost()
 
 void DBGrid::Private::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    if (inserting)
+        return; // the view follows the rows moving down; no row was left
     if (previous.isValid() && (!current.isValid() || current.row() != previous.row())) {
         // Leaving a row writes it; an untouched new row is dropped.
         if (insertedRow == previous.row()) {
@@ -916,7 +918,7 @@ void DBGrid::Private::currentChanged(const QModelIndex &current, const QModelInd
                 return;
             }
         }
-        if (model->source() && model->source()->isDirty()) {
+        if (model->source() && (model->rowModified(previous.row()) || model->rowInserted(previous.row()))) {
             const int row = current.isValid() ? current.row() : -1;
             const int col = current.isValid() ? current.column() : 0;
             ui::guard([this] { post(false); });
@@ -951,12 +953,16 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
             } else {
                 if (source->isDirty())
                     source->revertAll();
-                if (!source->removeRow(row) || (source->isDirty() && !source->submitAll())) {
-                    const QString message = source->lastError().text();
-                    source->revertAll();
-                    throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be deleted") : message);
-                }
+                // The model reports a deleted row it cannot read back as a
+                // failure, so success is judged by the table itself.
+                Table *t = table();
+                const int before = t ? t->recordCount() : -1;
+                const bool removed = source->removeRow(row);
+                const QString message = source->lastError().text();
+                const bool gone = t ? t->recordCount() < before : removed;
                 source->select();
+                if (!gone)
+                    throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be deleted") : message);
             }
             const int next = std::min(row, model->rowCount() - 1);
             if (next >= 0)
@@ -970,7 +976,10 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
         ui::guard([&] {
             post(true);
             const int row = cur.isValid() ? cur.row() : 0;
-            if (!source->insertRow(row))
+            inserting = true;
+            const bool inserted = source->insertRow(row);
+            inserting = false;
+            if (!inserted)
                 throw TabulonError(source->lastError().text());
             insertedRow = row;
             q->setCurrentIndex(model->index(row, std::max(0, cur.column())));

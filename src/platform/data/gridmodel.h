@@ -170,6 +170,7 @@ public:
     bool buildingDefaults = false;
     bool applyingLayout = false;
     bool syncingRecNo = false;
+    bool inserting = false;
     int columnsChangeDepth = 0;
     int insertedRow = -1;         // a row inserted by the user and not yet touched
 };
