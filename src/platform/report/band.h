@@ -30,9 +30,9 @@ public:
     /** Width in report pixels: the report's band width W. */
     int width() const;
 
-    /** Font given to new text elements of this band. */
-    QFont font() const { return m_font; }
-    void setFont(const QFont &font) { m_font = font; }
+    /** Font given to new text elements of this band: its own once set, else the report's. */
+    QFont font() const;
+    void setFont(const QFont &font);
 
     int elementCount() const { return int(m_elements.size()); }
     /** Element at index; throws TabulonError "List index out of bounds (<index>)" outside 0 to count - 1. */
@@ -63,5 +63,6 @@ private:
     Report *m_report;
     int m_height = 40;
     QFont m_font;
+    bool m_fontSet = false;
     std::vector<ReportElement *> m_elements;
 };

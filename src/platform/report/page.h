@@ -2,9 +2,11 @@
 
 #include <QBrush>
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QPen>
+#include <QLine>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -13,6 +15,8 @@
 #include <vector>
 
 class FontTable;
+class QRawFont;
+namespace pageformat { struct FontEntry; }
 
 /** One text of a page as tests and text export see it: box in report pixels, font, alignment. */
 struct PageText
@@ -30,7 +34,8 @@ struct PageShape
     enum Kind { Line, Rectangle };
     Kind kind = Line;
     QRect rect;     // a rectangle's box, or the bounding box of a line from its start to its end
-    QLine line;     // for a line: its two end points
+    QLine line;     // for a line: its two end points, whole pixels (rounded down)
+    QLineF exactLine; // for a line: its end points to the half pixel
     QPen pen;
     QBrush brush;   // for a rectangle: its fill (Qt::NoBrush for none)
 };
@@ -98,6 +103,12 @@ public:
     int count() const;
     QFont font(int index) const;
 
+    /** Internal: an identity that no other table in this process shares, and the entries. */
+    quint64 id() const;
+    std::shared_ptr<const pageformat::FontEntry> entry(int index) const;
+    /** Internal: the index of a fallback face met while shaping, adding it when new. */
+    int addFallback(const QRawFont &rawFont);
+
 private:
     friend class PageBuilder;
     friend class PagePainter;
@@ -108,8 +119,9 @@ private:
 
 /**
  * Builds one page's display list. Coordinates are report pixels; texts are
- * placed in their box with the given alignment, wrapped at word boundaries when
- * wordWrap is on, and clipped to the box.
+ * placed in their box with the given horizontal alignment (top aligned), wrapped at
+ * blanks when wordWrap is on; lines below the box and characters wholly outside it
+ * are left out.
  */
 class PageBuilder
 {
@@ -122,7 +134,13 @@ public:
 
     void addText(const QRect &box, const QString &text, const QFont &font,
                  int alignment = Qt::AlignLeft | Qt::AlignTop, bool wordWrap = false);
+    /** The same with a font of fonts() given by its index (see FontTable::add), and a colour. */
+    void addText(const QRect &box, const QString &text, int fontIndex,
+                 int alignment = Qt::AlignLeft | Qt::AlignTop, bool wordWrap = false,
+                 const QColor &colour = Qt::black);
     void addLine(const QLine &line, const QPen &pen = QPen(Qt::black, 1));
+    /** A line whose end points are kept to the half pixel (a 1-pixel rule centred in its pixel column). */
+    void addLine(const QLineF &line, const QPen &pen = QPen(Qt::black, 1));
     void addRect(const QRect &rect, const QPen &pen = QPen(Qt::black, 1), const QBrush &brush = Qt::white);
 
     /** Items added so far. */

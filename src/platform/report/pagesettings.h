@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 
 /** Paper sizes the engine knows; Default and Custom keep the page's own length and width. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "band.h"
+#include "dataset.h"
 #include "pagesettings.h"
 #include "reportprinter.h"
 
@@ -13,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class DataSet;
+class QPrinter;
 
 /**
  * A banded report: page settings, bands with their elements, the data set that
@@ -107,15 +108,15 @@ public:
     /** Lets go of the printer object (destroying it); status becomes None. */
     void releasePrinter();
 
-    /** For the producer: sets the page number (any thread). */
-    void setPageNumber(int n) { m_pageNumber.store(n, std::memory_order_release); }
+    /** For the producer: the page counter it advances (any thread). */
+    std::atomic<int> *pageNumberCounter() const { return &m_pageNumber; }
 
 signals:
     /** A production ended with an error (bad data, a failing handler); delivered on the user-interface thread. */
     void productionError(const QString &message);
 
 private:
-    ReportPrinter *startProduction(bool printWhenDone);
+    ReportPrinter *startProduction(std::shared_ptr<QPrinter> device);
 
     ReportPage m_page;
     std::vector<Band *> m_bands;
@@ -127,7 +128,7 @@ private:
     bool m_compression = true;
     bool m_printIfEmpty = true;
     QVariantMap m_environment;
-    std::atomic<int> m_pageNumber{0};
+    mutable std::atomic<int> m_pageNumber{0};
     QPointer<ReportPrinter> m_printer;
     std::atomic<int> m_printerStatus{int(PrinterStatus::None)};
 };

@@ -3,6 +3,7 @@
 #include "page.h"
 
 #include <QObject>
+#include <QPageLayout>
 #include <QSize>
 #include <QString>
 
@@ -26,6 +27,8 @@ enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
  * time. pageAvailable() reaches the receivers through the user-interface
  * thread's event queue once for every completed page.
  */
+class QPagedPaintDevice;
+
 class ReportPrinter : public QObject
 {
     Q_OBJECT
@@ -41,6 +44,9 @@ public:
     /** Paper size of the report's pages in report pixels, known before the first page exists. */
     QSize pageSize() const;
     void setPageSize(QSize size);
+    /** The paper and orientation handed to printers and PDF files (no margins: pages carry their own). */
+    QPageLayout pageLayout() const;
+    void setPageLayout(const QPageLayout &layout);
 
     /** The report title set when the production started. */
     QString title() const;
@@ -64,6 +70,13 @@ public:
     /** Why the last print or export failed, or why production stopped with an error; empty otherwise. */
     QString errorString() const;
 
+    /**
+     * Draws the pages produced so far onto device, copies times over (collated),
+     * on the calling thread; false with errorString() when the device cannot be
+     * painted on or there are no pages.
+     */
+    bool renderTo(QPagedPaintDevice *device, int copies = 1);
+
     /** Blocks until production has finished or was stopped (or the timeout, ms, passed; -1 waits forever). */
     bool waitForFinished(int timeoutMs = -1) const;
 
@@ -84,7 +97,10 @@ public:
     void setStatusMirror(std::atomic<int> *mirror);
 
 signals:
-    /** A page was completed; pageCount is the number of pages available now. */
+    /**
+     * A page was completed; pageCount is the number of pages available now.
+     * Raised once more when production ends, so that receivers see the final status.
+     */
     void pageAvailable(int pageCount);
     /** Production ended, completely or not. */
     void productionFinished();

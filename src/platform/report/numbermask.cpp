@@ -1,0 +1,128 @@
+#include "numbermask.h"
+
+#include <cmath>
+
+NumberMask::NumberMask(const QString &mask)
+    : m_mask(mask)
+{
+    // Only the first section of a sectioned mask ("pos;neg;zero") is used.
+    QString pattern = mask;
+    int section = -1;
+    QChar quote;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            section = i;
+            break;
+        }
+    }
+    if (section >= 0)
+        pattern.truncate(section);
+
+    enum { Before, Integer, Fraction, After } state = Before;
+    quote = QChar();
+    for (const QChar c : pattern) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                (state == Before ? m_prefix : m_suffix).append(c);
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            if (state != Before)
+                state = After;
+            continue;
+        }
+        const bool digit = c == QLatin1Char('0') || c == QLatin1Char('#');
+        switch (state) {
+        case Before:
+        case Integer:
+            if (digit) {
+                state = Integer;
+                m_empty = false;
+                if (c == QLatin1Char('0'))
+                    ++m_minInteger;
+            } else if (c == QLatin1Char(',')) {
+                m_grouping = true;
+                if (state == Before)
+                    state = Integer;
+            } else if (c == QLatin1Char('.')) {
+                state = Fraction;
+                m_empty = false;
+            } else if (state == Before) {
+                m_prefix.append(c);
+            } else {
+                state = After;
+                m_suffix.append(c);
+            }
+            break;
+        case Fraction:
+            if (digit) {
+                ++m_maxFraction;
+                if (c == QLatin1Char('0') && m_minFraction == m_maxFraction - 1)
+                    ++m_minFraction;
+            } else if (c != QLatin1Char(',')) {
+                state = After;
+                m_suffix.append(c);
+            }
+            break;
+        case After:
+            m_suffix.append(c);
+            break;
+        }
+    }
+}
+
+QString NumberMask::format(double value, const QLocale &locale) const
+{
+    if (m_empty || !std::isfinite(value)) {
+        QLocale plain(locale);
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        return m_prefix + plain.toString(value, 'g', 15) + m_suffix;
+    }
+    QLocale loc(locale);
+    loc.setNumberOptions(m_grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    QString text = loc.toString(std::fabs(value), 'f', m_maxFraction);
+
+    const QString point = loc.decimalPoint();
+    qsizetype dot = text.indexOf(point);
+    if (dot >= 0 && m_maxFraction > m_minFraction) {
+        // Optional decimals ("#") are dropped when they are trailing zeros.
+        const QString zero = loc.zeroDigit();
+        qsizetype end = text.size();
+        qsizetype keep = dot + point.size() + m_minFraction;
+        while (end > keep && text.mid(end - zero.size(), zero.size()) == zero)
+            end -= zero.size();
+        text.truncate(end);
+        if (text.size() == dot + point.size())
+            text.truncate(dot);
+    }
+    dot = text.indexOf(point);
+    const qsizetype intEnd = dot >= 0 ? dot : text.size();
+    int integerDigits = 0;
+    for (qsizetype i = 0; i < intEnd; ++i)
+        if (text.at(i).isDigit())
+            ++integerDigits;
+    const QString zero = loc.zeroDigit();
+    if (m_minInteger == 0 && integerDigits == 1 && text.left(intEnd) == zero && dot >= 0) {
+        text.remove(0, intEnd); // "#.##" prints 0.5 as ".5"
+    } else {
+        for (int i = integerDigits; i < m_minInteger; ++i)
+            text.prepend(zero);
+    }
+
+    bool isZero = true;
+    for (const QChar c : text)
+        if (c.isDigit() && c.digitValue() != 0)
+            isZero = false;
+    if (value < 0 && !isZero)
+        text.prepend(loc.negativeSign());
+    return m_prefix + text + m_suffix;
+}

@@ -1,0 +1,558 @@
+#include "page.h"
+
+#include "pageformat.h"
+#include "textshaper.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRawFont>
+
+#include <atomic>
+#include <cmath>
+
+using namespace pageformat;
+
+// ---------------------------------------------------------------------------
+// FontTable
+
+struct FontTable::Private
+{
+    mutable QMutex mutex;
+    std::vector<std::shared_ptr<const FontEntry>> entries;
+    QHash<QString, int> byKey;
+    quint64 id = 0;
+};
+
+namespace {
+std::atomic<quint64> g_nextTableId{1};
+
+quint8 alignmentFlag(int alignment)
+{
+    if (alignment & Qt::AlignRight)
+        return AlignRight;
+    if (alignment & Qt::AlignHCenter)
+        return AlignCenter;
+    return AlignLeft;
+}
+
+int alignmentFromFlag(quint8 flags)
+{
+    switch (flags & AlignMask) {
+    case AlignRight: return Qt::AlignRight | Qt::AlignTop;
+    case AlignCenter: return Qt::AlignHCenter | Qt::AlignTop;
+    default: return Qt::AlignLeft | Qt::AlignTop;
+    }
+}
+
+textshaper::HAlign hAlign(quint8 flags)
+{
+    switch (flags & AlignMask) {
+    case AlignRight: return textshaper::HAlign::Right;
+    case AlignCenter: return textshaper::HAlign::Center;
+    default: return textshaper::HAlign::Left;
+    }
+}
+
+void writePen(Writer &w, const QPen &pen)
+{
+    quint8 flags = 0;
+    const bool black = pen.color() == QColor(Qt::black);
+    if (pen.style() == Qt::NoPen)
+        flags |= NoPen;
+    if (!black)
+        flags |= PenColour;
+    w.u8(flags);
+    w.u8(quint8(qBound(0, qRound(pen.widthF() * 4), 255)));
+    if (!black)
+        w.u32(pen.color().rgba());
+}
+
+QPen readPen(Reader &r)
+{
+    const quint8 flags = r.u8();
+    const double width = r.u8() / 4.0;
+    QColor colour = Qt::black;
+    if (flags & PenColour)
+        colour = QColor::fromRgba(r.u32());
+    if (flags & NoPen)
+        return QPen(Qt::NoPen);
+    QPen pen(colour, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+void writeBrush(Writer &w, const QBrush &brush)
+{
+    if (brush.style() == Qt::NoBrush) {
+        w.u8(NoBrush);
+    } else if (brush.color() == QColor(Qt::white)) {
+        w.u8(WhiteBrush);
+    } else {
+        w.u8(ColourBrush);
+        w.u32(brush.color().rgba());
+    }
+}
+
+QBrush readBrush(Reader &r)
+{
+    switch (r.u8()) {
+    case WhiteBrush: return QBrush(Qt::white);
+    case ColourBrush: return QBrush(QColor::fromRgba(r.u32()));
+    default: return QBrush(Qt::NoBrush);
+    }
+}
+
+QRect readBox(Reader &r)
+{
+    const int x = r.i16();
+    const int y = r.i16();
+    const int w = r.i16();
+    const int h = r.i16();
+    return QRect(x, y, w, h);
+}
+
+} // namespace
+
+FontTable::FontTable()
+    : d(std::make_unique<Private>())
+{
+    d->id = g_nextTableId.fetch_add(1);
+}
+
+FontTable::~FontTable() = default;
+
+int FontTable::add(const QFont &font)
+{
+    const QString key = font.key();
+    QMutexLocker lock(&d->mutex);
+    auto it = d->byKey.constFind(key);
+    if (it != d->byKey.constEnd())
+        return *it;
+    auto e = std::make_shared<FontEntry>();
+    e->font = font;
+    const int index = int(d->entries.size());
+    d->entries.push_back(std::move(e));
+    d->byKey.insert(key, index);
+    return index;
+}
+
+int FontTable::addFallback(const QRawFont &rawFont)
+{
+    const QString key = QStringLiteral("\x01%1\x01%2\x01%3\x01%4\x01%5")
+                            .arg(rawFont.familyName(), rawFont.styleName())
+                            .arg(rawFont.pixelSize())
+                            .arg(int(rawFont.weight()))
+                            .arg(int(rawFont.style()));
+    {
+        QMutexLocker lock(&d->mutex);
+        auto it = d->byKey.constFind(key);
+        if (it != d->byKey.constEnd())
+            return *it;
+    }
+    auto e = std::make_shared<FontEntry>();
+    e->fallback = true;
+    e->pixelSize = rawFont.pixelSize();
+    e->font = QFont(rawFont.familyName());
+    e->font.setStyleName(rawFont.styleName());
+    e->font.setWeight(QFont::Weight(rawFont.weight()));
+    e->font.setStyle(rawFont.style());
+    e->font.setPointSizeF(rawFont.pixelSize() * 72.0 / 96.0);
+    QMutexLocker lock(&d->mutex);
+    auto it = d->byKey.constFind(key);
+    if (it != d->byKey.constEnd())
+        return *it;
+    const int index = int(d->entries.size());
+    d->entries.push_back(std::move(e));
+    d->byKey.insert(key, index);
+    return index;
+}
+
+int FontTable::count() const
+{
+    QMutexLocker lock(&d->mutex);
+    return int(d->entries.size());
+}
+
+QFont FontTable::font(int index) const
+{
+    if (auto e = entry(index))
+        return e->font;
+    return QFont();
+}
+
+quint64 FontTable::id() const
+{
+    return d->id;
+}
+
+std::shared_ptr<const FontEntry> FontTable::entry(int index) const
+{
+    QMutexLocker lock(&d->mutex);
+    if (index < 0 || index >= int(d->entries.size()))
+        return nullptr;
+    return d->entries[size_t(index)];
+}
+
+// ---------------------------------------------------------------------------
+// Page
+
+Page::Page() = default;
+Page::~Page() = default;
+Page::Page(const Page &) = default;
+Page &Page::operator=(const Page &) = default;
+Page::Page(Page &&) noexcept = default;
+Page &Page::operator=(Page &&) noexcept = default;
+
+bool Page::isNull() const
+{
+    return m_size.isEmpty();
+}
+
+QSize Page::size() const
+{
+    return m_size;
+}
+
+qsizetype Page::byteSize() const
+{
+    return m_data.size();
+}
+
+bool Page::isCompressed() const
+{
+    return m_compressed;
+}
+
+Page Page::compressed(bool on) const
+{
+    if (on == m_compressed || isNull())
+        return *this;
+    Page p = *this;
+    p.m_data = on ? qCompress(m_data, 1) : qUncompress(m_data);
+    p.m_compressed = on;
+    return p;
+}
+
+const QByteArray &Page::encoded() const
+{
+    return m_data;
+}
+
+const std::shared_ptr<const FontTable> &Page::fontTable() const
+{
+    return m_fonts;
+}
+
+QList<PageText> Page::texts() const
+{
+    QList<PageText> result;
+    if (isNull())
+        return result;
+    const QByteArray data = m_compressed ? qUncompress(m_data) : m_data;
+    Reader r(data.constData(), data.size());
+    while (!r.atEnd() && !r.failed()) {
+        const quint8 op = r.u8();
+        switch (op) {
+        case TextSimple:
+        case TextShaped: {
+            PageText t;
+            const int font = r.u16();
+            const quint8 flags = r.u8();
+            if (flags & HasColour)
+                r.u32();
+            t.box = readBox(r);
+            const quint32 n = r.varint();
+            if (op == TextSimple) {
+                const char *p = r.take(n);
+                t.text = p ? QString::fromLatin1(p, n) : QString();
+                const quint32 lines = r.varint();
+                for (quint32 i = 0; i < lines && !r.failed(); ++i) {
+                    r.varint();
+                    r.varint();
+                    r.f32();
+                    r.f32();
+                }
+            } else {
+                const char *p = r.take(qsizetype(n) * 2);
+                if (p) {
+                    t.text.resize(n);
+                    std::memcpy(t.text.data(), p, size_t(n) * 2);
+                }
+                const quint32 runs = r.varint();
+                for (quint32 i = 0; i < runs && !r.failed(); ++i) {
+                    r.u16();
+                    const quint32 g = r.varint();
+                    for (quint32 k = 0; k < g && !r.failed(); ++k) {
+                        r.varint();
+                        r.f32();
+                        r.f32();
+                    }
+                }
+            }
+            t.font = m_fonts ? m_fonts->font(font) : QFont();
+            t.alignment = alignmentFromFlag(flags);
+            t.wordWrap = flags & WordWrap;
+            if (!r.failed())
+                result.append(t);
+            break;
+        }
+        case Line:
+            readPen(r);
+            for (int i = 0; i < 4; ++i)
+                r.i16();
+            break;
+        case Rect:
+            readPen(r);
+            readBrush(r);
+            readBox(r);
+            break;
+        default:
+            return result; // unknown item: the list is damaged; stop here
+        }
+    }
+    return result;
+}
+
+QStringList Page::textStrings() const
+{
+    QStringList list;
+    for (const PageText &t : texts())
+        list.append(t.text);
+    return list;
+}
+
+QList<PageShape> Page::shapes() const
+{
+    QList<PageShape> result;
+    if (isNull())
+        return result;
+    const QByteArray data = m_compressed ? qUncompress(m_data) : m_data;
+    Reader r(data.constData(), data.size());
+    while (!r.atEnd() && !r.failed()) {
+        const quint8 op = r.u8();
+        switch (op) {
+        case TextSimple:
+        case TextShaped: {
+            r.u16();
+            const quint8 flags = r.u8();
+            if (flags & HasColour)
+                r.u32();
+            readBox(r);
+            const quint32 n = r.varint();
+            r.take(op == TextSimple ? qsizetype(n) : qsizetype(n) * 2);
+            const quint32 count = r.varint();
+            for (quint32 i = 0; i < count && !r.failed(); ++i) {
+                if (op == TextSimple) {
+                    r.varint();
+                    r.varint();
+                    r.f32();
+                    r.f32();
+                } else {
+                    r.u16();
+                    const quint32 g = r.varint();
+                    for (quint32 k = 0; k < g && !r.failed(); ++k) {
+                        r.varint();
+                        r.f32();
+                        r.f32();
+                    }
+                }
+            }
+            break;
+        }
+        case Line: {
+            PageShape s;
+            s.kind = PageShape::Line;
+            s.pen = readPen(r);
+            const double x1 = r.i16() / 2.0, y1 = r.i16() / 2.0, x2 = r.i16() / 2.0, y2 = r.i16() / 2.0;
+            s.exactLine = QLineF(x1, y1, x2, y2);
+            s.line = QLine(int(std::floor(x1)), int(std::floor(y1)), int(std::floor(x2)), int(std::floor(y2)));
+            s.rect = QRect(QPoint(std::min(s.line.x1(), s.line.x2()), std::min(s.line.y1(), s.line.y2())),
+                           QPoint(std::max(s.line.x1(), s.line.x2()), std::max(s.line.y1(), s.line.y2())));
+            if (!r.failed())
+                result.append(s);
+            break;
+        }
+        case Rect: {
+            PageShape s;
+            s.kind = PageShape::Rectangle;
+            s.pen = readPen(r);
+            s.brush = readBrush(r);
+            s.rect = readBox(r);
+            if (!r.failed())
+                result.append(s);
+            break;
+        }
+        default:
+            return result;
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// PageBuilder
+
+struct PageBuilder::Private
+{
+    QSize size;
+    std::shared_ptr<FontTable> fonts;
+    QByteArray data;
+    int items = 0;
+    std::vector<textshaper::SimpleLine> lines;
+    std::vector<textshaper::ShapedRun> runs;
+    // The metrics of the table's fonts on this (the building) thread, by index.
+    std::vector<const textshaper::FontMetrics *> metrics;
+};
+
+PageBuilder::PageBuilder(QSize size, std::shared_ptr<FontTable> fonts)
+    : d(std::make_unique<Private>())
+{
+    d->size = size;
+    d->fonts = fonts ? std::move(fonts) : std::make_shared<FontTable>();
+    d->data.reserve(4096);
+}
+
+PageBuilder::~PageBuilder() = default;
+
+const std::shared_ptr<FontTable> &PageBuilder::fonts() const
+{
+    return d->fonts;
+}
+
+int PageBuilder::itemCount() const
+{
+    return d->items;
+}
+
+void PageBuilder::addText(const QRect &box, const QString &text, const QFont &font, int alignment, bool wordWrap)
+{
+    addText(box, text, d->fonts->add(font), alignment, wordWrap);
+}
+
+void PageBuilder::addText(const QRect &box, const QString &text, int fontIndex, int alignment, bool wordWrap,
+                          const QColor &colour)
+{
+    if (fontIndex < 0)
+        return;
+    if (size_t(fontIndex) >= d->metrics.size())
+        d->metrics.resize(size_t(fontIndex) + 1, nullptr);
+    const textshaper::FontMetrics *&fm = d->metrics[size_t(fontIndex)];
+    if (!fm) {
+        auto e = d->fonts->entry(fontIndex);
+        if (!e)
+            return;
+        fm = &textshaper::metrics(e->font);
+    }
+
+    quint8 flags = alignmentFlag(alignment);
+    if (wordWrap)
+        flags |= WordWrap;
+    const bool black = colour == QColor(Qt::black);
+    if (!black)
+        flags |= HasColour;
+    Writer w(d->data);
+    const QRectF boxF(box);
+    if (fm->isSimple(text)) {
+        d->lines.clear();
+        textshaper::layoutSimple(*fm, text, boxF, hAlign(flags), wordWrap, d->lines);
+        w.u8(TextSimple);
+        w.u16(quint16(fontIndex));
+        w.u8(flags);
+        if (!black)
+            w.u32(colour.rgba());
+        w.i16(box.x());
+        w.i16(box.y());
+        w.i16(box.width());
+        w.i16(box.height());
+        const qsizetype n = text.size();
+        w.varint(quint32(n));
+        const qsizetype at = d->data.size();
+        d->data.resize(at + n);
+        char *dst = d->data.data() + at;
+        const QChar *src = text.constData();
+        for (qsizetype i = 0; i < n; ++i)
+            dst[i] = char(src[i].unicode());
+        w.varint(quint32(d->lines.size()));
+        for (const auto &l : d->lines) {
+            w.varint(quint32(l.start));
+            w.varint(quint32(l.length));
+            w.f32(l.x);
+            w.f32(l.baseline);
+        }
+    } else {
+        d->runs.clear();
+        textshaper::layoutShaped(fm->font(), text, boxF, hAlign(flags), wordWrap, d->runs);
+        w.u8(TextShaped);
+        w.u16(quint16(fontIndex));
+        w.u8(flags);
+        if (!black)
+            w.u32(colour.rgba());
+        w.i16(box.x());
+        w.i16(box.y());
+        w.i16(box.width());
+        w.i16(box.height());
+        w.varint(quint32(text.size()));
+        w.raw(text.constData(), text.size() * 2);
+        w.varint(quint32(d->runs.size()));
+        for (const auto &run : d->runs) {
+            w.u16(quint16(d->fonts->addFallback(run.rawFont)));
+            w.varint(quint32(run.glyphs.size()));
+            for (size_t i = 0; i < run.glyphs.size(); ++i) {
+                w.varint(run.glyphs[i]);
+                w.f32(float(run.positions[i].x()));
+                w.f32(float(run.positions[i].y()));
+            }
+        }
+    }
+    ++d->items;
+}
+
+void PageBuilder::addLine(const QLine &line, const QPen &pen)
+{
+    addLine(QLineF(line), pen);
+}
+
+void PageBuilder::addLine(const QLineF &line, const QPen &pen)
+{
+    Writer w(d->data);
+    w.u8(Line);
+    writePen(w, pen);
+    w.i16(qRound(line.x1() * 2));
+    w.i16(qRound(line.y1() * 2));
+    w.i16(qRound(line.x2() * 2));
+    w.i16(qRound(line.y2() * 2));
+    ++d->items;
+}
+
+void PageBuilder::addRect(const QRect &rect, const QPen &pen, const QBrush &brush)
+{
+    Writer w(d->data);
+    w.u8(Rect);
+    writePen(w, pen);
+    writeBrush(w, brush);
+    w.i16(rect.x());
+    w.i16(rect.y());
+    w.i16(rect.width());
+    w.i16(rect.height());
+    ++d->items;
+}
+
+Page PageBuilder::take(bool compress)
+{
+    Page p;
+    p.m_size = d->size;
+    p.m_fonts = d->fonts;
+    if (compress) {
+        p.m_data = qCompress(d->data, 1);
+        p.m_compressed = true;
+        d->data.clear();
+    } else {
+        p.m_data = d->data;
+        p.m_data.squeeze();
+        d->data.clear();
+    }
+    d->data.reserve(4096);
+    d->items = 0;
+    return p;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// Internal: the byte layout of a page's display list and the font table's
+// entries. Only page.cpp and pagepainter.cpp read and write it.
+//
+// A list is a sequence of items, each starting with an opcode byte:
+//   TextSimple  font(u16) flags(u8) [colour(u32)] box(4 x i16) text(varint n, n Latin-1 bytes)
+//               lines(varint m, m x {start varint, length varint, x f32, baseline f32})
+//   TextShaped  font(u16) flags(u8) [colour(u32)] box(4 x i16) text(varint n, n UTF-16 units)
+//               runs(varint r, r x {font u16, glyphs varint g, g x {glyph varint, x f32, y f32}})
+//   Line        pen, x1 y1 x2 y2 (i16, half pixels)
+//   Rect        pen, brush, box(4 x i16)
+// pen: flags(u8: 1 colour, 2 no pen) width(u8, quarter pixels) [colour(u32)]
+// brush: kind(u8: 0 none, 1 white, 2 colour) [colour(u32)]
+
+#include <QByteArray>
+#include <QFont>
+#include <QRawFont>
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace pageformat {
+
+enum Op : quint8 { TextSimple = 1, TextShaped = 2, Line = 3, Rect = 4 };
+
+enum TextFlag : quint8 {
+    AlignLeft = 0,
+    AlignRight = 1,
+    AlignCenter = 2,
+    AlignMask = 3,
+    WordWrap = 4,
+    HasColour = 8,
+};
+
+enum PenFlag : quint8 { PenColour = 1, NoPen = 2 };
+enum BrushKind : quint8 { NoBrush = 0, WhiteBrush = 1, ColourBrush = 2 };
+
+class Writer
+{
+public:
+    explicit Writer(QByteArray &out) : m_out(out) {}
+    void u8(quint8 v) { m_out.append(char(v)); }
+    void u16(quint16 v) { raw(&v, 2); }
+    void u32(quint32 v) { raw(&v, 4); }
+    void i16(int v) { const qint16 s = qint16(qBound(-32768, v, 32767)); raw(&s, 2); }
+    void f32(float v) { raw(&v, 4); }
+    void varint(quint32 v)
+    {
+        while (v >= 0x80) {
+            u8(quint8(v | 0x80));
+            v >>= 7;
+        }
+        u8(quint8(v));
+    }
+    void raw(const void *p, qsizetype n) { m_out.append(static_cast<const char *>(p), n); }
+
+private:
+    QByteArray &m_out;
+};
+
+/** Reads what Writer wrote; a read past the end sets failed() and gives zeros. */
+class Reader
+{
+public:
+    Reader(const char *data, qsizetype size) : m_p(data), m_end(data + size) {}
+    bool atEnd() const { return m_p >= m_end; }
+    bool failed() const { return m_failed; }
+    quint8 u8() { quint8 v = 0; get(&v, 1); return v; }
+    quint16 u16() { quint16 v = 0; get(&v, 2); return v; }
+    quint32 u32() { quint32 v = 0; get(&v, 4); return v; }
+    int i16() { qint16 v = 0; get(&v, 2); return v; }
+    float f32() { float v = 0; get(&v, 4); return v; }
+    quint32 varint()
+    {
+        quint32 v = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            const quint8 b = u8();
+            v |= quint32(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        m_failed = true;
+        return v;
+    }
+    const char *take(qsizetype n)
+    {
+        if (n < 0 || m_end - m_p < n) {
+            m_failed = true;
+            m_p = m_end;
+            return nullptr;
+        }
+        const char *p = m_p;
+        m_p += n;
+        return p;
+    }
+
+private:
+    void get(void *dst, qsizetype n)
+    {
+        if (const char *p = take(n))
+            std::memcpy(dst, p, size_t(n));
+        else
+            std::memset(dst, 0, size_t(n));
+    }
+    const char *m_p;
+    const char *m_end;
+    bool m_failed = false;
+};
+
+/** One font of a production: a font as designed, or a fallback face found while shaping. */
+struct FontEntry
+{
+    QFont font;             // the designed font; for a fallback face its family, style and size
+    bool fallback = false;
+    double pixelSize = 0;   // a fallback face's size in report pixels
+};
+
+} // namespace pageformat

@@ -1,0 +1,228 @@
+#include "pagepainter.h"
+
+#include "page.h"
+#include "pageformat.h"
+#include "textshaper.h"
+
+#include <QGlyphRun>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <unordered_map>
+
+using namespace pageformat;
+
+namespace {
+
+// The painting thread's metrics of a production's fonts. Raw fonts are not
+// shared between threads, so every thread that paints keeps its own.
+const textshaper::FontMetrics *threadMetrics(const FontTable &table, int index)
+{
+    thread_local std::unordered_map<quint64, std::unique_ptr<textshaper::FontMetrics>> cache;
+    const quint64 key = (table.id() << 16) | quint64(quint16(index));
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second.get();
+    auto entry = table.entry(index);
+    if (!entry)
+        return nullptr;
+    if (cache.size() > 512)
+        cache.clear(); // tables of finished productions; cheap to make again
+    auto fm = std::make_unique<textshaper::FontMetrics>(entry->font);
+    return cache.emplace(key, std::move(fm)).first->second.get();
+}
+
+/** Glyphs of consecutive texts in one font and colour, drawn in one call. */
+class GlyphBatch
+{
+public:
+    explicit GlyphBatch(QPainter &painter) : m_painter(painter) {}
+
+    void begin(const textshaper::FontMetrics *fm, QRgb colour)
+    {
+        if (fm != m_fm || colour != m_colour || separate(fm))
+            flush();
+        m_fm = fm;
+        m_colour = colour;
+    }
+    void add(quint32 glyph, QPointF pos)
+    {
+        m_glyphs.append(glyph);
+        m_positions.append(pos);
+    }
+    /** Underlined and struck-out texts draw their decoration per line, so they never share a run. */
+    void endLine()
+    {
+        if (m_fm && separate(m_fm))
+            flush();
+    }
+    void flush()
+    {
+        if (!m_fm || m_glyphs.isEmpty()) {
+            m_glyphs.clear();
+            m_positions.clear();
+            return;
+        }
+        QGlyphRun run;
+        run.setRawFont(m_fm->rawFont());
+        run.setGlyphIndexes(m_glyphs);
+        run.setPositions(m_positions);
+        run.setUnderline(m_fm->underline());
+        run.setStrikeOut(m_fm->strikeOut());
+        m_painter.setPen(QColor::fromRgba(m_colour));
+        m_painter.drawGlyphRun(QPointF(0, 0), run);
+        m_glyphs.clear();
+        m_positions.clear();
+    }
+
+private:
+    static bool separate(const textshaper::FontMetrics *fm) { return fm && (fm->underline() || fm->strikeOut()); }
+
+    QPainter &m_painter;
+    const textshaper::FontMetrics *m_fm = nullptr;
+    QRgb m_colour = 0;
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_positions;
+};
+
+void drawRectangle(QPainter &painter, const QRectF &box, const QPen &pen, const QBrush &brush)
+{
+    // The outline lies inside the box, as wide as the pen.
+    const double pw = pen.style() == Qt::NoPen ? 0 : pen.widthF();
+    if (pw > 0 && (box.width() <= pw * 2 || box.height() <= pw * 2)) {
+        painter.fillRect(box, pen.color());
+        return;
+    }
+    if (brush.style() != Qt::NoBrush)
+        painter.fillRect(box, brush);
+    if (pw > 0) {
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box.adjusted(pw / 2, pw / 2, -pw / 2, -pw / 2));
+    }
+}
+
+} // namespace
+
+void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPointF origin, int options)
+{
+    if (page.isNull() || !page.fontTable())
+        return;
+    const QByteArray data = page.isCompressed() ? qUncompress(page.encoded()) : page.encoded();
+    const FontTable &fonts = *page.fontTable();
+
+    painter.save();
+    double sx = zoom, sy = zoom;
+    if (QPaintDevice *dev = painter.device()) {
+        sx *= dev->logicalDpiX() / reportDpi;
+        sy *= dev->logicalDpiY() / reportDpi;
+    }
+    painter.translate(origin);
+    painter.scale(sx, sy);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (options & PaintBackground)
+        painter.fillRect(QRect(QPoint(0, 0), page.size()), Qt::white);
+
+    std::vector<const textshaper::FontMetrics *> resolved;
+    auto metricsOf = [&](int index) -> const textshaper::FontMetrics * {
+        if (index < 0)
+            return nullptr;
+        if (size_t(index) >= resolved.size())
+            resolved.resize(size_t(index) + 1, nullptr);
+        if (!resolved[size_t(index)])
+            resolved[size_t(index)] = threadMetrics(fonts, index);
+        return resolved[size_t(index)];
+    };
+
+    GlyphBatch batch(painter);
+    Reader r(data.constData(), data.size());
+    while (!r.atEnd() && !r.failed()) {
+        const quint8 op = r.u8();
+        if (op == TextSimple || op == TextShaped) {
+            const int fontIndex = r.u16();
+            const quint8 flags = r.u8();
+            const QRgb colour = (flags & HasColour) ? r.u32() : qRgba(0, 0, 0, 255);
+            for (int i = 0; i < 4; ++i)
+                r.i16();
+            const quint32 n = r.varint();
+            if (op == TextSimple) {
+                const uchar *text = reinterpret_cast<const uchar *>(r.take(n));
+                const textshaper::FontMetrics *fm = metricsOf(fontIndex);
+                const quint32 lines = r.varint();
+                for (quint32 i = 0; i < lines && !r.failed(); ++i) {
+                    const quint32 start = r.varint();
+                    const quint32 length = r.varint();
+                    double x = r.f32();
+                    const double y = r.f32();
+                    if (!fm || !text || start + length > n)
+                        continue;
+                    batch.begin(fm, colour);
+                    for (quint32 k = start; k < start + length; ++k) {
+                        const uchar c = text[k] == '\t' ? uchar(' ') : text[k];
+                        const quint32 g = fm->glyph(c);
+                        if (g)
+                            batch.add(g, QPointF(x, y));
+                        x += fm->advance(c);
+                    }
+                    batch.endLine();
+                }
+            } else {
+                r.take(qsizetype(n) * 2);
+                const quint32 runs = r.varint();
+                for (quint32 i = 0; i < runs && !r.failed(); ++i) {
+                    const textshaper::FontMetrics *fm = metricsOf(r.u16());
+                    const quint32 g = r.varint();
+                    if (fm)
+                        batch.begin(fm, colour);
+                    for (quint32 k = 0; k < g && !r.failed(); ++k) {
+                        const quint32 glyph = r.varint();
+                        const double x = r.f32();
+                        const double y = r.f32();
+                        if (fm)
+                            batch.add(glyph, QPointF(x, y));
+                    }
+                    batch.endLine();
+                }
+            }
+        } else if (op == Line) {
+            QPen pen = [&] {
+                const quint8 flags = r.u8();
+                const double width = r.u8() / 4.0;
+                QColor colour = Qt::black;
+                if (flags & PenColour)
+                    colour = QColor::fromRgba(r.u32());
+                if (flags & NoPen)
+                    return QPen(Qt::NoPen);
+                QPen p(colour, width);
+                p.setCapStyle(Qt::FlatCap);
+                return p;
+            }();
+            const double x1 = r.i16() / 2.0, y1 = r.i16() / 2.0, x2 = r.i16() / 2.0, y2 = r.i16() / 2.0;
+            if (pen.style() != Qt::NoPen) {
+                painter.setPen(pen);
+                painter.drawLine(QLineF(x1, y1, x2, y2));
+            }
+        } else if (op == Rect) {
+            const quint8 flags = r.u8();
+            const double width = r.u8() / 4.0;
+            QColor colour = Qt::black;
+            if (flags & PenColour)
+                colour = QColor::fromRgba(r.u32());
+            QPen pen = (flags & NoPen) ? QPen(Qt::NoPen) : QPen(colour, width);
+            QBrush brush;
+            switch (r.u8()) {
+            case WhiteBrush: brush = QBrush(Qt::white); break;
+            case ColourBrush: brush = QBrush(QColor::fromRgba(r.u32())); break;
+            default: brush = QBrush(Qt::NoBrush); break;
+            }
+            const int x = r.i16(), y = r.i16(), w = r.i16(), h = r.i16();
+            // A filled rectangle covers what was drawn before it: texts first.
+            batch.flush();
+            drawRectangle(painter, QRectF(x, y, w, h), pen, brush);
+        } else {
+            break; // damaged list: draw no further
+        }
+    }
+    batch.flush();
+    painter.restore();
+}

@@ -1,0 +1,427 @@
+#include "producer.h"
+
+#include "report.h"
+#include "tabulonerror.h"
+#include "textshaper.h"
+
+#include <cmath>
+
+namespace producer {
+
+namespace {
+
+QString withName(const QString &name, const QString &message)
+{
+    return name.isEmpty() ? message : QStringLiteral("%1: %2").arg(name, message);
+}
+
+int bandIndex(BandType type)
+{
+    return int(type);
+}
+
+} // namespace
+
+std::unique_ptr<Plan> makePlan(const Report &report)
+{
+    auto plan = std::make_unique<Plan>();
+    const ReportPage &page = report.page();
+    plan->paper = page.paperPixels();
+    plan->printable = page.printableRect();
+    plan->bandWidth = report.bandWidth();
+    plan->firstPageHeader = report.firstPageHeader();
+    plan->lastPageFooter = report.lastPageFooter();
+    plan->compression = report.compression();
+    plan->printIfEmpty = report.printIfEmpty();
+    plan->title = report.reportTitle();
+    plan->locale = QLocale();
+    plan->fonts = std::make_shared<FontTable>();
+
+    DataSet *ds = report.dataSet();
+    if (ds) {
+        if (!ds->active())
+            throw TabulonError(QStringLiteral("%1: Cannot perform this operation on a closed dataset")
+                                   .arg(ds->objectName()));
+        plan->snapshot = ds->snapshot();
+        plan->hasDataSet = plan->snapshot.isValid();
+    }
+
+    // Fields are read only when an element uses them; their record index is
+    // their place in readFields.
+    Plan *p = plan.get();
+    auto lookup = [p](const QString &name) -> int {
+        if (!p->hasDataSet)
+            return -1;
+        int i = p->snapshot.indexOf(name);
+        if (i < 0) {
+            for (int k = 0; k < p->snapshot.fieldNames.size(); ++k)
+                if (p->snapshot.fieldNames.at(k).compare(name, Qt::CaseInsensitive) == 0) {
+                    i = k;
+                    break;
+                }
+        }
+        if (i < 0)
+            return -1;
+        const QString &stored = p->snapshot.fieldNames.at(i);
+        int at = int(p->readFields.indexOf(stored));
+        if (at < 0) {
+            at = int(p->readFields.size());
+            p->readFields.append(stored);
+            p->readTypes.push_back(p->snapshot.fieldTypes.at(size_t(i)));
+        }
+        return at;
+    };
+
+    for (const QString &name : report.environmentNames()) {
+        plan->variables.append(name.toUpper());
+        plan->variableValues.push_back(report.environmentValue(name));
+    }
+    plan->pageNumber = report.pageNumberCounter();
+
+    for (Band *band : report.bands()) {
+        BandPlan &bp = plan->bands[size_t(bandIndex(band->bandType()))];
+        if (bp.present)
+            continue; // one band of each type prints; further ones are left out
+        bp.present = true;
+        bp.type = band->bandType();
+        bp.height = band->height();
+        bp.source = band;
+        bp.beforePrint = band->BeforePrint;
+        for (int i = 0; i < band->elementCount(); ++i) {
+            ReportElement *e = band->element(i);
+            ElementPlan ep;
+            ep.kind = e->kind();
+            ep.name = e->name();
+            ep.left = e->left();
+            ep.top = e->top();
+            ep.width = e->width();
+            ep.height = e->height();
+            ep.source = e;
+            ep.shape = e->shape();
+            if (ep.kind != ElementKind::Shape) {
+                ep.font = e->font();
+                ep.fontIndex = plan->fonts->add(ep.font);
+                ep.alignment = e->alignment();
+                ep.alignToBand = e->alignToBand();
+                ep.autoSize = e->autoSize();
+                ep.autoStretch = e->autoStretch();
+                ep.wordWrap = e->wordWrap();
+                ep.caption = e->caption();
+                ep.onPrint = e->OnPrint;
+                ep.mask = NumberMask(e->mask());
+                ep.resetAfterPrint = e->resetAfterPrint();
+                ep.sysData = e->sysData();
+            }
+            if (ep.kind == ElementKind::DBText) {
+                if (e->dataSet() && e->dataSet() != ds)
+                    throw TabulonError(withName(ep.name, QStringLiteral("its data set is not the report's")));
+                if (plan->hasDataSet && !e->dataField().isEmpty()) {
+                    ep.column = lookup(e->dataField());
+                    if (ep.column < 0)
+                        throw TabulonError(withName(ep.name, QStringLiteral("Field '%1' not found").arg(e->dataField())));
+                    ep.fieldType = plan->readTypes.at(size_t(ep.column));
+                }
+            } else if (ep.kind == ElementKind::Expr) {
+                try {
+                    ep.expression = Expression::compile(e->expression(), lookup, plan->variables);
+                } catch (const TabulonError &err) {
+                    throw TabulonError(withName(ep.name, err.message()));
+                }
+                plan->expressions.push_back(ep.expression);
+            }
+            bp.elements.push_back(std::move(ep));
+        }
+    }
+    return plan;
+}
+
+namespace {
+
+class Production
+{
+public:
+    Production(Plan &plan, RecordSource *records, const PageSink &sink, const std::atomic<bool> &stop)
+        : m_plan(plan), m_records(records), m_sink(sink), m_stop(stop), m_builder(plan.paper, plan.fonts)
+    {
+        m_record.resize(size_t(plan.readFields.size()));
+        const BandPlan &footer = band(BandType::PageFooter);
+        m_footerTop = plan.printable.top() + plan.printable.height() - (footer.present ? footer.height : 0);
+        m_variables = [this](int index) -> QVariant {
+            const QString &name = m_plan.variables.at(index);
+            if (name == QLatin1String("PAGENUMBER"))
+                return double(m_page);
+            if (name == QLatin1String("COLUMNNUMBER"))
+                return 1.0;
+            return m_plan.variableValues.at(size_t(index));
+        };
+    }
+
+    int pages() const { return m_pages; }
+
+    Result run()
+    {
+        Result result;
+        setPageNumber(0);
+        for (auto &e : m_plan.expressions)
+            e->reset();
+        bool have = m_records ? m_records->next() : true;
+        if (!have && !m_plan.printIfEmpty) {
+            result.complete = m_records->error().isEmpty();
+            result.error = m_records->error();
+            return result;
+        }
+        startPage();
+        while (have) {
+            if (m_stop.load(std::memory_order_relaxed))
+                return stopped();
+            if (m_records)
+                m_records->read(m_record);
+            printDetail();
+            ++m_recordCount;
+            have = m_records ? m_records->next() : false;
+        }
+        if (m_records && !m_records->error().isEmpty())
+            throw TabulonError(m_records->error());
+        BandPlan &summary = band(BandType::Summary);
+        if (summary.present && beforePrint(summary)) {
+            if (m_y + summary.height > m_footerTop && m_y > m_contentTop) {
+                finishPage(false);
+                startPage();
+            }
+            m_y += emitBand(summary, m_y);
+        }
+        finishPage(true);
+        result.complete = true;
+        result.pages = m_pages;
+        result.records = m_recordCount;
+        return result;
+    }
+
+private:
+    Result stopped() const
+    {
+        Result r;
+        r.pages = m_pages;
+        r.records = m_recordCount;
+        return r;
+    }
+
+    BandPlan &band(BandType type) { return m_plan.bands[size_t(int(type))]; }
+
+    void setPageNumber(int n)
+    {
+        m_page = n;
+        if (m_plan.pageNumber)
+            m_plan.pageNumber->store(n, std::memory_order_release);
+    }
+
+    bool beforePrint(BandPlan &b)
+    {
+        bool print = true;
+        if (b.beforePrint)
+            b.beforePrint(b.source, print);
+        return print;
+    }
+
+    void startPage()
+    {
+        setPageNumber(m_page + 1);
+        m_y = m_plan.printable.top();
+        if (m_page > 1 || m_plan.firstPageHeader)
+            printAtTop(band(BandType::PageHeader));
+        if (m_page == 1)
+            printAtTop(band(BandType::Title));
+        printAtTop(band(BandType::ColumnHeader));
+        m_contentTop = m_y;
+    }
+
+    void printAtTop(BandPlan &b)
+    {
+        if (!b.present || !beforePrint(b))
+            return;
+        m_y += emitBand(b, m_y);
+    }
+
+    void finishPage(bool last)
+    {
+        BandPlan &footer = band(BandType::PageFooter);
+        if (footer.present && (!last || m_plan.lastPageFooter) && beforePrint(footer))
+            emitBand(footer, m_footerTop);
+        m_sink(m_builder.take(m_plan.compression));
+        ++m_pages;
+    }
+
+    void printDetail()
+    {
+        BandPlan &detail = band(BandType::Detail);
+        if (!detail.present) {
+            for (auto &e : m_plan.expressions)
+                e->accumulate(m_record);
+            ++m_detailNo;
+            return;
+        }
+        if (!beforePrint(detail))
+            return;
+        // A band taller than an empty page still goes on it, so production always advances.
+        if (m_y + detail.height > m_footerTop && m_y > m_contentTop) {
+            finishPage(false);
+            startPage();
+        }
+        ++m_detailNo;
+        for (auto &e : m_plan.expressions)
+            e->accumulate(m_record);
+        m_y += emitBand(detail, m_y);
+    }
+
+    QString textOf(ElementPlan &e)
+    {
+        switch (e.kind) {
+        case ElementKind::Label:
+            return e.caption;
+        case ElementKind::DBText: {
+            if (e.column < 0)
+                return QString();
+            const QVariant &v = m_record[size_t(e.column)];
+            if (!e.mask.isEmpty() && isNumericFieldType(e.fieldType) && !v.isNull()) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                if (ok)
+                    return e.mask.format(d, m_plan.locale);
+            }
+            return fieldDisplayText(e.fieldType, v);
+        }
+        case ElementKind::Expr: {
+            if (!e.expression || e.expression->isEmpty())
+                return QString();
+            const QVariant v = e.expression->evaluate(m_record, m_variables);
+            if (v.isNull() || !v.isValid())
+                return QString();
+            if (v.typeId() == QMetaType::Double)
+                return e.mask.format(v.toDouble(), m_plan.locale);
+            return v.toString();
+        }
+        case ElementKind::SysData:
+            switch (e.sysData) {
+            case SysDataKind::DetailNo: return QString::number(m_detailNo);
+            case SysDataKind::PageNumber: return QString::number(m_page);
+            case SysDataKind::ReportTitle: return m_plan.title;
+            }
+            return QString();
+        case ElementKind::Shape:
+            break;
+        }
+        return QString();
+    }
+
+    static int alignmentFlags(TextAlignment a)
+    {
+        switch (a) {
+        case TextAlignment::Right: return Qt::AlignRight | Qt::AlignTop;
+        case TextAlignment::Center: return Qt::AlignHCenter | Qt::AlignTop;
+        default: return Qt::AlignLeft | Qt::AlignTop;
+        }
+    }
+
+    /** Draws the band's elements with its top at y; returns the height it took. */
+    int emitBand(BandPlan &b, int y)
+    {
+        const int x0 = m_plan.printable.left();
+        int height = b.height;
+        for (ElementPlan &e : b.elements) {
+            if (e.kind == ElementKind::Shape) {
+                const QRect box(x0 + e.left, y + e.top, e.width, e.height);
+                switch (e.shape) {
+                case ShapeKind::Rectangle:
+                    m_builder.addRect(box, m_pen, Qt::white);
+                    break;
+                case ShapeKind::VertLine: {
+                    const double x = box.left() + box.width() / 2.0;
+                    m_builder.addLine(QLineF(x, box.top(), x, box.top() + box.height()), m_pen);
+                    break;
+                }
+                case ShapeKind::HorzLine: {
+                    const double ly = box.top() + box.height() / 2.0;
+                    m_builder.addLine(QLineF(box.left(), ly, box.left() + box.width(), ly), m_pen);
+                    break;
+                }
+                }
+                continue;
+            }
+            QString text = textOf(e);
+            if (e.onPrint)
+                e.onPrint(e.source, text);
+            if (e.kind == ElementKind::Expr && e.resetAfterPrint && e.expression)
+                e.expression->reset();
+            int left = e.left;
+            int width = e.width;
+            if (e.autoSize) {
+                width = int(std::ceil(textshaper::textWidth(e.font, text) - 0.01));
+                if (e.alignToBand) {
+                    if (e.alignment == TextAlignment::Right)
+                        left = m_plan.bandWidth - width;
+                    else if (e.alignment == TextAlignment::Center)
+                        left = (m_plan.bandWidth - width) / 2;
+                    else
+                        left = 0;
+                }
+            }
+            int boxHeight = e.height;
+            if (e.autoStretch && e.wordWrap && !text.isEmpty()) {
+                m_lines.clear();
+                const auto &fm = textshaper::metrics(e.font);
+                if (fm.isSimple(text)) {
+                    textshaper::layoutSimple(fm, text, QRectF(0, 0, width, 1e6), textshaper::HAlign::Left, true, m_lines);
+                    boxHeight = std::max(boxHeight, int(std::ceil(m_lines.size() * fm.lineHeight())));
+                }
+                height = std::max(height, e.top + boxHeight);
+            }
+            if (text.isEmpty())
+                continue;
+            m_builder.addText(QRect(x0 + left, y + e.top, width, boxHeight), text, e.fontIndex,
+                              alignmentFlags(e.alignment), e.wordWrap);
+        }
+        return height;
+    }
+
+    Plan &m_plan;
+    RecordSource *m_records;
+    const PageSink &m_sink;
+    const std::atomic<bool> &m_stop;
+    PageBuilder m_builder;
+    Expression::Record m_record;
+    Expression::VariableValue m_variables;
+    std::vector<textshaper::SimpleLine> m_lines;
+    QPen m_pen{Qt::black, 1};
+    int m_page = 0;
+    int m_pages = 0;
+    qint64 m_detailNo = 0;
+    qint64 m_recordCount = 0;
+    int m_y = 0;
+    int m_contentTop = 0;
+    int m_footerTop = 0;
+};
+
+} // namespace
+
+Result produce(Plan &plan, RecordSource *records, const PageSink &sink, const std::atomic<bool> &stop)
+{
+    Production production(plan, records, sink, stop);
+    try {
+        return production.run();
+    } catch (const TabulonError &e) {
+        Result r;
+        r.error = e.message();
+        r.pages = production.pages();
+        return r;
+    } catch (const std::exception &e) {
+        Result r;
+        r.error = QString::fromUtf8(e.what());
+        return r;
+    } catch (...) {
+        Result r;
+        r.error = QStringLiteral("Unknown error while producing the report");
+        return r;
+    }
+}
+
+} // namespace producer

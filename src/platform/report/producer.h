@@ -1,0 +1,126 @@
+#pragma once
+
+// Internal: the page producer. A plan is a self-contained copy of a report
+// taken on the user-interface thread when a production starts; producing reads
+// only the plan, the records and the stop flag, so it runs on any thread and
+// nothing the user interface does later changes a running production.
+
+#include "band.h"
+#include "expression.h"
+#include "numbermask.h"
+#include "page.h"
+#include "reportelement.h"
+
+#include "dataset.h"
+
+#include <QLocale>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Report;
+
+namespace producer {
+
+struct ElementPlan
+{
+    ElementKind kind = ElementKind::Label;
+    QString name;
+    int left = 0, top = 0, width = 0, height = 0;
+    int fontIndex = -1;
+    QFont font;
+    TextAlignment alignment = TextAlignment::Left;
+    bool alignToBand = false;
+    bool autoSize = false;
+    bool autoStretch = false;
+    bool wordWrap = false;
+    QString caption;
+    int column = -1;                 // data text: the field's index in the record
+    TFieldType fieldType = ftUnknown;
+    NumberMask mask;
+    std::shared_ptr<Expression> expression;
+    bool resetAfterPrint = false;
+    SysDataKind sysData = SysDataKind::DetailNo;
+    ShapeKind shape = ShapeKind::Rectangle;
+    ReportElement *source = nullptr; // handed to the print event, never read by the producer
+    std::function<void(ReportElement *, QString &)> onPrint;
+};
+
+struct BandPlan
+{
+    bool present = false;
+    BandType type = BandType::Detail;
+    int height = 0;
+    Band *source = nullptr; // handed to the before-print event, never read by the producer
+    std::function<void(Band *, bool &)> beforePrint;
+    std::vector<ElementPlan> elements;
+};
+
+struct Plan
+{
+    QSize paper;
+    QRect printable;
+    int bandWidth = 0;
+    std::array<BandPlan, 6> bands; // by BandType
+    bool firstPageHeader = false;
+    bool lastPageFooter = false;
+    bool compression = true;
+    bool printIfEmpty = true;
+    QString title;
+    QLocale locale;
+    std::shared_ptr<FontTable> fonts;
+    bool hasDataSet = false;
+    DataSetSnapshot snapshot;
+    QStringList readFields;          // the fields read, in record order
+    std::vector<TFieldType> readTypes;
+    std::vector<std::shared_ptr<Expression>> expressions;
+    QStringList variables;           // environment names, upper case
+    std::vector<QVariant> variableValues;
+    std::atomic<int> *pageNumber = nullptr; // the report's page counter
+};
+
+/**
+ * Copies report into a plan. Throws TabulonError when an expression does not
+ * compile or names an unknown field, or a data text names a field the data set
+ * does not have.
+ */
+std::unique_ptr<Plan> makePlan(const Report &report);
+
+/** Records in data set order, on the producing thread. */
+class RecordSource
+{
+public:
+    virtual ~RecordSource() = default;
+    /** Moves to the next record; false after the last. */
+    virtual bool next() = 0;
+    /** Fills record with the current record's values, in the plan's readFields order. */
+    virtual void read(Expression::Record &record) = 0;
+    /** Why reading stopped early; empty when the records simply ended. */
+    virtual QString error() const { return {}; }
+};
+
+/** Receives each page as soon as it is complete. */
+using PageSink = std::function<void(Page)>;
+
+struct Result
+{
+    bool complete = false; // false when stopped early or failed
+    QString error;
+    int pages = 0;
+    qint64 records = 0;
+};
+
+/**
+ * Produces the pages of plan from records (none: the detail band prints once)
+ * into sink, checking stop between records. Band and print events run on the
+ * calling thread; an exception from one ends the production with its message.
+ */
+Result produce(Plan &plan, RecordSource *records, const PageSink &sink, const std::atomic<bool> &stop);
+
+} // namespace producer

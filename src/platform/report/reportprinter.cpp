@@ -1,0 +1,280 @@
+#include "reportprinter.h"
+
+#include "pagepainter.h"
+
+#include <QEventLoop>
+#include <QMutex>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QWaitCondition>
+
+#include <deque>
+
+struct ReportPrinter::Private
+{
+    mutable QMutex mutex;
+    mutable QWaitCondition changed;
+    std::deque<Page> pages;
+    std::atomic<int> count{0};
+    std::atomic<int> status{int(PrinterStatus::Ready)};
+    std::atomic<int> copies{1};
+    std::atomic<std::atomic<int> *> mirror{nullptr};
+    QString title;
+    QString error;
+    QSize pageSize{794, 1123};
+    QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
+    std::function<void()> stopper;
+
+    void setStatus(PrinterStatus s)
+    {
+        status.store(int(s), std::memory_order_release);
+        if (auto *m = mirror.load(std::memory_order_acquire))
+            m->store(int(s), std::memory_order_release);
+    }
+};
+
+ReportPrinter::ReportPrinter(QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>())
+{
+}
+
+ReportPrinter::~ReportPrinter()
+{
+    stopProduction();
+}
+
+int ReportPrinter::pageCount() const
+{
+    return d->count.load(std::memory_order_acquire);
+}
+
+Page ReportPrinter::page(int n) const
+{
+    QMutexLocker lock(&d->mutex);
+    if (n < 1 || n > int(d->pages.size()))
+        return Page();
+    return d->pages[size_t(n - 1)];
+}
+
+QSize ReportPrinter::pageSize() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->pageSize;
+}
+
+void ReportPrinter::setPageSize(QSize size)
+{
+    QMutexLocker lock(&d->mutex);
+    d->pageSize = size;
+}
+
+QPageLayout ReportPrinter::pageLayout() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->layout;
+}
+
+void ReportPrinter::setPageLayout(const QPageLayout &layout)
+{
+    QMutexLocker lock(&d->mutex);
+    d->layout = layout;
+}
+
+QString ReportPrinter::title() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->title;
+}
+
+void ReportPrinter::setTitle(const QString &title)
+{
+    QMutexLocker lock(&d->mutex);
+    d->title = title;
+}
+
+PrinterStatus ReportPrinter::status() const
+{
+    return PrinterStatus(d->status.load(std::memory_order_acquire));
+}
+
+int ReportPrinter::copies() const
+{
+    return d->copies.load();
+}
+
+void ReportPrinter::setCopies(int copies)
+{
+    d->copies.store(qBound(1, copies, 999));
+}
+
+QString ReportPrinter::errorString() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->error;
+}
+
+void ReportPrinter::beginProduction()
+{
+    {
+        QMutexLocker lock(&d->mutex);
+        d->pages.clear();
+        d->error.clear();
+        d->count.store(0, std::memory_order_release);
+    }
+    d->setStatus(PrinterStatus::Busy);
+}
+
+void ReportPrinter::addPage(const Page &page)
+{
+    int n;
+    {
+        QMutexLocker lock(&d->mutex);
+        d->pages.push_back(page);
+        n = int(d->pages.size());
+        d->count.store(n, std::memory_order_release);
+    }
+    QMetaObject::invokeMethod(this, [this, n] { emit pageAvailable(n); }, Qt::QueuedConnection);
+}
+
+void ReportPrinter::endProduction(bool complete, const QString &error)
+{
+    {
+        QMutexLocker lock(&d->mutex);
+        d->error = error;
+        d->setStatus(complete ? PrinterStatus::Finished : PrinterStatus::Ready);
+        d->changed.wakeAll();
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const int n = pageCount();
+            if (n > 0)
+                emit pageAvailable(n);
+            emit productionFinished();
+        },
+        Qt::QueuedConnection);
+}
+
+void ReportPrinter::setProductionStopper(std::function<void()> stopper)
+{
+    QMutexLocker lock(&d->mutex);
+    d->stopper = std::move(stopper);
+}
+
+void ReportPrinter::setStatusMirror(std::atomic<int> *mirror)
+{
+    d->mirror.store(mirror, std::memory_order_release);
+    if (mirror)
+        mirror->store(d->status.load(), std::memory_order_release);
+}
+
+void ReportPrinter::stopProduction()
+{
+    std::function<void()> stopper;
+    {
+        QMutexLocker lock(&d->mutex);
+        stopper.swap(d->stopper);
+    }
+    if (stopper)
+        stopper();
+}
+
+bool ReportPrinter::waitForFinished(int timeoutMs) const
+{
+    QMutexLocker lock(&d->mutex);
+    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+    while (status() == PrinterStatus::Busy) {
+        if (!d->changed.wait(&d->mutex, deadline))
+            return status() != PrinterStatus::Busy;
+    }
+    return true;
+}
+
+namespace {
+
+/** Runs the event loop until printer's production has ended; false when the printer went away meanwhile. */
+bool waitWithEvents(ReportPrinter *printer)
+{
+    QPointer<ReportPrinter> guard(printer);
+    if (printer->status() != PrinterStatus::Busy)
+        return true;
+    QEventLoop loop;
+    QObject::connect(printer, &ReportPrinter::productionFinished, &loop, &QEventLoop::quit);
+    QObject::connect(printer, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (printer->status() == PrinterStatus::Busy)
+        loop.exec();
+    return !guard.isNull();
+}
+
+} // namespace
+
+bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies)
+{
+    std::vector<Page> pages;
+    {
+        QMutexLocker lock(&d->mutex);
+        pages.assign(d->pages.begin(), d->pages.end());
+    }
+    auto fail = [this](const QString &message) {
+        QMutexLocker lock(&d->mutex);
+        d->error = message;
+        return false;
+    };
+    if (pages.empty())
+        return fail(QStringLiteral("The report has no pages."));
+    QPainter painter;
+    if (!painter.begin(device))
+        return fail(QStringLiteral("Cannot start printing."));
+    bool first = true;
+    for (int c = 0; c < std::max(1, copies); ++c) {
+        for (const Page &page : pages) {
+            if (!first && !device->newPage()) {
+                painter.end();
+                return fail(QStringLiteral("Printing stopped: no new page."));
+            }
+            first = false;
+            PagePainter::paint(painter, page);
+        }
+    }
+    if (!painter.end())
+        return fail(QStringLiteral("Printing failed."));
+    return true;
+}
+
+bool ReportPrinter::print()
+{
+    if (!waitWithEvents(this))
+        return false;
+    const QStringList names = QPrinterInfo::availablePrinterNames();
+    if (names.isEmpty()) {
+        QMutexLocker lock(&d->mutex);
+        d->error = QStringLiteral("No printer is installed.");
+        return false;
+    }
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        info = QPrinterInfo::printerInfo(names.first());
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(title());
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout());
+    // Copies are drawn here, collated, so that every printer makes as many.
+    printer.setCopyCount(1);
+    return renderTo(&printer, copies());
+}
+
+bool ReportPrinter::exportPdf(const QString &fileName)
+{
+    if (!waitWithEvents(this))
+        return false;
+    QPdfWriter writer(fileName);
+    writer.setResolution(1200);
+    writer.setTitle(title());
+    writer.setCreator(QStringLiteral("Tabulon"));
+    writer.setPageLayout(pageLayout());
+    return renderTo(&writer, 1);
+}
