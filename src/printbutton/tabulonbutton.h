@@ -1,14 +1,11 @@
 #pragma once
 
+#include "dbgrid.h"
 #include "speedbutton.h"
 
 #include <QPointer>
 
 #include <functional>
-
-class DBGrid;
-class DBGridColumns;
-class DataSource;
 
 /**
  * The print-grid button: a flat speed button bound to a data grid. A click runs
