@@ -14,7 +14,7 @@ QSize ReportPage::paperDimensions(PaperSize paper)
     case PaperSize::Legal: return QSize(2159, 3556);
     case PaperSize::A3: return QSize(2970, 4200);
     case PaperSize::A5: return QSize(1480, 2100);
-    case PaperSize::B5: return QSize(1820, 2570);
+    case PaperSize::B5: return QSize(1760, 2500);
     case PaperSize::Executive: return QSize(1842, 2667);
     case PaperSize::Default:
     case PaperSize::Custom: break;
