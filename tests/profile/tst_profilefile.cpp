@@ -344,6 +344,8 @@ void tst_ProfileFile::eraseSection_data()
     QTest::newRow("middle section, the next one keeps its comment")
         << QByteArray("[0]\na=1\n[ReportHeader]\n0=x\n; inner\n1=y\n\n; about z\n[z]\nk=v\n")
         << QByteArray("[0]\na=1\n\n; about z\n[z]\nk=v\n");
+    QTest::newRow("blank lines do not pile up")
+        << QByteArray("[0]\na=1\n\n[reportheader]\n0=x\n\n[z]\nk=v\n") << QByteArray("[0]\na=1\n\n[z]\nk=v\n");
     QTest::newRow("every block of the section")
         << QByteArray("[reportheader]\n0=x\n[0]\na=1\n[reportheader]\n1=y\n") << QByteArray("[0]\na=1\n");
     QTest::newRow("section only") << QByteArray("[reportheader]\r\n0=x\r\n") << QByteArray();

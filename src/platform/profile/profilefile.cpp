@@ -61,7 +61,9 @@ struct Line
 
 Line parseLine(QByteArray text, QByteArray eol, bool first)
 {
-    Line line{std::move(text), std::move(eol)};
+    Line line;
+    line.text = std::move(text);
+    line.eol = std::move(eol);
     // A byte-order mark in front of the first line is no part of it.
     const qsizetype offset = first && line.text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const QByteArrayView body = trimBlanks(QByteArrayView(line.text).sliced(offset));
@@ -338,7 +340,7 @@ bool ProfileFile::writeString(const QString &section, const QString &key, const 
         QList<Line> added;
         if (after < 0) {
             if (!doc->lines.isEmpty() && !trimBlanks(doc->lines.constLast().text).isEmpty())
-                added.append(Line{QByteArray(), nl});
+                added.append(parseLine(QByteArray(), nl, false));
             added.append(parseLine("[" + section.toUtf8() + "]", nl, false));
             after = doc->lines.size() - 1;
         }
@@ -386,6 +388,12 @@ bool ProfileFile::eraseSection(const QString &section)
                 --end;
             }
         }
+        // Their leading blank lines are dropped where a blank line already
+        // stands before the erased section, so that blank lines do not pile up.
+        const auto isBlankLine = [](const Line &l) { return trimBlanks(l.text).isEmpty(); };
+        if (kept.isEmpty() || isBlankLine(kept.constLast()))
+            while (end < next && isBlankLine(doc->lines.at(end)))
+                ++end;
         for (qsizetype k = end; k < next; ++k)
             kept.append(doc->lines.at(k));
         i = next;
