@@ -5,8 +5,9 @@
 #include <QSize>
 
 #include "page.h"
+#include "reportprinter.h"
 
-class ReportPrinter;
+
 
 /**
  * The preview control: shows one page of the attached printer object at a

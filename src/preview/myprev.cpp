@@ -1,0 +1,430 @@
+#include "myprev.h"
+
+#include "application.h"
+#include "previewglyphs.h"
+#include "reportpreview.h"
+#include "reportprinter.h"
+#include "speedbutton.h"
+#include "spinedit.h"
+#include "tabulonerror.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+
+namespace {
+
+// The window as designed: 647 by 492 with a client area 465 high; the panel's
+// controls keep their distance from the panel's top or bottom edge.
+constexpr int designWidth = 647;
+constexpr int designHeight = 492;
+constexpr int designClientHeight = 465;
+constexpr int panelWidth = 56;
+
+const QColor panelColour(160, 157, 189); // 12426656 as the colour of a stored form
+
+TSpeedButton *flatButton(QWidget *parent, const QString &name, const QString &hint)
+{
+    auto *b = new TSpeedButton(parent);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setToolTip(hint);
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    return b;
+}
+
+TSpinEdit *spinBox(QWidget *parent, const QString &name, int min, int max, int value, const QString &hint)
+{
+    auto *s = new TSpinEdit(parent);
+    s->setObjectName(name);
+    s->setMinValue(min);
+    s->setMaxValue(max);
+    s->setValue(value);
+    s->setToolTip(hint);
+    s->setFocusPolicy(Qt::StrongFocus);
+    return s;
+}
+
+QLabel *panelLabel(QWidget *parent, const QString &name, const QString &caption, QWidget *buddy,
+                   const QString &hint = QString())
+{
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    l->setBuddy(buddy);
+    if (!hint.isEmpty())
+        l->setToolTip(hint);
+    return l;
+}
+
+} // namespace
+
+TfrmPreview::TfrmPreview(QWidget *parent)
+    : Form(parent)
+{
+    setObjectName(QStringLiteral("frmPreview"));
+    setWindowTitle(QStringLiteral("Preview"));
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    resize(designWidth, designHeight);
+    buildControls();
+}
+
+TfrmPreview::~TfrmPreview() = default;
+
+void TfrmPreview::buildControls()
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    Panel1->setFixedWidth(panelWidth);
+    Panel1->setAutoFillBackground(true);
+    QPalette pal = Panel1->palette();
+    pal.setColor(QPalette::Window, panelColour);
+    Panel1->setPalette(pal);
+    Panel1->installEventFilter(this);
+
+    QRPreview = new ReportPreview(this);
+    QRPreview->setObjectName(QStringLiteral("QRPreview"));
+    QRPreview->setFocusPolicy(Qt::NoFocus);
+
+    layout->addWidget(Panel1);
+    layout->addWidget(QRPreview, 1);
+
+    sePage = spinBox(Panel1, QStringLiteral("sePage"), 0, 0, 0, QStringLiteral("Go to the specified page number"));
+    Label1 = panelLabel(Panel1, QStringLiteral("Label1"), QStringLiteral("PA&GE"), sePage);
+    sbFirstPage = flatButton(Panel1, QStringLiteral("sbFirstPage"), QStringLiteral("Go to the first page"));
+    sbPreviousPage = flatButton(Panel1, QStringLiteral("sbPreviousPage"), QStringLiteral("Go to the previous page"));
+    sbNextPage = flatButton(Panel1, QStringLiteral("sbNextPage"), QStringLiteral("Go to the next page"));
+    sbLastPage = flatButton(Panel1, QStringLiteral("sbLastPage"), QStringLiteral("Go to the last page"));
+
+    const QString copiesHint = QStringLiteral("Set the number of copies to print");
+    SpinEditCopies = spinBox(Panel1, QStringLiteral("SpinEditCopies"), 1, 999, 1, copiesHint);
+    lblCopies = panelLabel(Panel1, QStringLiteral("lblCopies"), QStringLiteral("&COPIES"), SpinEditCopies, copiesHint);
+
+    ZoomToFit = flatButton(Panel1, QStringLiteral("ZoomToFit"), QStringLiteral("Zoom to fit"));
+    ZoomTo100 = flatButton(Panel1, QStringLiteral("ZoomTo100"), QStringLiteral("Zoom to 100%"));
+    ZoomToWidth = flatButton(Panel1, QStringLiteral("ZoomToWidth"), QStringLiteral("Zoom to page width"));
+    zoomGroup = new QButtonGroup(this);
+    zoomGroup->setExclusive(true);
+    for (TSpeedButton *b : {ZoomToFit, ZoomTo100, ZoomToWidth}) {
+        b->setCheckable(true);
+        zoomGroup->addButton(b);
+    }
+    ZoomToWidth->setChecked(true);
+
+    seZoom = spinBox(Panel1, QStringLiteral("seZoom"), 10, 300, 100,
+                     QStringLiteral("ZOOM TO THE SPECIFIED\n PERCENTAGE"));
+    seZoom->setIncrement(10);
+    Label3 = panelLabel(Panel1, QStringLiteral("Label3"), QStringLiteral("&ZOOM"), seZoom,
+                        QStringLiteral("Zoom to the specified percentage"));
+
+    Print = flatButton(Panel1, QStringLiteral("Print"), QStringLiteral("Print"));
+    SavePdf = flatButton(Panel1, QStringLiteral("SavePdf"), QStringLiteral("Save the report as a PDF file"));
+
+    Bitbtnexit = flatButton(Panel1, QStringLiteral("Bitbtnexit"), QString());
+    Bitbtnexit->setCaption(QStringLiteral("Exit"));
+    Bitbtnexit->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont exitFont(QStringLiteral("Times New Roman"));
+    exitFont.setPixelSize(16);
+    exitFont.setBold(true);
+    Bitbtnexit->setFont(exitFont);
+
+    // Design places: x, y, width, height in the panel, and which edge each keeps.
+    m_anchors = {
+        {Label1, QRect(4, 6, 48, 15), false},
+        {sePage, QRect(4, 22, 48, 22), false},
+        {sbFirstPage, QRect(15, 50, 25, 25), false},
+        {sbPreviousPage, QRect(15, 77, 25, 25), false},
+        {sbNextPage, QRect(15, 104, 25, 25), false},
+        {sbLastPage, QRect(15, 131, 25, 25), false},
+        {lblCopies, QRect(4, 166, 48, 15), false},
+        {SpinEditCopies, QRect(4, 182, 48, 22), false},
+        {ZoomToFit, QRect(15, 236, 25, 25), true},
+        {ZoomTo100, QRect(15, 263, 25, 25), true},
+        {ZoomToWidth, QRect(15, 290, 25, 25), true},
+        {Label3, QRect(4, 322, 48, 15), true},
+        {seZoom, QRect(4, 338, 48, 22), true},
+        {Print, QRect(15, 370, 25, 25), true},
+        {SavePdf, QRect(15, 397, 25, 25), true},
+        {Bitbtnexit, QRect(7, 430, 42, 25), true},
+    };
+    setMinimumSize(panelWidth + 120, designClientHeight);
+
+    setTabOrder(sePage, seZoom);
+    setTabOrder(seZoom, SpinEditCopies);
+
+    sbFirstPage->OnClick = [this](QObject *s) { sbFirstPageClick(s); };
+    sbPreviousPage->OnClick = [this](QObject *s) { sbPreviousPageClick(s); };
+    sbNextPage->OnClick = [this](QObject *s) { sbNextPageClick(s); };
+    sbLastPage->OnClick = [this](QObject *s) { sbLastPageClick(s); };
+    ZoomToFit->OnClick = [this](QObject *s) { ZoomToFitClick(s); };
+    ZoomTo100->OnClick = [this](QObject *s) { ZoomTo100Click(s); };
+    ZoomToWidth->OnClick = [this](QObject *s) { ZoomToWidthClick(s); };
+    Print->OnClick = [this](QObject *s) { PrintClick(s); };
+    SavePdf->OnClick = [this](QObject *s) { SavePdfClick(s); };
+    Bitbtnexit->OnClick = [this](QObject *s) { BitBtnExitClick(s); };
+    sePage->OnChange = [this](QObject *s) { sePageChange(s); };
+    seZoom->OnChange = [this](QObject *s) { seZoomChange(s); };
+    connect(QRPreview, &ReportPreview::pageAvailable, this,
+            [this](int n) { ui::guard([&] { QRPreviewPageAvailable(QRPreview, n); }); });
+
+    placePanelControls();
+}
+
+void TfrmPreview::placePanelControls()
+{
+    const int h = Panel1->height() > 0 ? Panel1->height() : designClientHeight;
+    for (const Anchor &a : m_anchors) {
+        QRect r = a.design;
+        if (a.bottom)
+            r.moveTop(h - (designClientHeight - a.design.top()));
+        a.widget->setGeometry(r);
+    }
+}
+
+bool TfrmPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Panel1 && event->type() == QEvent::Resize)
+        placePanelControls();
+    return Form::eventFilter(watched, event);
+}
+
+ReportPrinter *TfrmPreview::printer() const
+{
+    return QRPreview->printer();
+}
+
+void TfrmPreview::FormCreate()
+{
+    const std::pair<TSpeedButton *, PreviewGlyph> pictures[] = {
+        {sbFirstPage, PreviewGlyph::FirstPage}, {sbPreviousPage, PreviewGlyph::PreviousPage},
+        {sbNextPage, PreviewGlyph::NextPage},   {sbLastPage, PreviewGlyph::LastPage},
+        {ZoomToFit, PreviewGlyph::ZoomToFit},   {ZoomTo100, PreviewGlyph::ZoomTo100},
+        {ZoomToWidth, PreviewGlyph::ZoomToWidth}, {Print, PreviewGlyph::Print},
+        {SavePdf, PreviewGlyph::SavePdf},
+    };
+    for (const auto &[button, glyph] : pictures) {
+        button->setGlyph(previewGlyph(glyph));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmPreview::FormShow()
+{
+    initPending = true;
+}
+
+void TfrmPreview::FormClose(CloseAction &action)
+{
+    QRPreview->setPrinter(nullptr);
+    action = CloseAction::Free;
+}
+
+void TfrmPreview::Init()
+{
+    if (!initPending)
+        return;
+    sePage->setMinValue(1);
+    sePage->setMaxValue(printer() ? printer()->pageCount() : 0);
+    sePage->setValue(1);
+    QRPreview->zoomToFit();
+    ZoomToFit->setChecked(true);
+    setZoomBox(QRPreview->zoom());
+    initPending = false;
+}
+
+void TfrmPreview::QRPreviewPageAvailable(QObject *sender, int pageNum)
+{
+    Q_UNUSED(sender);
+    Init();
+    sePage->setMaxValue(pageNum);
+    ReportPrinter *p = printer();
+    if (!p)
+        return;
+    QString caption = p->title();
+    if (pageNum == 1)
+        caption += QStringLiteral(" -- 1 page");
+    else
+        caption += QStringLiteral(" -- ") + QString::number(pageNum) + QStringLiteral(" pages");
+    switch (p->status()) {
+    case PrinterStatus::Ready:
+        caption += QStringLiteral(" Ready");
+        break;
+    case PrinterStatus::Busy:
+        caption += QStringLiteral(" Busy");
+        break;
+    case PrinterStatus::Finished:
+        caption += QStringLiteral(" Finished");
+        break;
+    case PrinterStatus::None:
+        break;
+    }
+    setWindowTitle(caption);
+    QRPreview->refresh();
+}
+
+void TfrmPreview::sbFirstPageClick(QObject *)
+{
+    QCoreApplication::processEvents();
+    sePage->setValue(1);
+    QRPreview->setPageNumber(sePage->value());
+}
+
+void TfrmPreview::sbPreviousPageClick(QObject *)
+{
+    QCoreApplication::processEvents();
+    if (sePage->value() < 2)
+        return;
+    sePage->setValue(sePage->value() - 1);
+    QRPreview->setPageNumber(sePage->value());
+}
+
+void TfrmPreview::sbNextPageClick(QObject *)
+{
+    QCoreApplication::processEvents();
+    const int count = printer() ? printer()->pageCount() : 0;
+    if (sePage->value() < count) {
+        sePage->setValue(sePage->value() + 1);
+        QRPreview->setPageNumber(sePage->value());
+    }
+}
+
+void TfrmPreview::sbLastPageClick(QObject *)
+{
+    QCoreApplication::processEvents();
+    sePage->setValue(printer() ? printer()->pageCount() : 0);
+    QRPreview->setPageNumber(sePage->value());
+}
+
+void TfrmPreview::sePageChange(QObject *)
+{
+    QRPreview->setPageNumber(sePage->value());
+}
+
+void TfrmPreview::setZoomBox(int percent)
+{
+    seZoom->setValue(percent);
+    // A box already showing the limit reports no change, yet the preview may
+    // have gone past it: the preview always ends at the box's value.
+    if (QRPreview->zoom() != seZoom->value())
+        QRPreview->setZoom(seZoom->value());
+}
+
+void TfrmPreview::ZoomToFitClick(QObject *)
+{
+    QCoreApplication::processEvents();
+    QRPreview->zoomToFit();
+    setZoomBox(QRPreview->zoom());
+}
+
+void TfrmPreview::ZoomTo100Click(QObject *)
+{
+    QCoreApplication::processEvents();
+    QRPreview->setZoom(100);
+    setZoomBox(QRPreview->zoom());
+}
+
+void TfrmPreview::ZoomToWidthClick(QObject *)
+{
+    QCoreApplication::processEvents();
+    QRPreview->zoomToWidth();
+    setZoomBox(QRPreview->zoom());
+}
+
+void TfrmPreview::seZoomChange(QObject *)
+{
+    QRPreview->setZoom(seZoom->value());
+}
+
+void TfrmPreview::PrintClick(QObject *)
+{
+    QPointer<TfrmPreview> self(this);
+    QPointer<ReportPrinter> p(printer());
+    if (!p)
+        return;
+    Print->setEnabled(false);
+    p->setCopies(SpinEditCopies->value());
+    // print() waits for the production while the event loop runs; the window
+    // or the printer may be gone when it returns.
+    const bool ok = p->print();
+    if (self)
+        Print->setEnabled(true);
+    if (!ok && p)
+        throw TabulonError(p->errorString());
+}
+
+QString TfrmPreview::pdfFileNameFor(const QString &title)
+{
+    QString name;
+    for (QChar c : title.trimmed()) {
+        if (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' || c == u'(' || c == u')' || c == u',')
+            name += c;
+        else
+            name += u'_';
+    }
+    name = name.trimmed();
+    if (name.isEmpty() || name.count(u'_') == name.size())
+        name = QStringLiteral("Report");
+    return name.left(120) + QStringLiteral(".pdf");
+}
+
+void TfrmPreview::SavePdfClick(QObject *)
+{
+    QPointer<TfrmPreview> self(this);
+    QPointer<ReportPrinter> p(printer());
+    if (!p)
+        return;
+    QFileDialog dialog(this, QStringLiteral("Save as PDF"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(pdfFileNameFor(p->title()));
+    if (dialog.exec() != QDialog::Accepted || !self || !p)
+        return;
+    const QString file = dialog.selectedFiles().value(0);
+    if (file.isEmpty())
+        return;
+    SavePdf->setEnabled(false);
+    const bool ok = p->exportPdf(file);
+    if (self)
+        SavePdf->setEnabled(true);
+    if (!ok && p)
+        throw TabulonError(QStringLiteral("The report could not be saved as %1. %2")
+                               .arg(QDir::toNativeSeparators(file), p->errorString()));
+}
+
+void TfrmPreview::BitBtnExitClick(QObject *)
+{
+    close();
+}
+
+TfrmPreview *createPreviewWindow(ReportPrinter *printer)
+{
+    Application *app = Application::instance();
+    if (!app)
+        throw TabulonError(QStringLiteral("The preview needs the application object."));
+    auto *window = app->createForm<TfrmPreview>();
+    window->setWindowTitle(QStringLiteral("Please Wait ...."));
+    window->QRPreview->setPrinter(printer);
+    return window;
+}
+
+void openPreviewWindow(ReportPrinter *printer)
+{
+    TfrmPreview *window = createPreviewWindow(printer);
+    // The window destroys itself once closed; it is not touched after this.
+    window->showModal();
+}
