@@ -1,16 +1,17 @@
 #pragma once
 
 #include "form.h"
+#include "maskedit.h"
+#include "memo.h"
 
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QString>
 
-class QCheckBox;
+// The types of the controls that callers read are complete here.
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QRadioButton;
-class TMaskEdit;
-class TMemo;
 class TSpeedButton;
 class TUpDown;
 
