@@ -247,6 +247,8 @@ private:
             fail(QStringLiteral("unknown function '%1'").arg(name));
 
         // The argument runs to the matching parenthesis; quoted text may hold any.
+        // A field name need not be balanced ("a(b"), so when the balanced text
+        // names no field, every later ')' is tried as the end of a field name.
         const qsizetype open = m_pos;
         qsizetype p = open + 1;
         int depth = 1;
@@ -264,10 +266,25 @@ private:
                 break;
             }
         }
-        if (depth != 0)
+        const bool balanced = depth == 0;
+        qsizetype end = balanced ? p : -1;
+        int field = -1;
+        if (balanced && m_fields)
+            field = m_fields(m_text.mid(open + 1, end - open - 1).trimmed());
+        if (field < 0 && m_fields) {
+            for (qsizetype q = m_text.indexOf(QLatin1Char(')'), open + 1); q >= 0;
+                 q = m_text.indexOf(QLatin1Char(')'), q + 1)) {
+                const QString candidate = m_text.mid(open + 1, q - open - 1).trimmed();
+                if (!candidate.isEmpty() && (field = m_fields(candidate)) >= 0) {
+                    end = q;
+                    break;
+                }
+            }
+        }
+        if (end < 0)
             fail(QStringLiteral("')' missing after %1(").arg(name));
-        const QString argument = m_text.mid(open + 1, p - open - 1);
-        m_pos = p + 1;
+        const QString argument = m_text.mid(open + 1, end - open - 1);
+        m_pos = end + 1;
 
         auto n = std::make_unique<Node>();
         n->kind = kind;
@@ -276,7 +293,6 @@ private:
             if (kind != Node::Count)
                 fail(QStringLiteral("%1 needs a field").arg(name));
         } else {
-            const int field = m_fields ? m_fields(trimmed) : -1;
             if (field >= 0) {
                 n->a = std::make_unique<Node>();
                 n->a->kind = Node::Field;

@@ -1,0 +1,211 @@
+#include "report.h"
+#include "tabulonerror.h"
+#include "tabulontest.h"
+
+#include <QWidget>
+
+Q_DECLARE_METATYPE(PaperSize)
+Q_DECLARE_METATYPE(Orientation)
+
+class tst_ReportModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bandWidth_data();
+    void bandWidth();
+    void paperFollowsOrientation_data();
+    void paperFollowsOrientation();
+    void newElementDefaults();
+    void alignToBandKeepsEdge_data();
+    void alignToBandKeepsEdge();
+    void alignToBandFollowsMargins();
+    void namesAreUniqueWithinTheOwner();
+    void elementIndexOutOfBounds();
+};
+
+void tst_ReportModel::bandWidth_data()
+{
+    QTest::addColumn<PaperSize>("paper");
+    QTest::addColumn<Orientation>("orientation");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("A4 portrait, 10 mm") << PaperSize::A4 << Orientation::Portrait << 10 << 10 << 718;
+    // 277 mm at 96 per inch is 1046.93 pixels.
+    QTest::newRow("A4 landscape, 10 mm") << PaperSize::A4 << Orientation::Landscape << 10 << 10 << 1047;
+    QTest::newRow("A4 portrait, 25 and 0 mm") << PaperSize::A4 << Orientation::Portrait << 25 << 0 << 699;
+    QTest::newRow("Letter portrait, 10 mm") << PaperSize::Letter << Orientation::Portrait << 10 << 10 << 740;
+    QTest::newRow("A3 landscape, 0 mm") << PaperSize::A3 << Orientation::Landscape << 0 << 0 << 1587;
+}
+
+void tst_ReportModel::bandWidth()
+{
+    QFETCH(PaperSize, paper);
+    QFETCH(Orientation, orientation);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(int, expected);
+    Report report;
+    Band *detail = report.addBand(BandType::Detail);
+    report.page().setPaperSize(paper);
+    report.page().setOrientation(orientation);
+    report.page().setLeftMargin(left);
+    report.page().setRightMargin(right);
+    QCOMPARE(report.bandWidth(), expected);
+    QCOMPARE(detail->width(), expected);
+}
+
+void tst_ReportModel::paperFollowsOrientation_data()
+{
+    QTest::addColumn<PaperSize>("paper");
+    QTest::addColumn<Orientation>("orientation");
+    QTest::addColumn<int>("lengthTenths");
+    QTest::addColumn<int>("widthTenths");
+    QTest::newRow("A4 portrait") << PaperSize::A4 << Orientation::Portrait << 2970 << 2100;
+    QTest::newRow("A4 landscape") << PaperSize::A4 << Orientation::Landscape << 2100 << 2970;
+    QTest::newRow("Letter portrait") << PaperSize::Letter << Orientation::Portrait << 2794 << 2159;
+    QTest::newRow("Legal landscape") << PaperSize::Legal << Orientation::Landscape << 2159 << 3556;
+    QTest::newRow("Default keeps the designed size") << PaperSize::Default << Orientation::Portrait << 2970 << 2100;
+    QTest::newRow("Default turns with the orientation") << PaperSize::Default << Orientation::Landscape << 2100 << 2970;
+}
+
+void tst_ReportModel::paperFollowsOrientation()
+{
+    QFETCH(PaperSize, paper);
+    QFETCH(Orientation, orientation);
+    QFETCH(int, lengthTenths);
+    QFETCH(int, widthTenths);
+    ReportPage page;
+    QCOMPARE(page.lengthTenths(), 2970);
+    QCOMPARE(page.leftMarginTenths(), 100);
+    page.setPaperSize(paper);
+    page.setOrientation(orientation);
+    QCOMPARE(page.paperSize(), paper);
+    QCOMPARE(page.lengthTenths(), lengthTenths);
+    QCOMPARE(page.widthTenths(), widthTenths);
+    // Back and forth gives the first dimensions again.
+    page.setOrientation(orientation == Orientation::Portrait ? Orientation::Landscape : Orientation::Portrait);
+    page.setOrientation(orientation);
+    QCOMPARE(page.lengthTenths(), lengthTenths);
+    page.setLeftMargin(12);
+    QCOMPARE(page.leftMarginTenths(), 120);
+    QCOMPARE(page.leftMargin(), 12.0);
+}
+
+void tst_ReportModel::newElementDefaults()
+{
+    Report report;
+    Band *band = report.addBand(BandType::Title);
+    ReportElement *shape = band->addElement(ElementKind::Shape);
+    QCOMPARE(shape->shape(), ShapeKind::Rectangle);
+    QCOMPARE(shape->top(), 0);
+    QCOMPARE(shape->band(), band);
+    for (ElementKind kind : {ElementKind::Label, ElementKind::DBText, ElementKind::Expr}) {
+        ReportElement *e = band->addElement(kind);
+        QCOMPARE(e->top(), 0);
+        QVERIFY(e->autoSize());
+        QVERIFY(e->wordWrap());
+        QVERIFY(!e->autoStretch());
+        QVERIFY(!e->resetAfterPrint());
+    }
+    QCOMPARE(band->elementCount(), 4);
+    band->destroyElement(0);
+    QCOMPARE(band->elementCount(), 3);
+    QCOMPARE(band->element(0)->kind(), ElementKind::Label);
+}
+
+void tst_ReportModel::alignToBandKeepsEdge_data()
+{
+    QTest::addColumn<TextAlignment>("alignment");
+    QTest::newRow("right") << TextAlignment::Right;
+    QTest::newRow("centre") << TextAlignment::Center;
+    QTest::newRow("left") << TextAlignment::Left;
+}
+
+void tst_ReportModel::alignToBandKeepsEdge()
+{
+    QFETCH(TextAlignment, alignment);
+    Report report;
+    Band *band = report.addBand(BandType::PageHeader);
+    ReportElement *label = band->addElement(ElementKind::Label);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(12);
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    label->setAlignToBand(true);
+    int lastWidth = 0;
+    for (const QString &caption : {QStringLiteral("[ 2 ]"), QStringLiteral("[ 12 ]"), QStringLiteral("[ 12345 ]")}) {
+        label->setCaption(caption);
+        QVERIFY2(label->width() > lastWidth, qPrintable(caption));
+        lastWidth = label->width();
+        switch (alignment) {
+        case TextAlignment::Right: QCOMPARE(label->left() + label->width(), 718); break;
+        case TextAlignment::Center: QCOMPARE(label->left(), (718 - label->width()) / 2); break;
+        case TextAlignment::Left: QCOMPARE(label->left(), 0); break;
+        }
+    }
+    // Without auto-size the width set stays and the element still follows the band.
+    label->setAutoSize(false);
+    label->setWidth(100);
+    if (alignment == TextAlignment::Right)
+        QCOMPARE(label->left(), 618);
+}
+
+void tst_ReportModel::alignToBandFollowsMargins()
+{
+    Report report;
+    Band *band = report.addBand(BandType::PageHeader);
+    ReportElement *label = band->addElement(ElementKind::Label);
+    label->setAutoSize(false);
+    label->setWidth(18);
+    label->setAlignment(TextAlignment::Right);
+    label->setAlignToBand(true);
+    QCOMPARE(label->left(), 700);
+    report.page().setOrientation(Orientation::Landscape);
+    label->setWidth(47);
+    QCOMPARE(label->left(), 1000);
+}
+
+void tst_ReportModel::namesAreUniqueWithinTheOwner()
+{
+    QWidget form;
+    form.setObjectName(QStringLiteral("printform"));
+    auto *report = new Report(&form);
+    Band *detail = report->addBand(BandType::Detail, QStringLiteral("DetailBand1"));
+    Band *footer = report->addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"));
+    ReportElement *a = detail->addElement(ElementKind::DBText);
+    a->setCaption(QStringLiteral("shown"));
+    a->setName(QStringLiteral("fielddata3"));
+    QCOMPARE(a->caption(), QStringLiteral("shown"));
+    QCOMPARE(a->name(), QStringLiteral("fielddata3"));
+
+    ReportElement *b = footer->addElement(ElementKind::Expr);
+    QVERIFY_THROWS_EXCEPTION(TabulonError, b->setName(QStringLiteral("fielddata3")));
+    QVERIFY_THROWS_EXCEPTION(TabulonError, b->setName(QStringLiteral("DetailBand1")));
+    QVERIFY(b->name().isEmpty());
+    b->setName(QStringLiteral("columnfooter3"));
+    // Unnamed elements may be many; a name freed by destruction can be used again.
+    detail->addElement(ElementKind::Shape);
+    detail->addElement(ElementKind::Shape);
+    detail->destroyElement(a);
+    b->setName(QStringLiteral("fielddata3"));
+    QCOMPARE(b->name(), QStringLiteral("fielddata3"));
+}
+
+void tst_ReportModel::elementIndexOutOfBounds()
+{
+    Report report;
+    Band *band = report.addBand(BandType::Summary);
+    band->addElement(ElementKind::Label);
+    try {
+        band->element(1);
+        QFAIL("no error");
+    } catch (const TabulonError &e) {
+        QCOMPARE(e.message(), QStringLiteral("List index out of bounds (1)"));
+    }
+    QVERIFY_THROWS_EXCEPTION(TabulonError, band->destroyElement(-1));
+}
+
+TABULON_TEST_MAIN(tst_ReportModel)
+#include "tst_reportmodel.moc"
