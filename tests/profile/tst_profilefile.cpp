@@ -9,7 +9,9 @@
 #include <QTest>
 
 #include <optional>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -203,8 +205,10 @@ void tst_ProfileFile::unreadableFileReadsAsMissing()
     const QString path = file();
     if (kind == u"directory") {
         QVERIFY(QDir().mkdir(path));
+#ifdef Q_OS_UNIX
     } else if (kind == u"fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+#endif
     } else {
         writeAll(path, "[0]\ndigitno=5\n");
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
