@@ -72,9 +72,10 @@ void Tprintoptions::createFixedControls()
     GroupBox1->setColor(ui::colorFromBGR(12426656));
 
     Label1 = GroupBox1->createControl<TLabel>(QStringLiteral("Label1"), 9, 22, 82, 19);
-    Label1->setFont(timesFont(16, true));
     Label1->setAutoSize(false);
+    Label1->setFont(timesFont(16, true));
     Label1->setCaption(QStringLiteral("Report Title"));
+    Label1->setBounds(9, 22, 82, 19);
 
     reporttitle = GroupBox1->createControl<TEdit>(QStringLiteral("reporttitle"), 95, 19, 491, 27);
     reporttitle->setFont(timesFont(16, false));

@@ -8,6 +8,8 @@
 
 #include "printoptions.h"
 
+#include <algorithm>
+
 namespace {
 
 enum class SelectState { All, None, Some };
@@ -36,6 +38,14 @@ int radioItemFor(SelectState state)
     case SelectState::Some: break;
     }
     return -1;
+}
+
+// Names are compared by their last three characters in every walk; this is
+// the cheap form of QString::endsWith for it.
+bool endsWith(const QString &name, const QString &suffix)
+{
+    const qsizetype n = suffix.size();
+    return name.size() >= n && std::equal(name.end() - n, name.end(), suffix.begin());
 }
 
 QString nameOf(QObject *sender)
@@ -68,7 +78,7 @@ void Tprintoptions::selectboxClick(QObject *sender)
 
     for (int i = ScrollBox1->controlCount() - 1; i >= 0; --i) {
         TControl *c = ScrollBox1->controls(i);
-        if (auto *edit = c->as<TEdit>(); edit && edit->name().endsWith(suffix)) {
+        if (auto *edit = c->as<TEdit>(); edit && endsWith(edit->name(), suffix)) {
             if (checked) {
                 edit->setText(QString::number(highest + 1));
             } else {
@@ -76,7 +86,7 @@ void Tprintoptions::selectboxClick(QObject *sender)
                 edit->setText(QString());
                 closeOrderGap(removed);
             }
-        } else if (auto *total = c->as<TCheckBox>(); total && total->Tag() == 1 && total->name().endsWith(suffix)) {
+        } else if (auto *total = c->as<TCheckBox>(); total && total->Tag() == 1 && endsWith(total->name(), suffix)) {
             // A deselected row's totals are greyed with their ticks kept.
             total->setEnabled(checked);
         }
@@ -107,11 +117,11 @@ void Tprintoptions::sumavgboxClick(QObject *sender)
         auto *box = ScrollBox1->controls(i)->as<TCheckBox>();
         if (!box || box->Tag() != 1)
             continue;
-        const QString boxName = box->name();
-        if (boxName.left(3) == kind)
+        const QString &boxName = box->name();
+        if (QStringView(boxName).left(3) == kind)
             continue;
         // Unchecking the partner runs this handler for it, which then has nothing to do.
-        if (boxName.endsWith(suffix) && checked && box->Checked())
+        if (endsWith(boxName, suffix) && checked && box->Checked())
             box->setChecked(false);
     }
 }

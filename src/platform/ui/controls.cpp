@@ -54,6 +54,16 @@ int strToInt(const QString &text)
 // ---------------------------------------------------------------------------
 // TControl
 
+TControl::TControl(ControlKind kind, QWidget *widget)
+    : m_kind(kind), m_widget(widget), m_name(widget->objectName())
+{
+    QObject::connect(widget, &QObject::objectNameChanged, widget, [this](const QString &name) {
+        m_name = name;
+        if (m_container)
+            m_container->m_namesDirty = true;
+    });
+}
+
 TControl::~TControl()
 {
     if (m_container)
@@ -89,8 +99,6 @@ ControlContainer::~ControlContainer()
         c->m_container = nullptr;
     for (TControl *c : m_windowed)
         c->m_container = nullptr;
-    for (const auto &connection : std::as_const(m_renames))
-        QObject::disconnect(connection);
 }
 
 void ControlContainer::insertControl(TControl *control)
@@ -100,7 +108,7 @@ void ControlContainer::insertControl(TControl *control)
     if (control->m_container)
         control->m_container->removeControl(control);
 
-    QWidget *w = control->widget();
+    QWidget *w = control->asWidget();
     const bool hidden = w->testAttribute(Qt::WA_WState_Hidden)
                         && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
     if (w->parentWidget() != m_host)
@@ -110,8 +118,6 @@ void ControlContainer::insertControl(TControl *control)
 
     (control->isWindowed() ? m_windowed : m_light).push_back(control);
     control->m_container = this;
-    m_renames.insert(control, QObject::connect(w, &QObject::objectNameChanged, m_host,
-                                               [this] { m_namesDirty = true; }));
     m_namesDirty = true;
     controlsChanged(control, true);
 }
@@ -123,7 +129,6 @@ void ControlContainer::removeControl(TControl *control)
     auto &list = control->isWindowed() ? m_windowed : m_light;
     list.erase(std::find(list.begin(), list.end(), control));
     control->m_container = nullptr;
-    QObject::disconnect(m_renames.take(control));
     m_namesDirty = true;
     controlsChanged(control, false);
 }
@@ -213,6 +218,12 @@ void TLabel::fitCaption()
 TCheckBox::TCheckBox(QWidget *parent)
     : QCheckBox(parent), TControl(ControlKind::CheckBox, this)
 {
+    // A button outside any group looks for checked siblings among all its
+    // parent's children whenever it is unchecked; a group of its own answers
+    // at once, which matters in boxes of thousands of controls.
+    auto *own = new QButtonGroup(this);
+    own->setExclusive(false);
+    own->addButton(this);
     // clicked() comes only from the user (mouse, keyboard) after the toggle.
     connect(this, &QAbstractButton::clicked, this, [this] { ui::guard([this] { Click(); }); });
 }
@@ -237,6 +248,34 @@ void TCheckBox::Click()
 TEdit::TEdit(QWidget *parent)
     : QLineEdit(parent), TControl(ControlKind::Edit, this)
 {
+    // What the user types, or code sets through QLineEdit, is the text at once.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_flushing)
+            m_text = text;
+    });
+}
+
+void TEdit::setText(const QString &text)
+{
+    // Unless a flush is pending, the line shows m_text already.
+    if (text == m_text)
+        return;
+    m_text = text;
+    if (m_flushPending)
+        return;
+    m_flushPending = true;
+    QMetaObject::invokeMethod(this, &TEdit::flushText, Qt::QueuedConnection);
+}
+
+void TEdit::flushText()
+{
+    if (!m_flushPending)
+        return;
+    m_flushPending = false;
+    m_flushing = true;
+    if (QLineEdit::text() != m_text)
+        QLineEdit::setText(m_text);
+    m_flushing = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -441,7 +480,7 @@ void TScrollBox::updateScrollRange()
         const TControl *c = controls(i);
         if (!c->Visible())
             continue;
-        const QRect g = c->widget()->geometry();
+        const QRect g = c->asWidget()->geometry();
         right = std::max(right, g.x() + g.width());
         bottom = std::max(bottom, g.y() + g.height());
     }
@@ -453,9 +492,9 @@ void TScrollBox::updateScrollRange()
 void TScrollBox::controlsChanged(TControl *control, bool inserted)
 {
     if (inserted)
-        control->widget()->installEventFilter(this);
+        control->asWidget()->installEventFilter(this);
     else
-        control->widget()->removeEventFilter(this);
+        control->asWidget()->removeEventFilter(this);
     scheduleScrollRange();
 }
 

@@ -63,8 +63,9 @@ public:
     int Tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
-    QWidget *widget() const { return m_widget; }
-    QString name() const { return m_widget->objectName(); }
+    QWidget *asWidget() const { return m_widget; }
+    /** The object name, kept at hand: handlers compare names in long walks. */
+    const QString &name() const { return m_name; }
     void setName(const QString &name) { m_widget->setObjectName(name); }
 
     /**
@@ -94,15 +95,13 @@ public:
     }
 
 protected:
-    TControl(ControlKind kind, QWidget *widget)
-        : m_kind(kind), m_widget(widget)
-    {
-    }
+    TControl(ControlKind kind, QWidget *widget);
 
 private:
     friend class ControlContainer;
     ControlKind m_kind;
     QWidget *m_widget;
+    QString m_name;
     int m_tag = 0;
     ControlContainer *m_container = nullptr;
 };
@@ -172,10 +171,10 @@ protected:
     }
 
 private:
+    friend class TControl;
     QWidget *m_host;
     std::vector<TControl *> m_light;
     std::vector<TControl *> m_windowed;
-    QHash<const TControl *, QMetaObject::Connection> m_renames;
     mutable QHash<QString, TControl *> m_names;
     mutable bool m_namesDirty = true;
 };
@@ -236,7 +235,11 @@ public:
     std::function<void(QObject *sender)> OnClick;
 };
 
-/** A single-line edit. */
+/**
+ * A single-line edit. Text() is the edit's text at once; a text set from code
+ * reaches the line on the screen at the next turn of the event loop, so that
+ * code renumbering many edits in one go pays for the drawing once per edit.
+ */
 class TEdit : public QLineEdit, public TControl
 {
     Q_OBJECT
@@ -244,7 +247,19 @@ public:
     static constexpr ControlKind Kind = ControlKind::Edit;
     explicit TEdit(QWidget *parent = nullptr);
 
-    QString Text() const { return text(); }
+    const QString &Text() const { return m_text; }
+    /** Sets the text; hides QLineEdit::setText on purpose. */
+    void setText(const QString &text);
+    /** Same as Text(), hiding QLineEdit::text(), which may lag behind. */
+    QString text() const { return m_text; }
+
+    /** Shows a text set from code now rather than at the next turn of the event loop. */
+    void flushText();
+
+private:
+    QString m_text;
+    bool m_flushPending = false;
+    bool m_flushing = false;
 };
 
 /** A filled rectangle with an outline, lightweight. */
