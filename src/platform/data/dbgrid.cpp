@@ -272,7 +272,7 @@ int DBGrid::defaultColumnWidth(const Field *field) const
     int width = chars * avg + 4;
     if (field) {
         const QFontMetrics tfm(d->titleFont);
-        width = std::max(width, tfm.horizontalAdvance(field->displayLabel()) + 6);
+        width = std::max(width, tfm.horizontalAdvance(field->displayLabel()) + 10);
     }
     return width;
 }
@@ -281,6 +281,11 @@ QColor DBGrid::color() const { return d->color; }
 void DBGrid::setColor(const QColor &color)
 {
     d->color = color;
+    // The area below the last row shows the grid's colour as well.
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Base, color);
+    pal.setColor(QPalette::Window, color);
+    viewport()->setPalette(pal);
     viewport()->update();
 }
 QColor DBGrid::fixedColor() const { return d->fixedColor; }
@@ -298,6 +303,7 @@ void DBGrid::setTitleFont(const QFont &font)
     horizontalHeader()->updateGeometry();
     horizontalHeader()->viewport()->update();
     updateGeometries();
+    d->applyColumnLayout(); // default widths follow the fonts
 }
 QColor DBGrid::titleFontColor() const { return d->titleFontColor; }
 void DBGrid::setTitleFontColor(const QColor &color)
@@ -339,4 +345,14 @@ void DBGrid::hideEvent(QHideEvent *event)
     // Closing the window must not lose what was typed.
     d->guardedPost();
     QTableView::hideEvent(event);
+}
+
+void DBGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        // Row height and default widths follow the grid's font.
+        verticalHeader()->setDefaultSectionSize(d->rowHeight());
+        d->applyColumnLayout();
+    }
 }
