@@ -7,6 +7,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
     Application app(argc, argv);
     TForm1 *form = app.createForm<TForm1>();
+    // Closing the grid window ends the program, whatever other window is still open.
+    QObject::connect(form, &QDialog::finished, &app, &QCoreApplication::quit);
     form->show();
     return app.exec();
 }

@@ -67,7 +67,13 @@ int Column::width() const
 {
     if (m_width >= 0)
         return m_width;
-    return m_grid ? m_grid->defaultColumnWidth(field()) : 64;
+    if (!m_grid)
+        return 64;
+    const Field *f = field();
+    int width = m_grid->defaultColumnWidth(f);
+    if (!f) // closed or unknown: wide enough for the title at least
+        width = std::max(width, QFontMetrics(m_grid->titleFont()).horizontalAdvance(title()) + 10);
+    return width;
 }
 
 void Column::setWidth(int pixels)
