@@ -97,6 +97,7 @@ void TfrmPreview::buildControls()
     QRPreview = new ReportPreview(this);
     QRPreview->setObjectName(QStringLiteral("QRPreview"));
     QRPreview->setFocusPolicy(Qt::NoFocus);
+    QRPreview->installEventFilter(this);
 
     layout->addWidget(Panel1);
     layout->addWidget(QRPreview, 1);
@@ -197,6 +198,8 @@ bool TfrmPreview::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Panel1 && event->type() == QEvent::Resize)
         placePanelControls();
+    else if (watched == QRPreview && event->type() == QEvent::Resize)
+        ui::guard([this] { applyZoomMode(); });
     return Form::eventFilter(watched, event);
 }
 
@@ -242,6 +245,7 @@ void TfrmPreview::Init()
     QRPreview->zoomToFit();
     ZoomToFit->setChecked(true);
     setZoomBox(QRPreview->zoom());
+    m_zoomMode = ZoomMode::Fit;
     initPending = false;
 }
 
@@ -315,7 +319,9 @@ void TfrmPreview::sePageChange(QObject *)
 
 void TfrmPreview::setZoomBox(int percent)
 {
+    m_settingZoomBox = true;
     seZoom->setValue(percent);
+    m_settingZoomBox = false;
     // A box already showing the limit reports no change, yet the preview may
     // have gone past it: the preview always ends at the box's value.
     if (QRPreview->zoom() != seZoom->value())
@@ -327,6 +333,7 @@ void TfrmPreview::ZoomToFitClick(QObject *)
     QCoreApplication::processEvents();
     QRPreview->zoomToFit();
     setZoomBox(QRPreview->zoom());
+    m_zoomMode = ZoomMode::Fit;
 }
 
 void TfrmPreview::ZoomTo100Click(QObject *)
@@ -334,6 +341,7 @@ void TfrmPreview::ZoomTo100Click(QObject *)
     QCoreApplication::processEvents();
     QRPreview->setZoom(100);
     setZoomBox(QRPreview->zoom());
+    m_zoomMode = ZoomMode::Free;
 }
 
 void TfrmPreview::ZoomToWidthClick(QObject *)
@@ -341,11 +349,28 @@ void TfrmPreview::ZoomToWidthClick(QObject *)
     QCoreApplication::processEvents();
     QRPreview->zoomToWidth();
     setZoomBox(QRPreview->zoom());
+    m_zoomMode = ZoomMode::Width;
 }
 
 void TfrmPreview::seZoomChange(QObject *)
 {
+    if (!m_settingZoomBox)
+        m_zoomMode = ZoomMode::Free; // the user's own zoom
     QRPreview->setZoom(seZoom->value());
+}
+
+void TfrmPreview::applyZoomMode()
+{
+    // A fit or width zoom follows the control's size: the window may reach
+    // its maximised size only after the first page was fitted, and fitting
+    // is what the user asked for when resizing it later.
+    if (m_zoomMode == ZoomMode::Fit)
+        QRPreview->zoomToFit();
+    else if (m_zoomMode == ZoomMode::Width)
+        QRPreview->zoomToWidth();
+    else
+        return;
+    setZoomBox(QRPreview->zoom());
 }
 
 void TfrmPreview::PrintClick(QObject *)

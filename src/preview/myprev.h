@@ -80,6 +80,13 @@ private:
     void setZoomBox(int percent);
     ReportPrinter *printer() const;
 
+    /** Which command set the zoom shown, so that a resize can apply it again. */
+    enum class ZoomMode { Free, Fit, Width };
+    void applyZoomMode();
+
+    ZoomMode m_zoomMode = ZoomMode::Free;
+    bool m_settingZoomBox = false;
+
     struct Anchor
     {
         QWidget *widget;

@@ -66,6 +66,12 @@ void TSpinEdit::setValue(int value)
         lineEdit()->setText(shown);
 }
 
+void TSpinEdit::setText(const QString &text)
+{
+    if (lineEdit()->text() != text)
+        lineEdit()->setText(text);
+}
+
 void TSpinEdit::stepBy(int steps)
 {
     if (isReadOnly())

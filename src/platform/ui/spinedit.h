@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <QLineEdit>
 
 #include <functional>
 
@@ -34,6 +35,11 @@ public:
     void setValue(int value);
     /** value limited to the range as setValue() would store it. */
     int checkValue(int value) const;
+
+    /** Replaces the text as typing would, without the range; the change handler runs when it differs. */
+    void setText(const QString &text);
+    /** The edit box inside, for selecting and typing. */
+    QLineEdit *editor() const { return lineEdit(); }
 
     /** The change handler, run after every change of the text; may be empty. */
     std::function<void(QObject *sender)> OnChange;
