@@ -4,6 +4,7 @@
 #include "tabulontest.h"
 
 #include <QAbstractItemModel>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
@@ -83,6 +84,7 @@ private slots:
     void widthsVisibilityAndColours();
     void editIsWrittenWhenTheRowIsLeft();
     void invalidNumberIsRefusedWithAMessage();
+    void refusedWriteKeepsTheRowAndItsEdits();
     void nothingIsLostWhenTheWindowCloses();
     void deleteAsksFirst();
     void untouchedNewRowIsDropped();
@@ -276,6 +278,40 @@ void tst_DBGrid::invalidNumberIsRefusedWithAMessage()
     f.grid->setCurrentIndex(f.at(1, 0));
     QTRY_COMPARE(boxes.errors, QStringList{QStringLiteral("'12x' is not a valid integer value")});
     QCOMPARE(f.file().at(0), QStringLiteral("1|Pike|90.5"));
+}
+
+void tst_DBGrid::refusedWriteKeepsTheRowAndItsEdits()
+{
+    GridFixture f;
+    QCOMPARE(fixture::exec(f.path, {QStringLiteral("CREATE TABLE \"checked\" (\"N\" INTEGER CHECK (\"N\" > 0), \"S\" VARCHAR(9))"),
+                                    QStringLiteral("INSERT INTO \"checked\" VALUES (1, 'a')"),
+                                    QStringLiteral("INSERT INTO \"checked\" VALUES (2, 'b')")}),
+             QString());
+    QVERIFY(QFile::copy(f.path, f.dir.filePath(QStringLiteral("checked.db"))));
+    f.grid->columns()->clear();
+    f.table->setTableName(QStringLiteral("checked.db"));
+    f.table->open();
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.grid->setFocus();
+    const QString file = f.dir.filePath(QStringLiteral("checked.db"));
+    const QString select = QStringLiteral("SELECT \"N\", \"S\" FROM \"checked\" ORDER BY rowid");
+
+    f.type(0, 0, QStringLiteral("-5"));
+    f.grid->setCurrentIndex(f.at(1, 0));
+    QTRY_COMPARE(f.grid->currentIndex().row(), 0);
+    QCOMPARE(f.boxes.errors.size(), 1);
+    QVERIFY2(f.boxes.errors.at(0).contains(QLatin1String("CHECK constraint failed")), qPrintable(f.boxes.errors.at(0)));
+    QCOMPARE(fixture::rows(file, select), (QStringList{QStringLiteral("1|a"), QStringLiteral("2|b")}));
+    QCOMPARE(f.model()->data(f.at(0, 0)).toString(), QStringLiteral("-5"));
+
+    // Escape gives the edits up; the row can be left again.
+    QTest::keyClick(f.grid, Qt::Key_Escape);
+    QCOMPARE(f.model()->data(f.at(0, 0)).toString(), QStringLiteral("1"));
+    f.grid->setCurrentIndex(f.at(1, 0));
+    QTest::qWait(20);
+    QCOMPARE(f.grid->currentIndex().row(), 1);
+    QCOMPARE(f.boxes.errors.size(), 1);
 }
 
 void tst_DBGrid::nothingIsLostWhenTheWindowCloses()

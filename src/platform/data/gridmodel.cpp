@@ -922,9 +922,17 @@ void DBGrid::Private::currentChanged(const QModelIndex &current, const QModelInd
             const int row = current.isValid() ? current.row() : -1;
             const int col = current.isValid() ? current.column() : 0;
             ui::guard([this] { post(false); });
-            // Writing may have read the table again; stay on the row the user went to.
-            if (row >= 0 && row < model->rowCount() && q->currentIndex().row() != row)
+            if (model->source() && model->source()->isDirty()) {
+                // Not written (the error box told why): back to the row, whose edits stay.
+                const int back = previous.row(), backCol = previous.column();
+                QTimer::singleShot(0, q, [this, back, backCol] {
+                    if (back < model->rowCount())
+                        q->setCurrentIndex(model->index(back, backCol));
+                });
+            } else if (row >= 0 && row < model->rowCount() && q->currentIndex().row() != row) {
+                // Writing may have read the table again; stay on the row the user went to.
                 q->setCurrentIndex(model->index(row, col));
+            }
         }
     }
     if (!syncingRecNo && boundSet && current.isValid() && current.row() != boundSet->recNo()) {
