@@ -1,4 +1,5 @@
 #include "dbgrid.h"
+#include "gridmodel.h"
 #include "sqlfixture.h"
 #include "tabulonerror.h"
 #include "tabulontest.h"
@@ -84,6 +85,8 @@ private slots:
     void widthsVisibilityAndColours();
     void editIsWrittenWhenTheRowIsLeft();
     void invalidNumberIsRefusedWithAMessage();
+    void typedTextByFieldType_data();
+    void typedTextByFieldType();
     void refusedWriteKeepsTheRowAndItsEdits();
     void nothingIsLostWhenTheWindowCloses();
     void deleteAsksFirst();
@@ -278,6 +281,46 @@ void tst_DBGrid::invalidNumberIsRefusedWithAMessage()
     f.grid->setCurrentIndex(f.at(1, 0));
     QTRY_COMPARE(boxes.errors, QStringList{QStringLiteral("'12x' is not a valid integer value")});
     QCOMPARE(f.file().at(0), QStringLiteral("1|Pike|90.5"));
+}
+
+void tst_DBGrid::typedTextByFieldType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("value"); // what is stored; invalid when refused
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("integer") << int(ftInteger) << " 42 " << QVariant(42LL) << "";
+    QTest::newRow("integer, not a number") << int(ftInteger) << "4x2" << QVariant()
+                                           << "'4x2' is not a valid integer value";
+    QTest::newRow("integer, beyond 32 bits") << int(ftInteger) << "3000000000" << QVariant()
+                                             << "'3000000000' is not a valid integer value";
+    QTest::newRow("large integer") << int(ftLargeint) << "3000000000" << QVariant(3000000000LL) << "";
+    QTest::newRow("smallint, too big") << int(ftSmallint) << "40000" << QVariant()
+                                       << "'40000' is not a valid integer value";
+    QTest::newRow("word, negative") << int(ftWord) << "-1" << QVariant() << "'-1' is not a valid integer value";
+    QTest::newRow("float") << int(ftFloat) << "2.5e3" << QVariant(2500.0) << "";
+    QTest::newRow("float, text") << int(ftFloat) << "abc" << QVariant()
+                                 << "'abc' is not a valid floating point value";
+    QTest::newRow("float, emptied is null") << int(ftFloat) << "  " << QVariant() << "";
+    QTest::newRow("boolean") << int(ftBoolean) << "True" << QVariant(true) << "";
+    QTest::newRow("date, ISO") << int(ftDate) << "2024-02-29" << QVariant(QStringLiteral("2024-02-29")) << "";
+    QTest::newRow("date, no such day") << int(ftDate) << "2023-02-29" << QVariant()
+                                       << "'2023-02-29' is not a valid date";
+    QTest::newRow("text keeps its blanks") << int(ftString) << " a b " << QVariant(QStringLiteral(" a b ")) << "";
+    QTest::newRow("memo keeps its lines") << int(ftMemo) << "a\nb" << QVariant(QStringLiteral("a\nb")) << "";
+}
+
+void tst_DBGrid::typedTextByFieldType()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QVariant, value);
+    QFETCH(QString, error);
+    const CellInput in = parseCellInput(TFieldType(type), text);
+    QCOMPARE(in.error, error);
+    if (error.isEmpty())
+        QCOMPARE(in.value, value);
 }
 
 void tst_DBGrid::refusedWriteKeepsTheRowAndItsEdits()

@@ -61,6 +61,19 @@ QString singleLine(QString text)
     return text;
 }
 
+/** A date or time typed in the locale's short form or as ISO 8601, stored as ISO 8601 text. */
+template<class Parse>
+CellInput parseTemporal(const QString &text, const char *what, Parse parse)
+{
+    CellInput in;
+    const auto value = parse(text);
+    if (!value.isValid())
+        in.error = QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what));
+    else
+        in.value = value.toString(Qt::ISODate);
+    return in;
+}
+
 } // namespace
 
 CellInput parseCellInput(TFieldType type, const QString &text)
@@ -117,36 +130,21 @@ CellInput parseCellInput(TFieldType type, const QString &text)
             in.error = QStringLiteral("'%1' is not a valid boolean value").arg(t);
         return in;
     }
-    case ftDate: {
-        QDate d = locale.toDate(t, QLocale::ShortFormat);
-        if (!d.isValid())
-            d = QDate::fromString(t, Qt::ISODate);
-        if (!d.isValid())
-            in.error = QStringLiteral("'%1' is not a valid date").arg(t);
-        else
-            in.value = d.toString(Qt::ISODate);
-        return in;
-    }
-    case ftDateTime: {
-        QDateTime d = locale.toDateTime(t, QLocale::ShortFormat);
-        if (!d.isValid())
-            d = QDateTime::fromString(t, Qt::ISODate);
-        if (!d.isValid())
-            in.error = QStringLiteral("'%1' is not a valid date and time").arg(t);
-        else
-            in.value = d.toString(Qt::ISODate);
-        return in;
-    }
-    case ftTime: {
-        QTime d = locale.toTime(t, QLocale::ShortFormat);
-        if (!d.isValid())
-            d = QTime::fromString(t, Qt::ISODate);
-        if (!d.isValid())
-            in.error = QStringLiteral("'%1' is not a valid time").arg(t);
-        else
-            in.value = d.toString(Qt::ISODate);
-        return in;
-    }
+    case ftDate:
+        return parseTemporal(t, "date", [&](const QString &s) {
+            const QDate d = locale.toDate(s, QLocale::ShortFormat);
+            return d.isValid() ? d : QDate::fromString(s, Qt::ISODate);
+        });
+    case ftDateTime:
+        return parseTemporal(t, "date and time", [&](const QString &s) {
+            const QDateTime d = locale.toDateTime(s, QLocale::ShortFormat);
+            return d.isValid() ? d : QDateTime::fromString(s, Qt::ISODate);
+        });
+    case ftTime:
+        return parseTemporal(t, "time", [&](const QString &s) {
+            const QTime d = locale.toTime(s, QLocale::ShortFormat);
+            return d.isValid() ? d : QTime::fromString(s, Qt::ISODate);
+        });
     default:
         in.value = text;
         return in;
