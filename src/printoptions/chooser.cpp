@@ -128,9 +128,7 @@ void Tprintoptions::buildChooser()
 
     addLabel(ScrollBox2, QStringLiteral("header1"), 5, 7, L, QStringLiteral("Field Name"));
 
-    QFont editFont(QStringLiteral("MS Sans Serif"));
-    editFont.setPixelSize(11);
-    editFont.setBold(false);
+    const QFont editFont = ui::pixelFont(QStringLiteral("MS Sans Serif"), 11);
     int editHeight = -1;
 
     const auto selectClick = [this](QObject *sender) { selectboxClick(sender); };

@@ -13,10 +13,7 @@ namespace {
 
 QFont timesFont(int pixelSize, bool bold)
 {
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
+    return ui::pixelFont(QStringLiteral("Times New Roman"), pixelSize, bold);
 }
 
 void setBackground(QWidget *w, const QColor &color)
@@ -39,9 +36,7 @@ Tprintoptions::Tprintoptions(QWidget *parent)
     setFixedSize(593, 438);
     setSizeGripEnabled(false);
 
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(ui::pixelFont(QStringLiteral("MS Sans Serif"), 11));
     setBackground(this, palette().color(QPalette::Button));
     // The form reads right to left but keeps its own alignment; everything in
     // the group box is left to right.

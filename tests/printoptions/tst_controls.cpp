@@ -314,9 +314,7 @@ void tst_Controls::editTextIsCurrentAtOnce()
 void tst_Controls::labelAutoSize()
 {
     TLabel label;
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(16);
-    f.setBold(true);
+    const QFont f = ui::pixelFont(QStringLiteral("Times New Roman"), 16, true);
     label.setFont(f);
     label.setCaption(QStringLiteral("Order"));
     const QFontMetrics fm(f);
@@ -337,26 +335,26 @@ void tst_Controls::labelAutoSize()
 void tst_Controls::shapePaintsOutlineAndFill()
 {
     const QColor orange(255, 175, 12);
-    TShape box;
-    box.setBrushColor(orange);
-    box.resize(10, 6);
-    QImage image(box.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    box.render(&image);
-    QCOMPARE(image.pixelColor(0, 0), QColor(Qt::black));
-    QCOMPARE(image.pixelColor(9, 5), QColor(Qt::black));
-    QCOMPARE(image.pixelColor(4, 0), QColor(Qt::black));
-    QCOMPARE(image.pixelColor(4, 3), orange);
+    const auto paint = [&orange](int width, int height) {
+        TShape shape;
+        shape.setBrushColor(orange);
+        shape.resize(width, height);
+        QImage image(shape.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        shape.render(&image);
+        return image;
+    };
+
+    const QImage box = paint(10, 6);
+    QCOMPARE(box.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(box.pixelColor(9, 5), QColor(Qt::black));
+    QCOMPARE(box.pixelColor(4, 0), QColor(Qt::black));
+    QCOMPARE(box.pixelColor(4, 3), orange);
 
     // A line one pixel high shows only its outline.
-    TShape line;
-    line.setBrushColor(orange);
-    line.resize(30, 1);
-    QImage thin(line.size(), QImage::Format_RGB32);
-    thin.fill(Qt::white);
-    line.render(&thin);
+    const QImage line = paint(30, 1);
     for (int x = 0; x < 30; ++x)
-        QCOMPARE(thin.pixelColor(x, 0), QColor(Qt::black));
+        QCOMPARE(line.pixelColor(x, 0), QColor(Qt::black));
 }
 
 void tst_Controls::scrollBoxRangeAndPosition()

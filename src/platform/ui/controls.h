@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QFont>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -28,6 +29,9 @@ class QRadioButton;
 class ControlContainer;
 
 namespace ui {
+
+/** A font of the family at a character height in pixels (16 px is 12 pt at 96 dpi). */
+QFont pixelFont(const QString &family, int pixels, bool bold = false);
 
 /** A colour given as 0x00BBGGRR, the encoding of stored form descriptions. */
 QColor colorFromBGR(quint32 bgr);
