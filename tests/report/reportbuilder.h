@@ -81,12 +81,12 @@ inline ReportBands buildFishReport(Report &report, DataSet *table, const QString
 {
     ReportBands b = addBands(report);
     report.setDataSet(table);
-    const QFont cell = arial(12);
-    const QFont bold = arial(12, true);
+    const QFont cell = arial(10);
+    const QFont bold = arial(10, true);
     struct Col { const char *field; int width; bool number; };
-    const Col cols[] = {{"Species No", 80, true}, {"Category", 70, false}, {"Common_Name", 100, false},
-                        {"Species Name", 130, false}, {"Length (cm)", 70, true}, {"Length_In", 60, true},
-                        {"Notes", 120, false}};
+    const Col cols[] = {{"Species No", 80, true}, {"Category", 70, false}, {"Common_Name", 95, false},
+                        {"Species Name", 125, false}, {"Length (cm)", 80, true}, {"Length_In", 70, true},
+                        {"Notes", 90, false}};
     ReportElement *no = b.detail->addElement(ElementKind::SysData);
     no->setName(QStringLiteral("fielddata_1"));
     no->setAutoSize(false);

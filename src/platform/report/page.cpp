@@ -268,10 +268,11 @@ QList<PageText> Page::texts() const
                 t.text = p ? QString::fromLatin1(p, n) : QString();
                 const quint32 lines = r.varint();
                 for (quint32 i = 0; i < lines && !r.failed(); ++i) {
-                    r.varint();
-                    r.varint();
+                    const quint32 start = r.varint();
+                    const quint32 length = r.varint();
                     r.f32();
                     r.f32();
+                    t.lines.append(t.text.mid(start, length));
                 }
             } else {
                 const char *p = r.take(qsizetype(n) * 2);
@@ -289,6 +290,8 @@ QList<PageText> Page::texts() const
                         r.f32();
                     }
                 }
+                // Shaped glyphs keep no link to their characters: the lines are the text's.
+                t.lines = t.text.split(QLatin1Char('\n'));
             }
             t.font = m_fonts ? m_fonts->font(font) : QFont();
             t.alignment = alignmentFromFlag(flags);

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -21,7 +22,8 @@ namespace pageformat { struct FontEntry; }
 /** One text of a page as tests and text export see it: box in report pixels, font, alignment. */
 struct PageText
 {
-    QString text;
+    QString text;         // the whole text
+    QStringList lines;    // what is drawn: each line that fits the box, without characters outside it
     QRect box;            // the element's box on the page, report pixels
     QFont font;           // point size as designed (report pixels are 96 per inch)
     int alignment = 0;    // Qt::Alignment flags of the text within the box

@@ -85,7 +85,7 @@ private:
     QList<QPointF> m_positions;
 };
 
-void drawRectangle(QPainter &painter, const QRectF &box, const QPen &pen, const QBrush &brush)
+void drawRectangle(QPainter &painter, const QRectF &box, const QPen &pen, const QBrush &brush, double scale)
 {
     // The outline lies inside the box, as wide as the pen.
     const double pw = pen.style() == Qt::NoPen ? 0 : pen.widthF();
@@ -96,7 +96,10 @@ void drawRectangle(QPainter &painter, const QRectF &box, const QPen &pen, const 
     if (brush.style() != Qt::NoBrush)
         painter.fillRect(box, brush);
     if (pw > 0) {
-        painter.setPen(pen);
+        QPen p = pen;
+        if (pw * scale < 1)
+            p.setWidthF(0); // at a small zoom the outline stays one device pixel wide
+        painter.setPen(p);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(box.adjusted(pw / 2, pw / 2, -pw / 2, -pw / 2));
     }
@@ -119,6 +122,7 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
     }
     painter.translate(origin);
     painter.scale(sx, sy);
+    const double minScale = std::min(sx, sy);
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (options & PaintBackground)
         painter.fillRect(QRect(QPoint(0, 0), page.size()), Qt::white);
@@ -199,6 +203,8 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
             }();
             const double x1 = r.i16() / 2.0, y1 = r.i16() / 2.0, x2 = r.i16() / 2.0, y2 = r.i16() / 2.0;
             if (pen.style() != Qt::NoPen) {
+                if (pen.widthF() * minScale < 1)
+                    pen.setWidthF(0); // a rule never thins away on a small zoom: one device pixel
                 painter.setPen(pen);
                 painter.drawLine(QLineF(x1, y1, x2, y2));
             }
@@ -218,7 +224,7 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
             const int x = r.i16(), y = r.i16(), w = r.i16(), h = r.i16();
             // A filled rectangle covers what was drawn before it: texts first.
             batch.flush();
-            drawRectangle(painter, QRectF(x, y, w, h), pen, brush);
+            drawRectangle(painter, QRectF(x, y, w, h), pen, brush, minScale);
         } else {
             break; // damaged list: draw no further
         }
