@@ -66,23 +66,22 @@ void drawGlyph(QPainter &p, PreviewGlyph glyph)
     }
     case PreviewGlyph::ZoomTo100: {
         QFont f(QStringLiteral("Arial"));
-        f.setPixelSize(9);
+        f.setPixelSize(11);
         f.setBold(true);
         p.setFont(f);
         p.setPen(ink);
-        p.drawText(QRectF(0, 0, grid, grid), Qt::AlignCenter, QStringLiteral("1:1"));
+        p.drawText(QRectF(-2, 0, grid + 4, grid), Qt::AlignCenter, QStringLiteral("1:1"));
         break;
     }
     case PreviewGlyph::ZoomToWidth: {
-        // A page with an arrow across its width.
-        sheet(p, QRectF(3.5, 2.5, 11, 13));
-        QPen pen(ink, 1.5);
-        p.setPen(pen);
-        p.drawLine(QPointF(5.5, 9), QPointF(12.5, 9));
+        // A page as wide as the picture with an arrow from edge to edge.
+        sheet(p, QRectF(1.5, 3.5, 15, 11));
+        p.setPen(QPen(ink, 1.5));
+        p.drawLine(QPointF(5, 9), QPointF(13, 9));
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
-        p.drawPolygon(QPolygonF{QPointF(4.5, 9), QPointF(7.5, 6.5), QPointF(7.5, 11.5)});
-        p.drawPolygon(QPolygonF{QPointF(13.5, 9), QPointF(10.5, 6.5), QPointF(10.5, 11.5)});
+        p.drawPolygon(QPolygonF{QPointF(2.5, 9), QPointF(6, 5.5), QPointF(6, 12.5)});
+        p.drawPolygon(QPolygonF{QPointF(15.5, 9), QPointF(12, 5.5), QPointF(12, 12.5)});
         break;
     }
     case PreviewGlyph::Print: {
