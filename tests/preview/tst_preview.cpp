@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QSignalSpy>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 using previewfixture::FishReport;
@@ -286,8 +287,22 @@ void tst_Preview::navigationWhileProducing()
     click(w->sbFirstPage);
     QCOMPARE(shown(), std::pair(1, 1));
 
+    // A page completed but its notification still queued: the button handles
+    // pending notifications first, so Last reaches that page.
+    r.gate.allow(4);
+    QDeadlineTimer deadline(10000);
+    while (printer->pageCount() < 4 && !deadline.hasExpired())
+        QThread::msleep(1);
+    QCOMPARE(w->sePage->maxValue(), 3);
+    click(w->sbLastPage);
+    QCOMPARE(shown(), std::pair(4, 4));
+    QCOMPARE(w->windowTitle(), u"Fish -- 4 pages Busy"_s);
+    click(w->sbPreviousPage);
+    QCOMPARE(shown(), std::pair(3, 3));
+
     r.gate.openAll();
     QTRY_COMPARE(w->windowTitle(), u"Fish -- 5 pages Finished"_s);
+    QCOMPARE(shown(), std::pair(3, 3)); // later notifications leave the view where it is
     click(w->sbLastPage);
     QCOMPARE(shown(), std::pair(5, 5));
     click(w->sbNextPage);
