@@ -198,8 +198,12 @@ bool TfrmPreview::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Panel1 && event->type() == QEvent::Resize)
         placePanelControls();
-    else if (watched == QRPreview && event->type() == QEvent::Resize)
-        ui::guard([this] { applyZoomMode(); });
+    else if (watched == QRPreview && event->type() == QEvent::Resize
+             && (m_zoomMode == ZoomMode::Fit || m_zoomMode == ZoomMode::Width))
+        // A fit or width zoom follows the control's size: the window may reach
+        // its maximised size only after the first page was fitted, and fitting
+        // is what the user asked for when resizing it later.
+        ui::guard([this] { applyZoom(m_zoomMode); });
     return Form::eventFilter(watched, event);
 }
 
@@ -242,10 +246,8 @@ void TfrmPreview::Init()
     sePage->setMinValue(1);
     sePage->setMaxValue(printer() ? printer()->pageCount() : 0);
     sePage->setValue(1);
-    QRPreview->zoomToFit();
+    applyZoom(ZoomMode::Fit);
     ZoomToFit->setChecked(true);
-    setZoomBox(QRPreview->zoom());
-    m_zoomMode = ZoomMode::Fit;
     initPending = false;
 }
 
@@ -331,25 +333,19 @@ void TfrmPreview::setZoomBox(int percent)
 void TfrmPreview::ZoomToFitClick(QObject *)
 {
     QCoreApplication::processEvents();
-    QRPreview->zoomToFit();
-    setZoomBox(QRPreview->zoom());
-    m_zoomMode = ZoomMode::Fit;
+    applyZoom(ZoomMode::Fit);
 }
 
 void TfrmPreview::ZoomTo100Click(QObject *)
 {
     QCoreApplication::processEvents();
-    QRPreview->setZoom(100);
-    setZoomBox(QRPreview->zoom());
-    m_zoomMode = ZoomMode::Free;
+    applyZoom(ZoomMode::Actual);
 }
 
 void TfrmPreview::ZoomToWidthClick(QObject *)
 {
     QCoreApplication::processEvents();
-    QRPreview->zoomToWidth();
-    setZoomBox(QRPreview->zoom());
-    m_zoomMode = ZoomMode::Width;
+    applyZoom(ZoomMode::Width);
 }
 
 void TfrmPreview::seZoomChange(QObject *)
@@ -359,18 +355,23 @@ void TfrmPreview::seZoomChange(QObject *)
     QRPreview->setZoom(seZoom->value());
 }
 
-void TfrmPreview::applyZoomMode()
+void TfrmPreview::applyZoom(ZoomMode mode)
 {
-    // A fit or width zoom follows the control's size: the window may reach
-    // its maximised size only after the first page was fitted, and fitting
-    // is what the user asked for when resizing it later.
-    if (m_zoomMode == ZoomMode::Fit)
+    switch (mode) {
+    case ZoomMode::Fit:
         QRPreview->zoomToFit();
-    else if (m_zoomMode == ZoomMode::Width)
+        break;
+    case ZoomMode::Width:
         QRPreview->zoomToWidth();
-    else
+        break;
+    case ZoomMode::Actual:
+        QRPreview->setZoom(100);
+        break;
+    case ZoomMode::Free:
         return;
+    }
     setZoomBox(QRPreview->zoom());
+    m_zoomMode = mode;
 }
 
 void TfrmPreview::PrintClick(QObject *)

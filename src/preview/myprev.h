@@ -80,9 +80,10 @@ private:
     void setZoomBox(int percent);
     ReportPrinter *printer() const;
 
-    /** Which command set the zoom shown, so that a resize can apply it again. */
-    enum class ZoomMode { Free, Fit, Width };
-    void applyZoomMode();
+    /** Which command set the zoom shown, so that a resize can apply fit or width again. */
+    enum class ZoomMode { Free, Fit, Width, Actual };
+    /** Zooms the preview as mode says and sets the zoom box to the result. */
+    void applyZoom(ZoomMode mode);
 
     ZoomMode m_zoomMode = ZoomMode::Free;
     bool m_settingZoomBox = false;
