@@ -1,14 +1,8 @@
 #include "printunit.h"
 
 #include "application.h"
-#include "pagepainter.h"
+#include "myprev.h"
 #include "systemprinter.h"
-
-#include <QDialog>
-#include <QPainter>
-#include <QPointer>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -17,32 +11,6 @@ Tprintform::PreviewOpener &previewOpener()
     static Tprintform::PreviewOpener opener;
     return opener;
 }
-
-/** Shows the first page of a printer, scaled to the widget's width. */
-class PageView : public QWidget
-{
-public:
-    explicit PageView(ReportPrinter *printer, QWidget *parent = nullptr)
-        : QWidget(parent), m_printer(printer)
-    {
-        setMinimumSize(400, 560);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(222, 221, 232));
-        if (!m_printer || m_printer->pageCount() < 1)
-            return;
-        const Page page = m_printer->page(1);
-        const double zoom = std::min(width() / double(page.size().width()), height() / double(page.size().height()));
-        PagePainter::paint(p, page, zoom, QPointF(0, 0), PagePainter::PaintBackground);
-    }
-
-private:
-    QPointer<ReportPrinter> m_printer;
-};
 
 } // namespace
 
@@ -139,25 +107,10 @@ void Tprintform::QuickRep1Preview(ReportPrinter *printer)
     if (opener)
         opener(this, printer);
     else
-        openPlainPreview(this, printer);
+        openPreviewWindow(printer);
 }
 
 void Tprintform::setPreviewOpener(PreviewOpener opener)
 {
     previewOpener() = std::move(opener);
-}
-
-void Tprintform::openPlainPreview(Tprintform *, ReportPrinter *printer)
-{
-    // Until the preview window is there: a plain window with the first page.
-    QDialog window;
-    window.setWindowTitle(QStringLiteral("Please Wait ...."));
-    auto *layout = new QVBoxLayout(&window);
-    auto *view = new PageView(printer, &window);
-    layout->addWidget(view);
-    QObject::connect(printer, &ReportPrinter::pageAvailable, &window, [&window, view, printer](int count) {
-        window.setWindowTitle(QStringLiteral("%1 -- %2").arg(printer->title()).arg(count));
-        view->update();
-    });
-    window.exec();
 }

@@ -42,15 +42,12 @@ public:
 
     /**
      * What QuickRep1Preview does: creates the preview window, attaches the
-     * printer, shows it modally and returns when it has closed. The preview
-     * window installs its own; an empty opener restores a plain window.
+     * printer, shows it modally and returns when it has closed. Unless one is
+     * set, the program's preview window is opened; an empty opener restores it.
      */
     using PreviewOpener = std::function<void(Tprintform *form, ReportPrinter *printer)>;
     static void setPreviewOpener(PreviewOpener opener);
 
 protected:
     void FormCreate() override;
-
-private:
-    static void openPlainPreview(Tprintform *form, ReportPrinter *printer);
 };

@@ -1,8 +1,29 @@
 #include "printjob.h"
 
+#include "application.h"
+#include "printoptions.h"
+#include "printunit.h"
+#include "setup.h"
+#include "tabulonerror.h"
+
+#include <memory>
+
 void startPrintJob(DBGridColumns *gridcolumns, DataSource *gridsource)
 {
-    // The print job arrives with the options dialog and the composer.
-    (void)gridcolumns;
-    (void)gridsource;
+    Application *app = Application::instance();
+    if (!app)
+        throw TabulonError(QStringLiteral("A print job needs the application object."));
+
+    // The report form stays with the application: a print started from this
+    // job may still be producing pages after the job has ended.
+    Tprintform *printform = app->createForm<Tprintform>();
+    Tsetup *setup = app->createForm<Tsetup>();
+
+    // The options dialog belongs to this job alone and goes with it, whatever
+    // way the job ends.
+    std::unique_ptr<Tprintoptions> options(app->createOwned<Tprintoptions>());
+    options->gridcolumns = gridcolumns;
+    options->copyPageSettings(setup, printform->QuickRep1);
+    options->gridsource = gridsource;
+    options->showModal();
 }

@@ -2,6 +2,9 @@
 
 #include "application.h"
 #include "buttonglyphs.h"
+#include "printunit.h"
+#include "setup.h"
+#include "tabulonerror.h"
 
 #include <QGuiApplication>
 #include <QRadioButton>
@@ -149,8 +152,9 @@ void Tprintoptions::FormShow()
 void Tprintoptions::FormClose(CloseAction &action)
 {
     // The close action stays as it comes: the dialog is hidden and its modal
-    // run ends; the print job destroys it.
+    // run ends; the print job destroys it. The job's page setup dialog goes now.
     Q_UNUSED(action);
+    delete currentSetup();
 }
 
 void Tprintoptions::ExitClick(QObject *sender)
@@ -161,15 +165,78 @@ void Tprintoptions::ExitClick(QObject *sender)
 
 void Tprintoptions::previewClick(QObject *sender)
 {
-    Q_UNUSED(sender);
+    if (checkedBoxes(0) == 0) {
+        // Whichever button was pressed, the hint shows on Preview.
+        Preview->setToolTip(QStringLiteral("You must choose one field at least to print!!"));
+        return;
+    }
+    Tprintform *form = currentReportForm();
+    // A production reads its own copy of the report, but starting another
+    // would end it: a press that slipped in while one runs does nothing.
+    if (form->QuickRep1->printerStatus() == PrinterStatus::Busy)
+        return;
+
+    // Every composition grows the title band by its title lines; it starts
+    // again from its designed height.
+    form->TitleBand1->setHeight(40);
+    Preview->setToolTip(QString());
+
+    const auto *button = qobject_cast<const TSpeedButton *>(sender);
+    const bool preview = button && button->caption() == QLatin1String("Preview");
+    composeReport(gridcolumns, gridsource, !preview);
+    // A print runs on: Print and Preview are off from now, not from the next tick.
+    followPrinterStatus();
 }
 
 void Tprintoptions::pagesetupClick(QObject *sender)
 {
     Q_UNUSED(sender);
+    Tsetup *setup = currentSetup();
+    if (!setup)
+        throw TabulonError(QStringLiteral("There is no page setup dialog."));
+    Tprintform *form = currentReportForm();
+    // A running production keeps the page it started with: the engine works on
+    // a copy, so the new settings serve the next composition.
+    if (setup->showModal() == Tsetup::mrOk)
+        copyPageSettings(setup, form->QuickRep1);
+}
+
+void Tprintoptions::copyPageSettings(Tsetup *setup, Report *report)
+{
+    const auto whole = [](const TMaskEdit *box) { return ui::strToInt(box->text().trimmed()); };
+    ReportPage &page = report->page();
+    page.setLeftMargin(whole(setup->leftmargin));
+    page.setRightMargin(whole(setup->rightmargin));
+    page.setTopMargin(whole(setup->topmargin));
+    page.setBottomMargin(whole(setup->bottommargin));
+    page.setOrientation(setup->po0->isChecked() ? Orientation::Portrait : Orientation::Landscape);
+    decimals = whole(setup->digitno);
+    useseparator = setup->fasela->isChecked();
 }
 
 void Tprintoptions::Timer1Timer(QObject *sender)
 {
     Q_UNUSED(sender);
+    followPrinterStatus();
+}
+
+void Tprintoptions::followPrinterStatus()
+{
+    Application *app = Application::instance();
+    const Tprintform *form = app ? app->current<Tprintform>() : nullptr;
+    if (!form)
+        return;
+    switch (form->QuickRep1->printerStatus()) {
+    case PrinterStatus::None:
+        break;
+    case PrinterStatus::Busy:
+        Preview->setEnabled(false);
+        Print->setEnabled(false);
+        break;
+    case PrinterStatus::Ready:
+    case PrinterStatus::Finished:
+        Preview->setEnabled(true);
+        Print->setEnabled(true);
+        break;
+    }
 }

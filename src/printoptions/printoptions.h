@@ -4,12 +4,20 @@
 #include "form.h"
 #include "speedbutton.h"
 
+#include <QHash>
 #include <QString>
 
+class Band;
 class Column;
 class DataSource;
 class DBGridColumns;
 class QTimer;
+class Report;
+class Tprintform;
+class Tsetup;
+
+/** What a report column's footer and summary cells compute. */
+enum class TotalKind { None = 0, Sum = 1, Average = 2 };
 
 /**
  * The Print Options dialog: the report title, the Select All / UnSelect All
@@ -68,11 +76,51 @@ public:
     void RadioGroup1Click(QObject *sender);
 
     // Commands.
+    /**
+     * Print and Preview: with no row selected, puts a hint on Preview and
+     * stops; otherwise composes the report and previews it when the sender's
+     * caption is "Preview", else prints it.
+     */
     void previewClick(QObject *sender);
+    /** Shows the page setup dialog; on OK copies its settings into the report and this dialog again. */
     void pagesetupClick(QObject *sender);
     /** Closes the dialog, which ends its modal run with Cancel. */
     void ExitClick(QObject *sender);
+    /** Keeps Print and Preview disabled while the report's production is busy. */
     void Timer1Timer(QObject *sender);
+
+    /**
+     * Copies margins and orientation from the setup dialog into the report's
+     * page, then decimal places and the separator flag into this dialog, in
+     * that order. A box whose text is no whole number throws; what was copied
+     * before it stays.
+     */
+    void copyPageSettings(Tsetup *setup, Report *report);
+
+    // The composer.
+    /**
+     * Composes the report of the current report form from the selected rows
+     * in order-number order and prints it (printnow) or previews it. Returns
+     * once the engine has been started; a preview returns when its window has
+     * closed.
+     */
+    void composeReport(DBGridColumns *gridcolumns, DataSource *gridsource, bool printnow);
+    /**
+     * Places one report column at usedwidth: the grid column of index i, or
+     * the row-number column for -1, with its footer and summary computing the
+     * total kind. A column that does not fit the rest of the band is left out.
+     */
+    void addColumnElements(int i, TotalKind k);
+    /**
+     * Centres the placed table, closes it with rules, drops footer and summary
+     * when no total was asked for, and adds the page label, the continuation
+     * header, the page number, the report title and the report header lines.
+     */
+    void addPageElements();
+
+    /** The number masks of the page settings: integer (",#0") and decimal (",#0.000"). */
+    static QString integerMask(bool useseparator);
+    static QString decimalMask(int decimals, bool useseparator);
 
 protected:
     /** Builds the chooser the first time the dialog is shown. */
@@ -80,9 +128,28 @@ protected:
     void FormClose(CloseAction &action) override;
 
 private:
+    /** Number of checked boxes of the rows box with this Tag (0: select boxes, 1: sum and average boxes). */
+    int checkedBoxes(int tag) const;
+    /** Disables Print and Preview at once when the report's production is busy (the timer's rule). */
+    void followPrinterStatus();
+    /**
+     * Index of the grid column that the chooser row of this suffix and label
+     * title stands for, -1 when no column carries the title.
+     */
+    static int columnOfRow(const DBGridColumns *columns, const QString &suffix, const QString &title);
+    /** The report form and the page setup dialog of the running job; the first throws when there is none. */
+    Tprintform *currentReportForm() const;
+    Tsetup *currentSetup() const;
+    /** A name for an element of a column placed again in this composition; the name itself the first time. */
+    QString elementName(const QString &name) const;
+
     void createFixedControls();
     void buildChooser();
     bool isNumericColumn(const Column *column) const;
 
     bool m_built = false;
+    /** Times each report column (by grid index, -1 for the row number) was placed in this composition. */
+    QHash<int, int> m_placed;
+    /** The occurrence of the column being placed: 1 the first time. */
+    int m_occurrence = 1;
 };
