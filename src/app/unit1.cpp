@@ -1,5 +1,6 @@
 #include "unit1.h"
 
+#include "controls.h"
 #include "headingpicture.h"
 
 #include <QCoreApplication>
@@ -13,14 +14,6 @@ namespace {
 constexpr int kClientWidth = 616;
 constexpr int kClientHeight = 348;
 constexpr int kPanelWidth = 194;
-
-QFont pixelFont(const char *family, int pixels, bool bold = false)
-{
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 void setTextColor(QWidget *w, const QColor &color)
 {
@@ -36,7 +29,7 @@ TForm1::TForm1(QWidget *parent)
     : Form(parent)
 {
     setWindowTitle(QStringLiteral("Tabulon Example"));
-    setFont(pixelFont("MS Sans Serif", 11));
+    setFont(ui::pixelFont(QStringLiteral("MS Sans Serif"), 11));
     move(102, 106);
     resize(kClientWidth, kClientHeight);
 
@@ -50,11 +43,11 @@ TForm1::TForm1(QWidget *parent)
     DBGrid1 = new DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setFrameShape(QFrame::NoFrame);
-    DBGrid1->setFont(pixelFont("MS Sans Serif", 11));
-    DBGrid1->setColor(QColor(255, 255, 215));
-    DBGrid1->setFixedColor(QColor(255, 255, 215));
-    DBGrid1->setTitleFont(pixelFont("MS Sans Serif", 13));
-    DBGrid1->setTitleFontColor(QColor(239, 234, 242));
+    DBGrid1->setFont(ui::pixelFont(QStringLiteral("MS Sans Serif"), 11));
+    DBGrid1->setColor(ui::colorFromBGR(14155775));
+    DBGrid1->setFixedColor(ui::colorFromBGR(14155775));
+    DBGrid1->setTitleFont(ui::pixelFont(QStringLiteral("MS Sans Serif"), 13));
+    DBGrid1->setTitleFontColor(ui::colorFromBGR(15919855));
     DBGrid1->setOptions(DBGrid::dgEditing | DBGrid::dgTitles | DBGrid::dgIndicator | DBGrid::dgColumnResize
                         | DBGrid::dgColLines | DBGrid::dgTabs | DBGrid::dgAlwaysShowSelection
                         | DBGrid::dgConfirmDelete | DBGrid::dgCancelOnExit);
@@ -63,9 +56,9 @@ TForm1::TForm1(QWidget *parent)
     for (int i = 0; i < 8; ++i) {
         Column *column = DBGrid1->columns()->add();
         column->setFieldName(QString::fromLatin1(fieldNames[i]));
-        column->setTitleColor(QColor(139, 130, 109));
+        column->setTitleColor(ui::colorFromBGR(7176843));
         if (i % 2 == 1)
-            column->setColor(QColor(255, 255, 234));
+            column->setColor(ui::colorFromBGR(15400959));
     }
     DBGrid1->setDataSource(DataSource1);
 
@@ -75,7 +68,7 @@ TForm1::TForm1(QWidget *parent)
     Panel2->setLineWidth(1);
     Panel2->setAutoFillBackground(true);
     QPalette panelPalette = Panel2->palette();
-    panelPalette.setColor(QPalette::Window, QColor(53, 65, 83));
+    panelPalette.setColor(QPalette::Window, ui::colorFromBGR(5456181));
     Panel2->setPalette(panelPalette);
 
     Image2 = new QLabel(Panel2);
@@ -90,8 +83,8 @@ TForm1::TForm1(QWidget *parent)
     TabulonButton1->setCaption(QStringLiteral("Tabulon"));
     TabulonButton1->setFlat(true);
     TabulonButton1->setCursor(Qt::PointingHandCursor);
-    TabulonButton1->setFont(pixelFont("Times New Roman", 19, true));
-    setTextColor(TabulonButton1, QColor(173, 209, 207));
+    TabulonButton1->setFont(ui::pixelFont(QStringLiteral("Times New Roman"), 19, true));
+    setTextColor(TabulonButton1, ui::colorFromBGR(13619629));
     TabulonButton1->setDbgrid(DBGrid1);
 
     SpeedButton1 = new TSpeedButton(Panel2);
@@ -100,8 +93,8 @@ TForm1::TForm1(QWidget *parent)
     SpeedButton1->setCaption(QStringLiteral("Close"));
     SpeedButton1->setFlat(true);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
-    SpeedButton1->setFont(pixelFont("Times New Roman", 24, true));
-    setTextColor(SpeedButton1, QColor(173, 209, 207));
+    SpeedButton1->setFont(ui::pixelFont(QStringLiteral("Times New Roman"), 24, true));
+    setTextColor(SpeedButton1, ui::colorFromBGR(13619629));
     SpeedButton1->OnClick = [this](QObject *sender) { SpeedButton1Click(sender); };
 
     // The panel fills the client height; the Close button keeps its distance to the bottom.
