@@ -1,5 +1,6 @@
 #include "dbgrid.h"
 
+#include "application.h"
 #include "gridmodel.h"
 #include "tabulonerror.h"
 
@@ -199,7 +200,7 @@ bool gridConfirm(const QString &question, QWidget *parent)
 {
     if (const auto &f = confirmFunction())
         return f(question);
-    return QMessageBox::question(parent, QApplication::applicationName(), question,
+    return QMessageBox::question(parent, Application::title(), question,
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Ok;
 }
