@@ -2,7 +2,7 @@
 -- The "Graphic" column is filled by the build (mkbiolife draws one picture per row).
 
 CREATE TABLE "biolife" (
-  "Species No"   INTEGER,
+  "Species No"   INTEGER PRIMARY KEY,
   "Category"     VARCHAR(15),
   "Common_Name"  VARCHAR(30),
   "Species Name" VARCHAR(40),
