@@ -421,8 +421,10 @@ void Tprintoptions::addPageElements()
     pageLabel->setAlignment(TextAlignment::Left);
     pageLabel->setAutoSize(true);
     pageLabel->setFont(arial(12, true));
-    pageLabel->setCaption(
-        (QStringLiteral("F.B. Page(") + QString::number(report->pageNumber() + 1) + QLatin1Char(')')).trimmed());
+    // The caption only sizes the label. It is the one of a report whose
+    // production has not begun (page number 0): the number the previous
+    // production ended on would make two compositions of the same choices differ.
+    pageLabel->setCaption(QStringLiteral("F.B. Page(") + QString::number(0 + 1) + QLatin1Char(')'));
     pageLabel->OnPrint = [form](ReportElement *e, QString &text) { form->QRLabelPrint(e, text); };
 
     // The header of pages 2 onwards: continuation title, page number, rule.
