@@ -412,7 +412,11 @@ void Expression::accumulate(const Record &record)
             continue;
         }
         // An aggregate inside another's argument sees the values before this record.
-        const auto v = number(eval(*n->a, record, {}));
+        const Node &arg = *n->a;
+        const auto v = arg.kind == Node::Field
+                           ? (arg.index >= 0 && size_t(arg.index) < record.size() ? number(record[size_t(arg.index)])
+                                                                                  : std::nullopt)
+                           : number(eval(arg, record, {}));
         if (!v)
             continue;
         ++n->count;

@@ -80,6 +80,19 @@ NumberMask::NumberMask(const QString &mask)
     }
 }
 
+void NumberMask::prepare(const QLocale &locale) const
+{
+    if (m_prepared && m_base == locale)
+        return;
+    m_base = locale;
+    m_locale = locale;
+    m_locale.setNumberOptions(m_grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    m_point = m_locale.decimalPoint();
+    m_zero = m_locale.zeroDigit();
+    m_minus = m_locale.negativeSign();
+    m_prepared = true;
+}
+
 QString NumberMask::format(double value, const QLocale &locale) const
 {
     if (m_empty || !std::isfinite(value)) {
@@ -87,42 +100,48 @@ QString NumberMask::format(double value, const QLocale &locale) const
         plain.setNumberOptions(QLocale::OmitGroupSeparator);
         return m_prefix + plain.toString(value, 'g', 15) + m_suffix;
     }
-    QLocale loc(locale);
-    loc.setNumberOptions(m_grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    QString text = loc.toString(std::fabs(value), 'f', m_maxFraction);
+    prepare(locale);
+    QString text = m_locale.toString(std::fabs(value), 'f', m_maxFraction);
+    const QStringView point(m_point);
+    const QStringView zero(m_zero);
 
-    const QString point = loc.decimalPoint();
     qsizetype dot = text.indexOf(point);
     if (dot >= 0 && m_maxFraction > m_minFraction) {
         // Optional decimals ("#") are dropped when they are trailing zeros.
-        const QString zero = loc.zeroDigit();
         qsizetype end = text.size();
-        qsizetype keep = dot + point.size() + m_minFraction;
-        while (end > keep && text.mid(end - zero.size(), zero.size()) == zero)
+        const qsizetype keep = dot + point.size() + m_minFraction;
+        while (end > keep && QStringView(text).sliced(end - zero.size(), zero.size()) == zero)
             end -= zero.size();
         text.truncate(end);
         if (text.size() == dot + point.size())
             text.truncate(dot);
+        dot = text.indexOf(point);
     }
-    dot = text.indexOf(point);
     const qsizetype intEnd = dot >= 0 ? dot : text.size();
-    int integerDigits = 0;
-    for (qsizetype i = 0; i < intEnd; ++i)
-        if (text.at(i).isDigit())
-            ++integerDigits;
-    const QString zero = loc.zeroDigit();
-    if (m_minInteger == 0 && integerDigits == 1 && text.left(intEnd) == zero && dot >= 0) {
-        text.remove(0, intEnd); // "#.##" prints 0.5 as ".5"
-    } else {
-        for (int i = integerDigits; i < m_minInteger; ++i)
-            text.prepend(zero);
+    if (m_minInteger != 1) {
+        int integerDigits = 0;
+        for (qsizetype i = 0; i < intEnd; ++i)
+            if (text.at(i).isDigit())
+                ++integerDigits;
+        if (m_minInteger == 0 && integerDigits == 1 && QStringView(text).left(intEnd) == zero && dot >= 0) {
+            text.remove(0, intEnd); // "#.##" prints 0.5 as ".5"
+        } else {
+            for (int i = integerDigits; i < m_minInteger; ++i)
+                text.prepend(zero);
+        }
     }
 
-    bool isZero = true;
-    for (const QChar c : text)
-        if (c.isDigit() && c.digitValue() != 0)
-            isZero = false;
-    if (value < 0 && !isZero)
-        text.prepend(loc.negativeSign());
+    if (value < 0) {
+        bool isZero = true;
+        for (const QChar c : std::as_const(text))
+            if (c.isDigit() && c.digitValue() != 0) {
+                isZero = false;
+                break;
+            }
+        if (!isZero)
+            text.prepend(m_minus);
+    }
+    if (m_prefix.isEmpty() && m_suffix.isEmpty())
+        return text;
     return m_prefix + text + m_suffix;
 }

@@ -21,7 +21,11 @@ public:
     bool isEmpty() const { return m_empty; }
     QString mask() const { return m_mask; }
 
-    /** The value formatted with the mask in locale; an empty mask gives the value's plain text. */
+    /**
+     * The value formatted with the mask in locale; an empty mask gives the value's
+     * plain text. Keeps what it learnt of the last locale, so one mask object is
+     * for one thread at a time.
+     */
     QString format(double value, const QLocale &locale = QLocale()) const;
 
     int decimals() const { return m_maxFraction; }
@@ -36,4 +40,12 @@ private:
     int m_minInteger = 0;
     int m_minFraction = 0;
     int m_maxFraction = 0;
+
+    void prepare(const QLocale &locale) const;
+    mutable bool m_prepared = false;
+    mutable QLocale m_base;
+    mutable QLocale m_locale;
+    mutable QString m_point;
+    mutable QString m_zero;
+    mutable QString m_minus;
 };

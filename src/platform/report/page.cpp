@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QRawFont>
 
+#include <zlib.h>
+
 #include <atomic>
 #include <cmath>
 
@@ -19,6 +21,7 @@ struct FontTable::Private
 {
     mutable QMutex mutex;
     std::vector<std::shared_ptr<const FontEntry>> entries;
+    std::vector<std::shared_ptr<const std::string>> stamps;
     QHash<QString, int> byKey;
     quint64 id = 0;
 };
@@ -56,7 +59,7 @@ textshaper::HAlign hAlign(quint8 flags)
 void writePen(Writer &w, const QPen &pen)
 {
     quint8 flags = 0;
-    const bool black = pen.color() == QColor(Qt::black);
+    const bool black = pen.color().rgba() == 0xff000000u;
     if (pen.style() == Qt::NoPen)
         flags |= NoPen;
     if (!black)
@@ -86,7 +89,7 @@ void writeBrush(Writer &w, const QBrush &brush)
 {
     if (brush.style() == Qt::NoBrush) {
         w.u8(NoBrush);
-    } else if (brush.color() == QColor(Qt::white)) {
+    } else if (brush.color().rgba() == 0xffffffffu) {
         w.u8(WhiteBrush);
     } else {
         w.u8(ColourBrush);
@@ -181,6 +184,21 @@ QFont FontTable::font(int index) const
     return QFont();
 }
 
+int FontTable::addStamp(const std::string &items)
+{
+    QMutexLocker lock(&d->mutex);
+    d->stamps.push_back(std::make_shared<const std::string>(items));
+    return int(d->stamps.size()) - 1;
+}
+
+std::shared_ptr<const std::string> FontTable::stamp(int index) const
+{
+    QMutexLocker lock(&d->mutex);
+    if (index < 0 || index >= int(d->stamps.size()))
+        return nullptr;
+    return d->stamps[size_t(index)];
+}
+
 quint64 FontTable::id() const
 {
     return d->id;
@@ -266,7 +284,9 @@ QList<PageText> Page::texts() const
             if (op == TextSimple) {
                 const char *p = r.take(n);
                 t.text = p ? QString::fromLatin1(p, n) : QString();
-                const quint32 lines = r.varint();
+                const quint32 lines = (flags & Natural) ? 0 : r.varint();
+                if (flags & Natural)
+                    t.lines.append(t.text);
                 for (quint32 i = 0; i < lines && !r.failed(); ++i) {
                     const quint32 start = r.varint();
                     const quint32 length = r.varint();
@@ -310,6 +330,11 @@ QList<PageText> Page::texts() const
             readBrush(r);
             readBox(r);
             break;
+        case Stamp:
+            r.u16();
+            r.i16();
+            r.i16();
+            break;
         default:
             return result; // unknown item: the list is damaged; stop here
         }
@@ -325,6 +350,61 @@ QStringList Page::textStrings() const
     return list;
 }
 
+namespace {
+
+/** Reads one Line or Rect item (opcode read already) into a shape moved by offset. */
+bool readShape(Reader &r, quint8 op, QPoint offset, PageShape &s)
+{
+    if (op == Line) {
+        s.kind = PageShape::Line;
+        s.pen = readPen(r);
+        const double x1 = r.i16() / 2.0 + offset.x(), y1 = r.i16() / 2.0 + offset.y();
+        const double x2 = r.i16() / 2.0 + offset.x(), y2 = r.i16() / 2.0 + offset.y();
+        s.exactLine = QLineF(x1, y1, x2, y2);
+        s.line = QLine(int(std::floor(x1)), int(std::floor(y1)), int(std::floor(x2)), int(std::floor(y2)));
+        s.rect = QRect(QPoint(std::min(s.line.x1(), s.line.x2()), std::min(s.line.y1(), s.line.y2())),
+                       QPoint(std::max(s.line.x1(), s.line.x2()), std::max(s.line.y1(), s.line.y2())));
+    } else {
+        s.kind = PageShape::Rectangle;
+        s.pen = readPen(r);
+        s.brush = readBrush(r);
+        s.rect = readBox(r).translated(offset);
+    }
+    return !r.failed();
+}
+
+void skipText(Reader &r, quint8 op)
+{
+    r.u16();
+    const quint8 flags = r.u8();
+    if (flags & HasColour)
+        r.u32();
+    readBox(r);
+    const quint32 n = r.varint();
+    r.take(op == TextSimple ? qsizetype(n) : qsizetype(n) * 2);
+    if (op == TextSimple && (flags & Natural))
+        return;
+    const quint32 count = r.varint();
+    for (quint32 i = 0; i < count && !r.failed(); ++i) {
+        if (op == TextSimple) {
+            r.varint();
+            r.varint();
+            r.f32();
+            r.f32();
+        } else {
+            r.u16();
+            const quint32 g = r.varint();
+            for (quint32 k = 0; k < g && !r.failed(); ++k) {
+                r.varint();
+                r.f32();
+                r.f32();
+            }
+        }
+    }
+}
+
+} // namespace
+
 QList<PageShape> Page::shapes() const
 {
     QList<PageShape> result;
@@ -334,60 +414,28 @@ QList<PageShape> Page::shapes() const
     Reader r(data.constData(), data.size());
     while (!r.atEnd() && !r.failed()) {
         const quint8 op = r.u8();
-        switch (op) {
-        case TextSimple:
-        case TextShaped: {
-            r.u16();
-            const quint8 flags = r.u8();
-            if (flags & HasColour)
-                r.u32();
-            readBox(r);
-            const quint32 n = r.varint();
-            r.take(op == TextSimple ? qsizetype(n) : qsizetype(n) * 2);
-            const quint32 count = r.varint();
-            for (quint32 i = 0; i < count && !r.failed(); ++i) {
-                if (op == TextSimple) {
-                    r.varint();
-                    r.varint();
-                    r.f32();
-                    r.f32();
-                } else {
-                    r.u16();
-                    const quint32 g = r.varint();
-                    for (quint32 k = 0; k < g && !r.failed(); ++k) {
-                        r.varint();
-                        r.f32();
-                        r.f32();
-                    }
-                }
+        if (op == TextSimple || op == TextShaped) {
+            skipText(r, op);
+        } else if (op == Line || op == Rect) {
+            PageShape s;
+            if (readShape(r, op, QPoint(), s))
+                result.append(s);
+        } else if (op == Stamp) {
+            const int index = r.u16();
+            const QPoint offset(r.i16(), r.i16());
+            const auto stamp = m_fonts ? m_fonts->stamp(index) : nullptr;
+            if (!stamp)
+                continue;
+            Reader sr(stamp->data(), qsizetype(stamp->size()));
+            while (!sr.atEnd() && !sr.failed()) {
+                const quint8 sop = sr.u8();
+                PageShape s;
+                if ((sop != Line && sop != Rect) || !readShape(sr, sop, offset, s))
+                    break;
+                result.append(s);
             }
+        } else {
             break;
-        }
-        case Line: {
-            PageShape s;
-            s.kind = PageShape::Line;
-            s.pen = readPen(r);
-            const double x1 = r.i16() / 2.0, y1 = r.i16() / 2.0, x2 = r.i16() / 2.0, y2 = r.i16() / 2.0;
-            s.exactLine = QLineF(x1, y1, x2, y2);
-            s.line = QLine(int(std::floor(x1)), int(std::floor(y1)), int(std::floor(x2)), int(std::floor(y2)));
-            s.rect = QRect(QPoint(std::min(s.line.x1(), s.line.x2()), std::min(s.line.y1(), s.line.y2())),
-                           QPoint(std::max(s.line.x1(), s.line.x2()), std::max(s.line.y1(), s.line.y2())));
-            if (!r.failed())
-                result.append(s);
-            break;
-        }
-        case Rect: {
-            PageShape s;
-            s.kind = PageShape::Rectangle;
-            s.pen = readPen(r);
-            s.brush = readBrush(r);
-            s.rect = readBox(r);
-            if (!r.failed())
-                result.append(s);
-            break;
-        }
-        default:
-            return result;
         }
     }
     return result;
@@ -396,11 +444,66 @@ QList<PageShape> Page::shapes() const
 // ---------------------------------------------------------------------------
 // PageBuilder
 
+namespace {
+
+/**
+ * Compresses page lists into qCompress's format (the plain length, 4 bytes big
+ * endian, then a zlib stream), keeping one deflate state for all pages: making
+ * a new one per page costs a quarter megabyte of fresh memory each time.
+ */
+class PageCompressor
+{
+public:
+    ~PageCompressor()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+
+    QByteArray compress(const std::string &data)
+    {
+        if (!m_ready) {
+            m_stream = z_stream{};
+            if (deflateInit(&m_stream, 1) != Z_OK)
+                return qCompress(QByteArray::fromRawData(data.data(), qsizetype(data.size())), 1);
+            m_ready = true;
+        } else {
+            deflateReset(&m_stream);
+        }
+        const uLong bound = deflateBound(&m_stream, uLong(data.size()));
+        if (m_buffer.size() < qsizetype(bound) + 4)
+            m_buffer.resize(qsizetype(bound) + 4);
+        const quint32 n = quint32(data.size());
+        uchar *out = reinterpret_cast<uchar *>(m_buffer.data());
+        out[0] = uchar(n >> 24);
+        out[1] = uchar(n >> 16);
+        out[2] = uchar(n >> 8);
+        out[3] = uchar(n);
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+        m_stream.avail_in = uInt(data.size());
+        m_stream.next_out = out + 4;
+        m_stream.avail_out = uInt(bound);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return qCompress(QByteArray::fromRawData(data.data(), qsizetype(data.size())), 1);
+        return QByteArray(m_buffer.constData(), qsizetype(4 + m_stream.total_out));
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
 struct PageBuilder::Private
 {
+    PageCompressor compressor;
+    std::string stampData;
+    bool inStamp = false;
     QSize size;
     std::shared_ptr<FontTable> fonts;
-    QByteArray data;
+    std::string data;
     int items = 0;
     std::vector<textshaper::SimpleLine> lines;
     std::vector<textshaper::ShapedRun> runs;
@@ -451,14 +554,25 @@ void PageBuilder::addText(const QRect &box, const QString &text, int fontIndex, 
     quint8 flags = alignmentFlag(alignment);
     if (wordWrap)
         flags |= WordWrap;
-    const bool black = colour == QColor(Qt::black);
+    const bool black = colour.rgba() == 0xff000000u;
     if (!black)
         flags |= HasColour;
     Writer w(d->data);
     const QRectF boxF(box);
-    if (fm->isSimple(text)) {
+    double width = 0;
+    bool special = false;
+    if (fm->measureSimple(text, width, special)) {
         d->lines.clear();
-        textshaper::layoutSimple(*fm, text, boxF, hAlign(flags), wordWrap, d->lines);
+        // The common case, one line that fits its box, needs no further layout.
+        double x = box.left();
+        if ((flags & AlignMask) == AlignRight)
+            x = box.left() + box.width() - width;
+        else if ((flags & AlignMask) == AlignCenter)
+            x = box.left() + (box.width() - width) / 2;
+        if (!special && x >= box.left() - 0.01 && x + width <= box.left() + box.width() + 0.01)
+            flags |= Natural;
+        else
+            textshaper::layoutSimple(*fm, text, boxF, hAlign(flags), wordWrap, d->lines);
         w.u8(TextSimple);
         w.u16(quint16(fontIndex));
         w.u8(flags);
@@ -470,12 +584,16 @@ void PageBuilder::addText(const QRect &box, const QString &text, int fontIndex, 
         w.i16(box.height());
         const qsizetype n = text.size();
         w.varint(quint32(n));
-        const qsizetype at = d->data.size();
-        d->data.resize(at + n);
+        const size_t at = d->data.size();
+        d->data.resize(at + size_t(n));
         char *dst = d->data.data() + at;
         const QChar *src = text.constData();
         for (qsizetype i = 0; i < n; ++i)
             dst[i] = char(src[i].unicode());
+        if (flags & Natural) {
+            ++d->items;
+            return;
+        }
         w.varint(quint32(d->lines.size()));
         for (const auto &l : d->lines) {
             w.varint(quint32(l.start));
@@ -516,21 +634,44 @@ void PageBuilder::addLine(const QLine &line, const QPen &pen)
     addLine(QLineF(line), pen);
 }
 
-void PageBuilder::addLine(const QLineF &line, const QPen &pen)
+void PageBuilder::beginStamp()
+{
+    d->stampData.clear();
+    d->inStamp = true;
+}
+
+int PageBuilder::endStamp()
+{
+    d->inStamp = false;
+    return d->fonts->addStamp(d->stampData);
+}
+
+void PageBuilder::addStamp(int stamp, QPoint offset)
 {
     Writer w(d->data);
+    w.u8(Stamp);
+    w.u16(quint16(stamp));
+    w.i16(offset.x());
+    w.i16(offset.y());
+    ++d->items;
+}
+
+void PageBuilder::addLine(const QLineF &line, const QPen &pen)
+{
+    Writer w(d->inStamp ? d->stampData : d->data);
     w.u8(Line);
     writePen(w, pen);
     w.i16(qRound(line.x1() * 2));
     w.i16(qRound(line.y1() * 2));
     w.i16(qRound(line.x2() * 2));
     w.i16(qRound(line.y2() * 2));
-    ++d->items;
+    if (!d->inStamp)
+        ++d->items;
 }
 
 void PageBuilder::addRect(const QRect &rect, const QPen &pen, const QBrush &brush)
 {
-    Writer w(d->data);
+    Writer w(d->inStamp ? d->stampData : d->data);
     w.u8(Rect);
     writePen(w, pen);
     writeBrush(w, brush);
@@ -538,7 +679,8 @@ void PageBuilder::addRect(const QRect &rect, const QPen &pen, const QBrush &brus
     w.i16(rect.y());
     w.i16(rect.width());
     w.i16(rect.height());
-    ++d->items;
+    if (!d->inStamp)
+        ++d->items;
 }
 
 Page PageBuilder::take(bool compress)
@@ -547,15 +689,13 @@ Page PageBuilder::take(bool compress)
     p.m_size = d->size;
     p.m_fonts = d->fonts;
     if (compress) {
-        p.m_data = qCompress(d->data, 1);
+        p.m_data = d->compressor.compress(d->data);
         p.m_compressed = true;
-        d->data.clear();
     } else {
-        p.m_data = d->data;
-        p.m_data.squeeze();
-        d->data.clear();
+        p.m_data = QByteArray(d->data.data(), qsizetype(d->data.size()));
     }
-    d->data.reserve(4096);
+    // The buffer keeps its capacity for the next page.
+    d->data.clear();
     d->items = 0;
     return p;
 }

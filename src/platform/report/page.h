@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class FontTable;
@@ -88,9 +89,9 @@ private:
 };
 
 /**
- * The fonts used by the pages of one production, indexed from 0. Each entry keeps
- * the font and, once shaped, what the painter needs to draw its glyphs again.
- * Safe to read from several threads once built; add() is for the producing thread.
+ * What the pages of one production share: the fonts they use, indexed from 0,
+ * and the stamps (groups of rules drawn again and again). Entries are added by
+ * the producing thread and read by any; an entry never changes once added.
  */
 class FontTable
 {
@@ -110,6 +111,10 @@ public:
     std::shared_ptr<const pageformat::FontEntry> entry(int index) const;
     /** Internal: the index of a fallback face met while shaping, adding it when new. */
     int addFallback(const QRawFont &rawFont);
+    /** Internal: keeps the encoded lines and rectangles of a stamp; returns its index. */
+    int addStamp(const std::string &items);
+    /** Internal: the encoded items of a stamp; null when there is none of that index. */
+    std::shared_ptr<const std::string> stamp(int index) const;
 
 private:
     friend class PageBuilder;
@@ -144,6 +149,17 @@ public:
     /** A line whose end points are kept to the half pixel (a 1-pixel rule centred in its pixel column). */
     void addLine(const QLineF &line, const QPen &pen = QPen(Qt::black, 1));
     void addRect(const QRect &rect, const QPen &pen = QPen(Qt::black, 1), const QBrush &brush = Qt::white);
+
+    /**
+     * Stamps: lines and rectangles added between beginStamp() and endStamp() are
+     * kept once in the font table as a stamp instead of going on the page; each
+     * addStamp() then draws them all, moved by offset. For the rules that repeat
+     * on every row.
+     */
+    void beginStamp();
+    /** Ends the stamp begun; returns its index for addStamp(). */
+    int endStamp();
+    void addStamp(int stamp, QPoint offset);
 
     /** Items added so far. */
     int itemCount() const;

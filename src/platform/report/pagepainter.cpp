@@ -105,6 +105,41 @@ void drawRectangle(QPainter &painter, const QRectF &box, const QPen &pen, const 
     }
 }
 
+/** Draws one Line or Rect item (opcode read already), moved by offset. */
+void drawShape(QPainter &painter, Reader &r, quint8 op, QPointF offset, double scale, GlyphBatch &batch)
+{
+    const quint8 flags = r.u8();
+    const double width = r.u8() / 4.0;
+    QColor colour = Qt::black;
+    if (flags & PenColour)
+        colour = QColor::fromRgba(r.u32());
+    QPen pen = (flags & NoPen) ? QPen(Qt::NoPen) : QPen(colour, width);
+    pen.setCapStyle(Qt::FlatCap);
+    if (op == Line) {
+        const double x1 = r.i16() / 2.0, y1 = r.i16() / 2.0, x2 = r.i16() / 2.0, y2 = r.i16() / 2.0;
+        if (pen.style() == Qt::NoPen || r.failed())
+            return;
+        if (pen.widthF() * scale < 1)
+            pen.setWidthF(0); // a rule never thins away on a small zoom: one device pixel
+        painter.setPen(pen);
+        painter.drawLine(QLineF(x1, y1, x2, y2).translated(offset));
+        return;
+    }
+    QBrush brush;
+    switch (r.u8()) {
+    case WhiteBrush: brush = QBrush(Qt::white); break;
+    case ColourBrush: brush = QBrush(QColor::fromRgba(r.u32())); break;
+    default: brush = QBrush(Qt::NoBrush); break;
+    }
+    const int x = r.i16(), y = r.i16(), w = r.i16(), h = r.i16();
+    if (r.failed())
+        return;
+    // A filled rectangle covers what was drawn before it: texts first.
+    if (brush.style() != Qt::NoBrush)
+        batch.flush();
+    drawRectangle(painter, QRectF(x, y, w, h).translated(offset), pen, brush, scale);
+}
+
 } // namespace
 
 void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPointF origin, int options)
@@ -146,10 +181,31 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
             const int fontIndex = r.u16();
             const quint8 flags = r.u8();
             const QRgb colour = (flags & HasColour) ? r.u32() : qRgba(0, 0, 0, 255);
-            for (int i = 0; i < 4; ++i)
-                r.i16();
+            const int bx = r.i16(), by = r.i16(), bw = r.i16();
+            r.i16();
             const quint32 n = r.varint();
-            if (op == TextSimple) {
+            if (op == TextSimple && (flags & Natural)) {
+                const uchar *text = reinterpret_cast<const uchar *>(r.take(n));
+                const textshaper::FontMetrics *fm = metricsOf(fontIndex);
+                if (!fm || !text)
+                    continue;
+                double width = 0;
+                for (quint32 k = 0; k < n; ++k)
+                    width += fm->advance(text[k]);
+                double x = bx;
+                if ((flags & AlignMask) == AlignRight)
+                    x = bx + bw - width;
+                else if ((flags & AlignMask) == AlignCenter)
+                    x = bx + (bw - width) / 2;
+                const double y = by + fm->ascent();
+                batch.begin(fm, colour);
+                for (quint32 k = 0; k < n; ++k) {
+                    if (const quint32 g = fm->glyph(text[k]))
+                        batch.add(g, QPointF(x, y));
+                    x += fm->advance(text[k]);
+                }
+                batch.endLine();
+            } else if (op == TextSimple) {
                 const uchar *text = reinterpret_cast<const uchar *>(r.take(n));
                 const textshaper::FontMetrics *fm = metricsOf(fontIndex);
                 const quint32 lines = r.varint();
@@ -188,43 +244,21 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
                     batch.endLine();
                 }
             }
-        } else if (op == Line) {
-            QPen pen = [&] {
-                const quint8 flags = r.u8();
-                const double width = r.u8() / 4.0;
-                QColor colour = Qt::black;
-                if (flags & PenColour)
-                    colour = QColor::fromRgba(r.u32());
-                if (flags & NoPen)
-                    return QPen(Qt::NoPen);
-                QPen p(colour, width);
-                p.setCapStyle(Qt::FlatCap);
-                return p;
-            }();
-            const double x1 = r.i16() / 2.0, y1 = r.i16() / 2.0, x2 = r.i16() / 2.0, y2 = r.i16() / 2.0;
-            if (pen.style() != Qt::NoPen) {
-                if (pen.widthF() * minScale < 1)
-                    pen.setWidthF(0); // a rule never thins away on a small zoom: one device pixel
-                painter.setPen(pen);
-                painter.drawLine(QLineF(x1, y1, x2, y2));
+        } else if (op == Line || op == Rect) {
+            drawShape(painter, r, op, QPointF(), minScale, batch);
+        } else if (op == Stamp) {
+            const int index = r.u16();
+            const QPointF offset(r.i16(), r.i16());
+            const auto stamp = fonts.stamp(index);
+            if (!stamp)
+                continue;
+            Reader sr(stamp->data(), qsizetype(stamp->size()));
+            while (!sr.atEnd() && !sr.failed()) {
+                const quint8 sop = sr.u8();
+                if (sop != Line && sop != Rect)
+                    break;
+                drawShape(painter, sr, sop, offset, minScale, batch);
             }
-        } else if (op == Rect) {
-            const quint8 flags = r.u8();
-            const double width = r.u8() / 4.0;
-            QColor colour = Qt::black;
-            if (flags & PenColour)
-                colour = QColor::fromRgba(r.u32());
-            QPen pen = (flags & NoPen) ? QPen(Qt::NoPen) : QPen(colour, width);
-            QBrush brush;
-            switch (r.u8()) {
-            case WhiteBrush: brush = QBrush(Qt::white); break;
-            case ColourBrush: brush = QBrush(QColor::fromRgba(r.u32())); break;
-            default: brush = QBrush(Qt::NoBrush); break;
-            }
-            const int x = r.i16(), y = r.i16(), w = r.i16(), h = r.i16();
-            // A filled rectangle covers what was drawn before it: texts first.
-            batch.flush();
-            drawRectangle(painter, QRectF(x, y, w, h), pen, brush, minScale);
         } else {
             break; // damaged list: draw no further
         }

@@ -22,6 +22,24 @@ int bandIndex(BandType type)
 
 } // namespace
 
+QString cellText(TFieldType type, const QVariant &value, const NumberMask &mask, const QLocale &locale)
+{
+    if (!mask.isEmpty() && isNumericFieldType(type) && !value.isNull()) {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (ok)
+            return mask.format(d, locale);
+    }
+    switch (type) {
+    case ftString:
+    case ftMemo:
+    case ftUnknown:
+        return value.isNull() ? QString() : value.toString();
+    default:
+        return fieldDisplayText(type, value);
+    }
+}
+
 std::unique_ptr<Plan> makePlan(const Report &report)
 {
     auto plan = std::make_unique<Plan>();
@@ -131,6 +149,27 @@ std::unique_ptr<Plan> makePlan(const Report &report)
             }
             bp.elements.push_back(std::move(ep));
         }
+        // Shapes that overlap no text may be drawn before the band's texts, all
+        // together as one stamp; the others keep their place among the texts.
+        for (ElementPlan &shape : bp.elements) {
+            if (shape.kind != ElementKind::Shape)
+                continue;
+            const QRect box = QRect(shape.left, shape.top, shape.width, shape.height).adjusted(-1, -1, 1, 1);
+            bool overlaps = false;
+            for (const ElementPlan &text : bp.elements) {
+                if (text.kind == ElementKind::Shape)
+                    continue;
+                QRect t(text.left, text.top, text.width, text.autoStretch ? 1 << 14 : text.height);
+                if (text.autoSize || text.alignToBand)
+                    t = QRect(-(1 << 14), text.top, 1 << 15, t.height());
+                if (t.intersects(box)) {
+                    overlaps = true;
+                    break;
+                }
+            }
+            shape.inStamp = !overlaps;
+            bp.hasStamp = bp.hasStamp || shape.inStamp;
+        }
     }
     return plan;
 }
@@ -144,6 +183,15 @@ public:
         : m_plan(plan), m_records(records), m_sink(sink), m_stop(stop), m_builder(plan.paper, plan.fonts)
     {
         m_record.resize(size_t(plan.readFields.size()));
+        for (BandPlan &b : m_plan.bands) {
+            if (!b.hasStamp)
+                continue;
+            m_builder.beginStamp();
+            for (const ElementPlan &e : b.elements)
+                if (e.kind == ElementKind::Shape && e.inStamp)
+                    addShape(e, 0);
+            m_stamps[size_t(int(b.type))] = m_builder.endStamp();
+        }
         const BandPlan &footer = band(BandType::PageFooter);
         m_footerTop = plan.printable.top() + plan.printable.height() - (footer.present ? footer.height : 0);
         m_variables = [this](int index) -> QVariant {
@@ -281,14 +329,7 @@ private:
         case ElementKind::DBText: {
             if (e.column < 0)
                 return QString();
-            const QVariant &v = m_record[size_t(e.column)];
-            if (!e.mask.isEmpty() && isNumericFieldType(e.fieldType) && !v.isNull()) {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                if (ok)
-                    return e.mask.format(d, m_plan.locale);
-            }
-            return fieldDisplayText(e.fieldType, v);
+            return cellText(e.fieldType, m_record[size_t(e.column)], e.mask, m_plan.locale);
         }
         case ElementKind::Expr: {
             if (!e.expression || e.expression->isEmpty())
@@ -322,29 +363,37 @@ private:
         }
     }
 
+    void addShape(const ElementPlan &e, int y)
+    {
+        const QRect box(m_plan.printable.left() + e.left, y + e.top, e.width, e.height);
+        switch (e.shape) {
+        case ShapeKind::Rectangle:
+            m_builder.addRect(box, m_pen, Qt::white);
+            break;
+        case ShapeKind::VertLine: {
+            const double x = box.left() + box.width() / 2.0;
+            m_builder.addLine(QLineF(x, box.top(), x, box.top() + box.height()), m_pen);
+            break;
+        }
+        case ShapeKind::HorzLine: {
+            const double ly = box.top() + box.height() / 2.0;
+            m_builder.addLine(QLineF(box.left(), ly, box.left() + box.width(), ly), m_pen);
+            break;
+        }
+        }
+    }
+
     /** Draws the band's elements with its top at y; returns the height it took. */
     int emitBand(BandPlan &b, int y)
     {
         const int x0 = m_plan.printable.left();
         int height = b.height;
+        if (b.hasStamp)
+            m_builder.addStamp(m_stamps[size_t(int(b.type))], QPoint(0, y));
         for (ElementPlan &e : b.elements) {
             if (e.kind == ElementKind::Shape) {
-                const QRect box(x0 + e.left, y + e.top, e.width, e.height);
-                switch (e.shape) {
-                case ShapeKind::Rectangle:
-                    m_builder.addRect(box, m_pen, Qt::white);
-                    break;
-                case ShapeKind::VertLine: {
-                    const double x = box.left() + box.width() / 2.0;
-                    m_builder.addLine(QLineF(x, box.top(), x, box.top() + box.height()), m_pen);
-                    break;
-                }
-                case ShapeKind::HorzLine: {
-                    const double ly = box.top() + box.height() / 2.0;
-                    m_builder.addLine(QLineF(box.left(), ly, box.left() + box.width(), ly), m_pen);
-                    break;
-                }
-                }
+                if (!e.inStamp)
+                    addShape(e, y);
                 continue;
             }
             QString text = textOf(e);
@@ -392,6 +441,7 @@ private:
     Expression::VariableValue m_variables;
     std::vector<textshaper::SimpleLine> m_lines;
     QPen m_pen{Qt::black, 1};
+    std::array<int, 6> m_stamps{};
     int m_page = 0;
     int m_pages = 0;
     qint64 m_detailNo = 0;

@@ -48,6 +48,7 @@ struct ElementPlan
     bool resetAfterPrint = false;
     SysDataKind sysData = SysDataKind::DetailNo;
     ShapeKind shape = ShapeKind::Rectangle;
+    bool inStamp = false;            // a shape drawn with the band's stamp (it overlaps no text)
     ReportElement *source = nullptr; // handed to the print event, never read by the producer
     std::function<void(ReportElement *, QString &)> onPrint;
 };
@@ -60,6 +61,7 @@ struct BandPlan
     Band *source = nullptr; // handed to the before-print event, never read by the producer
     std::function<void(Band *, bool &)> beforePrint;
     std::vector<ElementPlan> elements;
+    bool hasStamp = false;           // some shapes overlap no text and go in one stamp
 };
 
 struct Plan
@@ -104,6 +106,13 @@ public:
     /** Why reading stopped early; empty when the records simply ended. */
     virtual QString error() const { return {}; }
 };
+
+/**
+ * The text a data cell prints for value: with a mask and a numeric field the
+ * number formatted with it, otherwise the field's display text (a memo its
+ * text, a graphic a marker).
+ */
+QString cellText(TFieldType type, const QVariant &value, const NumberMask &mask, const QLocale &locale);
 
 /** Receives each page as soon as it is complete. */
 using PageSink = std::function<void(Page)>;

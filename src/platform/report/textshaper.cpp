@@ -82,6 +82,28 @@ bool FontMetrics::isSimple(const QString &text) const
     return true;
 }
 
+bool FontMetrics::measureSimple(const QString &text, double &width, bool &special) const
+{
+    double w = 0;
+    special = false;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u > 0xff)
+            return false;
+        if (u == u'\n' || u == u'\r' || u == u'\t') {
+            special = true;
+            continue;
+        }
+        const uchar c = uchar(u);
+        ensure(c);
+        if (!m_glyph[c])
+            return false;
+        w += m_advance[c];
+    }
+    width = w;
+    return true;
+}
+
 double FontMetrics::simpleWidth(const QString &text, int from, int len) const
 {
     double w = 0;

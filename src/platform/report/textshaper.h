@@ -42,6 +42,11 @@ public:
     float advance(uchar c) const { ensure(c); return m_advance[c]; }
     /** True when every character of text is Latin-1 and has a glyph in this font. */
     bool isSimple(const QString &text) const;
+    /**
+     * One pass over text: false when it is not simple; otherwise its width (as
+     * one line) and whether it holds line feeds or tabs.
+     */
+    bool measureSimple(const QString &text, double &width, bool &special) const;
     /** Width of a simple text's characters [from, from + len). */
     double simpleWidth(const QString &text, int from, int len) const;
 

@@ -1,0 +1,432 @@
+// Speed and memory of the report engine on generated tables of 10,000,
+// 100,000 and 1,000,000 rows of the sample's shape. Each size runs in a child
+// process of its own, so that its peak memory is its own. Printed per size:
+//   first page   time from the start of production until page 1 is available
+//   production   time until the last page, rows and pages per second
+//   PDF export   time to write the produced report to a PDF file
+//   peak memory  the process's peak resident set after production and export
+//   floor (a)    reading the rows and formatting the same cell texts, no layout
+//   floor (b)    reading, formatting and drawing the texts and rules straight
+//                onto QPdfWriter pages with QPainter
+// and the ratios production / floor (a) (target at most 2) and PDF export /
+// floor (b) (target at most 1).
+//
+// Usage: bench_report [--rows N]... [--keep DIR] [--child [--production-only]]
+// The report is built with the engine's API alone; other report layouts can be
+// added next to buildReport() and chosen by a flag.
+
+#include "numbermask.h"
+#include "producer.h"
+#include "pagesettings.h"
+#include "recordreader.h"
+#include "report.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+struct Column
+{
+    const char *field;
+    int width;
+    bool number;
+};
+
+// The seven data columns of the sample's shape and their widths in report pixels.
+const Column kColumns[] = {{"Species No", 80, true},  {"Category", 80, false},   {"Common_Name", 110, false},
+                           {"Species Name", 120, false}, {"Length (cm)", 70, true}, {"Length_In", 60, true},
+                           {"Notes", 80, false}};
+const char *kMask = ",#0.000";
+constexpr int kNumberWidth = 40;
+
+QFont arial(int points, bool bold = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+/** CPU seconds used by the whole process: on a busy machine a fairer clock than the wall. */
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+qint64 peakKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void generate(const QString &path, int rows)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gen"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot create %s", qPrintable(path));
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        q.exec(QStringLiteral("CREATE TABLE biolife (\"Species No\" FLOAT, \"Category\" VARCHAR(15), "
+                              "\"Common_Name\" VARCHAR(30), \"Species Name\" VARCHAR(40), \"Length (cm)\" FLOAT, "
+                              "\"Length_In\" FLOAT, \"Notes\" MEMO, \"Graphic\" GRAPHIC)"));
+        db.transaction();
+        q.prepare(QStringLiteral("INSERT INTO biolife VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        static const char *categories[] = {"Reef", "Deep sea", "Shore", "Open water", "Lagoon", "River mouth"};
+        for (int i = 1; i <= rows; ++i) {
+            const double cm = 5 + (i * 7919 % 20000) / 100.0;
+            q.addBindValue(90000.0 + i);
+            q.addBindValue(QString::fromLatin1(categories[i % 6]));
+            q.addBindValue(QStringLiteral("Fish number %1").arg(i % 977));
+            q.addBindValue(QStringLiteral("Piscis %1").arg(i));
+            q.addBindValue(cm);
+            q.addBindValue(std::round(cm / 2.54 * 100) / 100);
+            q.addBindValue(QStringLiteral("Lives in %1 water, seen %2 times.").arg(QLatin1String(categories[i % 6])).arg(i % 31));
+            q.addBindValue(QVariant(QMetaType(QMetaType::QByteArray)));
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("gen"));
+}
+
+/** The composed report's shape, built with the engine's API. */
+void buildReport(Report &report, DataSet *table)
+{
+    report.setDataSet(table);
+    report.setCompression(true);
+    report.setReportTitle(QStringLiteral("Fish"));
+    Band *pageHeader = report.addBand(BandType::PageHeader);
+    Band *detail = report.addBand(BandType::Detail);
+    Band *title = report.addBand(BandType::Title);
+    Band *columnHeader = report.addBand(BandType::ColumnHeader);
+    Band *summary = report.addBand(BandType::Summary);
+    Band *footer = report.addBand(BandType::PageFooter);
+    detail->setHeight(32);
+    title->setHeight(40);
+    columnHeader->setHeight(32);
+    pageHeader->setHeight(42);
+    summary->setHeight(32);
+    footer->setHeight(74);
+
+    auto text = [](Band *band, ElementKind kind, int left, int top, int width, const QFont &font, TextAlignment a) {
+        ReportElement *e = band->addElement(kind);
+        e->setAutoSize(false);
+        e->setLeft(left);
+        e->setTop(top);
+        e->setWidth(width);
+        e->setHeight(28);
+        e->setFont(font);
+        e->setAlignment(a);
+        return e;
+    };
+    auto rule = [](Band *band, ShapeKind kind, int left, int top, int width, int height) {
+        ReportElement *e = band->addElement(ElementKind::Shape);
+        e->setShape(kind);
+        e->setLeft(left);
+        e->setTop(top);
+        e->setWidth(width);
+        e->setHeight(height);
+    };
+    for (Band *b : {detail, title, columnHeader, footer, summary})
+        rule(b, ShapeKind::VertLine, 0, b == title ? 8 : 0, 1, 32);
+    ReportElement *no = text(detail, ElementKind::SysData, 6, 1, kNumberWidth, arial(12), TextAlignment::Left);
+    no->setSysData(SysDataKind::DetailNo);
+    rule(detail, ShapeKind::VertLine, kNumberWidth + 9, 0, 1, 32);
+    int x = kNumberWidth + 6;
+    for (const Column &c : kColumns) {
+        const QString field = QString::fromLatin1(c.field);
+        ReportElement *d = text(detail, ElementKind::DBText, x + 6, 1, c.width, arial(12),
+                                c.number ? TextAlignment::Right : TextAlignment::Left);
+        d->setDataField(field);
+        if (c.number)
+            d->setMask(QString::fromLatin1(kMask));
+        const int rx = x + c.width + 9;
+        rule(detail, ShapeKind::VertLine, rx, 0, 1, 32);
+        text(columnHeader, ElementKind::Label, x + 6, 2, c.width, arial(12, true), TextAlignment::Center)->setCaption(field);
+        rule(columnHeader, ShapeKind::VertLine, rx, 2, 1, 32);
+        text(title, ElementKind::Label, x + 6, 10, c.width, arial(12, true), TextAlignment::Center)->setCaption(field);
+        rule(title, ShapeKind::VertLine, rx, 8, 1, 32);
+        for (Band *b : {footer, summary}) {
+            ReportElement *e = text(b, ElementKind::Expr, x + 6, 2, c.width, arial(12, true), TextAlignment::Center);
+            if (c.number && field != QLatin1String("Species No")) {
+                e->setExpression(QStringLiteral("sum(%1)").arg(field));
+                e->setMask(QString::fromLatin1(kMask));
+            }
+            rule(b, ShapeKind::VertLine, rx, 0, 1, 32);
+        }
+        x += c.width + 6;
+    }
+    const int span = x + 3;
+    rule(detail, ShapeKind::HorzLine, 0, 30, span + 1, 2);
+    for (Band *b : {footer, summary}) {
+        rule(b, ShapeKind::Rectangle, 0, 30, span + 1, 3);
+        rule(b, ShapeKind::Rectangle, 0, 0, span + 1, 3);
+    }
+    rule(title, ShapeKind::Rectangle, -1, 36, span + 2, 3);
+    rule(title, ShapeKind::Rectangle, -1, 8, span + 2, 3);
+    rule(columnHeader, ShapeKind::Rectangle, -1, 28, span + 2, 3);
+    rule(columnHeader, ShapeKind::Rectangle, -1, 0, span + 2, 3);
+    rule(footer, ShapeKind::Rectangle, 0, 37, span + 3, 2);
+    ReportElement *qrpage = footer->addElement(ElementKind::Label);
+    qrpage->setTop(39);
+    qrpage->setFont(arial(12, true));
+    qrpage->OnPrint = [&report](ReportElement *, QString &v) {
+        v = QStringLiteral("F.b.Page [ %1 ]").arg(report.pageNumber() + 1);
+    };
+    ReportElement *header = pageHeader->addElement(ElementKind::Label);
+    header->setTop(2);
+    header->setFont(arial(14, true));
+    header->setCaption(QStringLiteral(" Continue - Fish"));
+    ReportElement *number = pageHeader->addElement(ElementKind::Label);
+    number->setTop(2);
+    number->setFont(arial(12, true));
+    number->setAlignment(TextAlignment::Right);
+    number->setAlignToBand(true);
+    number->OnPrint = [&report](ReportElement *, QString &v) { v = QStringLiteral("[ %1 ]").arg(report.pageNumber()); };
+    rule(pageHeader, ShapeKind::Rectangle, 0, 37, span + 1, 2);
+    pageHeader->BeforePrint = [&report](Band *, bool &p) { p = report.pageNumber() >= 2; };
+    columnHeader->BeforePrint = [&report](Band *, bool &p) { p = report.pageNumber() >= 2; };
+    title->BeforePrint = [&report](Band *, bool &p) { p = report.pageNumber() < 2; };
+}
+
+/** Reads every row and formats the cells the report prints, as the engine does: the texts, no layout. */
+struct Formatter
+{
+    explicit Formatter(const DataSetSnapshot &s)
+    {
+        for (const Column &c : kColumns)
+            fields.append(QString::fromLatin1(c.field));
+        reader = std::make_unique<RecordReader>(s, fields);
+        for (int i = 0; i < fields.size(); ++i)
+            types.push_back(reader->fieldType(i));
+    }
+    /** Formats the next row into cells; false after the last. */
+    bool next(QStringList &cells)
+    {
+        if (!reader->next())
+            return false;
+        ++row;
+        cells.resize(fields.size() + 1);
+        cells[0] = QString::number(row);
+        for (int i = 0; i < fields.size(); ++i) {
+            cells[i + 1] = producer::cellText(types[size_t(i)], reader->value(i), kColumns[i].number ? mask : none, locale);
+        }
+        return true;
+    }
+    QStringList fields;
+    std::vector<TFieldType> types;
+    std::unique_ptr<RecordReader> reader;
+    NumberMask mask{QString::fromLatin1(kMask)};
+    NumberMask none;
+    QLocale locale;
+    qint64 row = 0;
+};
+
+Timing floorA(const DataSetSnapshot &s)
+{
+    QElapsedTimer t;
+    t.start();
+    const double c0 = cpuSeconds();
+    Formatter f(s);
+    QStringList cells;
+    qint64 chars = 0;
+    while (f.next(cells))
+        for (const QString &c : cells)
+            chars += c.size();
+    if (chars == 0)
+        std::fprintf(stderr, "no rows read\n");
+    return {t.nsecsElapsed() / 1e9, cpuSeconds() - c0};
+}
+
+Timing floorB(const DataSetSnapshot &s, const QString &file, int rowsPerPage)
+{
+    QElapsedTimer t;
+    t.start();
+    const double c0 = cpuSeconds();
+    Formatter f(s);
+    QPdfWriter writer(file);
+    writer.setResolution(1200);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF());
+    QPainter p(&writer);
+    const double scale = 1200 / 96.0;
+    p.scale(scale, scale);
+    QFont font = arial(12);
+    font.setPointSizeF(12 * 96.0 / 1200); // points at the writer's resolution, drawn in report pixels
+    p.setFont(font);
+    p.setPen(QPen(Qt::black, 1));
+    QStringList cells;
+    int onPage = 0;
+    int y = 40;
+    while (f.next(cells)) {
+        if (onPage == rowsPerPage) {
+            writer.newPage();
+            onPage = 0;
+            y = 40;
+        }
+        int x = 44;
+        p.drawText(QRect(x, y + 1, kNumberWidth, 28), Qt::AlignLeft | Qt::AlignTop, cells[0]);
+        p.drawLine(QLineF(x + 0.5, y, x + 0.5, y + 32));
+        x += kNumberWidth + 6;
+        for (int i = 0; i < int(std::size(kColumns)); ++i) {
+            p.drawText(QRect(x + 6, y + 1, kColumns[i].width, 28),
+                       (kColumns[i].number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap, cells[i + 1]);
+            p.drawLine(QLineF(x + kColumns[i].width + 9.5, y, x + kColumns[i].width + 9.5, y + 32));
+            x += kColumns[i].width + 6;
+        }
+        p.drawLine(QLineF(44, y + 31, x + 3, y + 31));
+        y += 32;
+        ++onPage;
+    }
+    p.end();
+    return {t.nsecsElapsed() / 1e9, cpuSeconds() - c0};
+}
+
+bool g_productionOnly = false;
+
+int runOne(int rows, const QString &keep)
+{
+    QTemporaryDir tmp;
+    const QString dir = keep.isEmpty() ? tmp.path() : keep;
+    QDir().mkpath(dir);
+    const QString db = QDir(dir).filePath(QStringLiteral("bench%1.db").arg(rows));
+    if (!QFile::exists(db))
+        generate(db, rows);
+    Table table;
+    table.setObjectName(QStringLiteral("Table1"));
+    table.setDatabaseName(dir);
+    table.setTableName(QStringLiteral("bench%1.db").arg(rows));
+    // The generated file holds table "biolife".
+    {
+        QSqlDatabase sdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rename"));
+        sdb.setDatabaseName(db);
+        sdb.open();
+        QSqlQuery q(sdb);
+        q.exec(QStringLiteral("ALTER TABLE biolife RENAME TO \"bench%1\"").arg(rows));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rename"));
+    table.open();
+    const DataSetSnapshot snapshot = table.snapshot();
+
+    Report report;
+    buildReport(report, &table);
+
+    QElapsedTimer t;
+    t.start();
+    double c0 = cpuSeconds();
+    ReportPrinter *printer = report.prepare();
+    while (printer->pageCount() < 1 && printer->status() == PrinterStatus::Busy)
+        QThread::usleep(100);
+    const double first = t.nsecsElapsed() / 1e6;
+    printer->waitForFinished();
+    const Timing production{t.nsecsElapsed() / 1e9, cpuSeconds() - c0};
+    const int pages = printer->pageCount();
+    if (g_productionOnly) {
+        std::printf("%d rows, %d pages: first page %.1f ms, production %.2f s (cpu %.2f s)\n", rows, pages, first,
+                    production.wall, production.cpu);
+        return 0;
+    }
+    const QString pdf = QDir(dir).filePath(QStringLiteral("report%1.pdf").arg(rows));
+    t.restart();
+    c0 = cpuSeconds();
+    if (!printer->exportPdf(pdf))
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(printer->errorString()));
+    const Timing exportTime{t.nsecsElapsed() / 1e9, cpuSeconds() - c0};
+    const qint64 peak = peakKiB();
+    qint64 stored = 0;
+    for (int n = 1; n <= pages; ++n)
+        stored += printer->page(n).byteSize();
+    const int rowsPerPage = 28;
+    report.releasePrinter();
+
+    const Timing a = floorA(snapshot);
+    const Timing b = floorB(snapshot, QDir(dir).filePath(QStringLiteral("floor%1.pdf").arg(rows)), rowsPerPage);
+
+    std::printf("%d rows, %d pages\n"
+                "  first page available  %8.1f ms\n"
+                "  production            %8.2f s  (cpu %6.2f s)  %9.0f rows/s  %7.0f pages/s\n"
+                "  PDF export            %8.2f s  (cpu %6.2f s)\n"
+                "  peak memory           %8.1f MB  (pages kept: %.1f MB)\n"
+                "  floor (a) read+format %8.2f s  (cpu %6.2f s)\n"
+                "  floor (b) bare PDF    %8.2f s  (cpu %6.2f s)\n"
+                "  production / (a)      %8.2f    (cpu %6.2f)   target <= 2\n"
+                "  PDF export / (b)      %8.2f    (cpu %6.2f)   target <= 1\n",
+                rows, pages, first, production.wall, production.cpu, rows / production.wall, pages / production.wall,
+                exportTime.wall, exportTime.cpu, peak / 1024.0, stored / 1048576.0, a.wall, a.cpu, b.wall, b.cpu,
+                production.wall / a.wall, production.cpu / a.cpu, exportTime.wall / b.wall, exportTime.cpu / b.cpu);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QLocale::setDefault(QLocale::c());
+    QList<int> sizes;
+    QString keep;
+    bool child = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rows") && i + 1 < args.size())
+            sizes.append(args[++i].toInt());
+        else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
+            keep = args[++i];
+        else if (args[i] == QLatin1String("--child"))
+            child = true;
+        else if (args[i] == QLatin1String("--production-only"))
+            g_productionOnly = true;
+    }
+    if (sizes.isEmpty())
+        sizes = {10000, 100000, 1000000};
+    if (child)
+        return runOne(sizes.first(), keep);
+    for (int rows : sizes) {
+        // One process per size: each peak is the size's own.
+        QStringList childArgs{QStringLiteral("--child"), QStringLiteral("--rows"), QString::number(rows)};
+        if (!keep.isEmpty())
+            childArgs << QStringLiteral("--keep") << keep;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), childArgs);
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0)
+            return p.exitCode();
+    }
+    return 0;
+}
