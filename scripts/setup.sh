@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqt6sql6-sqlite libqt6printsupport6
   fonts-liberation fonts-hosny-amiri fontconfig
+  zlib1g-dev  # the report engine compresses its pages with zlib
   "$@"
 )
 
