@@ -630,6 +630,25 @@ void tst_Composer::pageTextsOfThreePages()
                                 .arg(runningSum, textsAt(page, qtyLeft).join(QLatin1Char('|')))));
     }
     QCOMPARE(lastRecord, 70);
+
+    // The rules stand where they were composed, in every band.
+    const int x0 = f.form->QuickRep1->page().printableRect().left();
+    QSet<int> ruleXs;
+    for (const ReportElement *e : ComposerFixture::elements(f.form->DetailBand1))
+        if (e->kind() == ElementKind::Shape && e->shape() == ShapeKind::VertLine)
+            ruleXs.insert(x0 + e->left());
+    QCOMPARE(ruleXs.size(), 4);
+    for (const Page &page : f.pages) {
+        int verticals = 0;
+        for (const PageShape &shape : page.shapes()) {
+            if (shape.kind == PageShape::Line && shape.line.x1() == shape.line.x2()) {
+                QVERIFY2(ruleXs.contains(shape.line.x1()),
+                         qPrintable(QStringLiteral("a vertical rule at %1, %2").arg(shape.line.x1()).arg(shape.line.y1())));
+                ++verticals;
+            }
+        }
+        QVERIFY(verticals >= 4 * 28);
+    }
     QVERIFY(textsAt(f.pages[2], qtyLeft).contains(QStringLiteral("2,485")));
 }
 

@@ -1,0 +1,195 @@
+// tabulon-report: makes the report of a table without a person at the screen,
+// through the program's own print job, dialogs and composer run offscreen.
+
+#include "application.h"
+#include "reportjob.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+enum ExitCode { Ok = 0, Failed = 1, Usage = 2 };
+
+bool g_verbose = false;
+
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    // The toolkit's own notices are for --verbose; the program speaks for itself.
+    if (g_verbose || type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+int complain(const QString &message, int code = Failed)
+{
+    std::fprintf(stderr, "tabulon-report: %s\n", qPrintable(message));
+    return code;
+}
+
+/** Reads the whole settings file; the reason when it cannot. */
+QString readSettings(const QString &path, QByteArray *content)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("The settings file %1 does not exist.").arg(QDir::toNativeSeparators(path));
+    if (!info.isFile())
+        return QStringLiteral("The settings file %1 is not a file.").arg(QDir::toNativeSeparators(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read the settings file %1: %2").arg(QDir::toNativeSeparators(path),
+                                                                         file.errorString());
+    *content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Cannot read the settings file %1: %2").arg(QDir::toNativeSeparators(path),
+                                                                         file.errorString());
+    return QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // No window is ever shown: the dialogs run on the offscreen platform
+    // unless a platform is named explicitly.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--verbose") == 0)
+            g_verbose = true;
+    qInstallMessageHandler(quietMessages);
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    Application app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tabulon-report"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Makes the report of a table, as the Tabulon button does: the columns in the order given, "
+        "totals, a title, the page settings of a settings file; writes a PDF file, prints on the "
+        "default printer, or writes the composed layout as JSON."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("The table file: X.db holds the table X."));
+    const QCommandLineOption column({QStringLiteral("c"), QStringLiteral("column")},
+                                    QStringLiteral("A column to print, by its grid title; \"No.\" for the row "
+                                                   "number. Repeat it: the columns print in the order given."),
+                                    QStringLiteral("title"));
+    const QCommandLineOption sum(QStringLiteral("sum"), QStringLiteral("Sum the column of this title."),
+                                 QStringLiteral("title"));
+    const QCommandLineOption average(QStringLiteral("average"), QStringLiteral("Average the column of this title."),
+                                     QStringLiteral("title"));
+    const QCommandLineOption title({QStringLiteral("t"), QStringLiteral("title")},
+                                   QStringLiteral("The report title."), QStringLiteral("text"));
+    const QCommandLineOption settings({QStringLiteral("s"), QStringLiteral("settings")},
+                                      QStringLiteral("The page settings file (read only). Default: prsetup.ini "
+                                                     "in the current directory when there is one, else the "
+                                                     "built-in settings."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the report to this PDF file."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption printer(QStringLiteral("print"), QStringLiteral("Print the report on the default printer."));
+    const QCommandLineOption layout(QStringLiteral("layout"),
+                                    QStringLiteral("Write the composed layout as JSON to this file (- for "
+                                                   "standard output)."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Show the toolkit's own notices."));
+    parser.addOptions({column, sum, average, title, settings, pdf, printer, layout, verbose});
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return complain(parser.errorText(), Usage);
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fprintf(stdout, "%s", qPrintable(parser.helpText()));
+        return Ok;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return complain(QStringLiteral("Give exactly one table file (see --help)."), Usage);
+    const int outputs = int(parser.isSet(pdf)) + int(parser.isSet(printer)) + int(parser.isSet(layout));
+    if (outputs != 1)
+        return complain(QStringLiteral("Give exactly one output: --pdf FILE, --print or --layout FILE."), Usage);
+
+    ReportRequest request;
+    request.table = QFileInfo(positional.first()).absoluteFilePath();
+    request.columns = parser.values(column);
+    request.sums = parser.values(sum);
+    request.averages = parser.values(average);
+    request.title = parser.value(title);
+    request.output = parser.isSet(pdf)       ? ReportRequest::Output::Pdf
+                     : parser.isSet(printer) ? ReportRequest::Output::Printer
+                                             : ReportRequest::Output::Layout;
+    if (request.columns.isEmpty())
+        return complain(QStringLiteral("Give at least one --column."), Usage);
+
+    const QFileInfo tableInfo(request.table);
+    if (!tableInfo.exists())
+        return complain(QStringLiteral("The table file %1 does not exist.").arg(QDir::toNativeSeparators(request.table)));
+    if (!tableInfo.isFile() || !tableInfo.isReadable())
+        return complain(QStringLiteral("Cannot read the table file %1.").arg(QDir::toNativeSeparators(request.table)));
+
+    // The settings are read from a private copy: the program never writes the
+    // user's settings file, nor anywhere that file's name could point.
+    QString settingsPath = parser.value(settings);
+    if (settingsPath.isEmpty() && QFileInfo::exists(QStringLiteral("prsetup.ini")))
+        settingsPath = QStringLiteral("prsetup.ini");
+    QByteArray settingsContent;
+    if (!settingsPath.isEmpty()) {
+        if (const QString why = readSettings(settingsPath, &settingsContent); !why.isEmpty())
+            return complain(why);
+    }
+
+    // The output is written to a temporary file beside it and takes its name
+    // only when complete.
+    QString outputPath = parser.isSet(pdf) ? parser.value(pdf) : parser.value(layout);
+    const bool toStdout = request.output == ReportRequest::Output::Layout && outputPath == QLatin1String("-");
+    std::unique_ptr<QSaveFile> saveFile;
+    QFile stdoutFile;
+    QIODevice *out = nullptr;
+    if (request.output != ReportRequest::Output::Printer) {
+        if (toStdout) {
+            if (!stdoutFile.open(stdout, QIODevice::WriteOnly))
+                return complain(QStringLiteral("Cannot write to standard output."));
+            out = &stdoutFile;
+        } else {
+            if (outputPath.isEmpty())
+                return complain(QStringLiteral("The output file name is empty."), Usage);
+            outputPath = QFileInfo(outputPath).absoluteFilePath();
+            for (const QString &input : {request.table, settingsPath}) {
+                if (!input.isEmpty() && QFileInfo(input).absoluteFilePath() == outputPath)
+                    return complain(QStringLiteral("The output %1 would overwrite an input file.")
+                                        .arg(QDir::toNativeSeparators(outputPath)));
+            }
+            saveFile = std::make_unique<QSaveFile>(outputPath);
+            if (!saveFile->open(QIODevice::WriteOnly))
+                return complain(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(outputPath),
+                                                                          saveFile->errorString()));
+            out = saveFile.get();
+        }
+    }
+
+    QTemporaryDir workDir;
+    if (!workDir.isValid())
+        return complain(QStringLiteral("Cannot make a working folder: %1").arg(workDir.errorString()));
+    if (!settingsPath.isEmpty()) {
+        QFile copy(workDir.filePath(QStringLiteral("prsetup.ini")));
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(settingsContent) != settingsContent.size() || !copy.flush())
+            return complain(QStringLiteral("Cannot copy the settings: %1").arg(copy.errorString()));
+    }
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(workDir.path());
+
+    QString error;
+    const bool ok = runReportJob(request, out, &error);
+    QDir::setCurrent(oldCurrent);
+    if (!ok)
+        return complain(error);
+    if (saveFile && !saveFile->commit())
+        return complain(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(outputPath),
+                                                                  saveFile->errorString()));
+    if (toStdout)
+        stdoutFile.flush();
+    return Ok;
+}
