@@ -7,6 +7,7 @@
 // shown without a modal run. Previews go to a recorder instead of a window.
 
 #include "application.h"
+#include "modalhelper.h"
 #include "controls.h"
 #include "dataset.h"
 #include "datasource.h"
@@ -60,6 +61,7 @@ public:
 
     ~ComposerFixture()
     {
+        cancelModalWaits();
         Tprintform::setPreviewOpener({});
         options.reset();
         delete setup.data();
