@@ -338,7 +338,9 @@ void tst_Production::statusReadFromAnotherThread()
     bool countNeverFell = true;
     std::thread watcher([&] {
         int last = -2;
-        while (!done.load()) {
+        bool finalRead = false;
+        while (!finalRead) {
+            finalRead = done.load(); // one more read after the end was announced
             const int s = int(report.printerStatus());
             if (s != last)
                 seen.push_back(last = s);
@@ -374,6 +376,7 @@ void tst_Production::statusReadFromAnotherThread()
     QCOMPARE(seen.front(), int(PrinterStatus::None));
 
     // Stopped early, the printer is ready again with what it had.
+    report.band(BandType::PageHeader)->BeforePrint = [](Band *, bool &) { QThread::msleep(1); };
     report.prepare();
     QCOMPARE(report.printerStatus(), PrinterStatus::Busy);
     report.stop();
@@ -441,7 +444,9 @@ void tst_Production::endingEarly()
     QFETCH(int, how);
     auto table = fixture::openTable(m_dir.filePath(u"large"_qs));
     auto report = std::make_unique<Report>();
-    fixture::buildFishReport(*report, table.get());
+    fixture::ReportBands bands = fixture::buildFishReport(*report, table.get());
+    // A page takes a millisecond at least: the production is still running when it is ended.
+    bands.pageHeader->BeforePrint = [](Band *, bool &) { QThread::msleep(1); };
     QPointer<ReportPrinter> printer = report->prepare();
     QSignalSpy available(printer.data(), &ReportPrinter::pageAvailable);
     QVERIFY(available.wait(30000));

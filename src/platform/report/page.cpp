@@ -247,8 +247,10 @@ Page Page::compressed(bool on) const
     if (on == m_compressed || isNull())
         return *this;
     Page p = *this;
-    p.m_data = on ? qCompress(m_data, 1) : qUncompress(m_data);
-    p.m_compressed = on;
+    if (on)
+        return PageCompressor().compress(*this);
+    p.m_data = qUncompress(m_data);
+    p.m_compressed = false;
     return p;
 }
 
@@ -444,57 +446,62 @@ QList<PageShape> Page::shapes() const
 // ---------------------------------------------------------------------------
 // PageBuilder
 
-namespace {
-
-/**
- * Compresses page lists into qCompress's format (the plain length, 4 bytes big
- * endian, then a zlib stream), keeping one deflate state for all pages: making
- * a new one per page costs a quarter megabyte of fresh memory each time.
- */
-class PageCompressor
+// qCompress's format: the plain length, 4 bytes big endian, then a zlib stream.
+struct PageCompressor::Private
 {
-public:
-    ~PageCompressor()
-    {
-        if (m_ready)
-            deflateEnd(&m_stream);
-    }
-
-    QByteArray compress(const std::string &data)
-    {
-        if (!m_ready) {
-            m_stream = z_stream{};
-            if (deflateInit(&m_stream, 1) != Z_OK)
-                return qCompress(QByteArray::fromRawData(data.data(), qsizetype(data.size())), 1);
-            m_ready = true;
-        } else {
-            deflateReset(&m_stream);
-        }
-        const uLong bound = deflateBound(&m_stream, uLong(data.size()));
-        if (m_buffer.size() < qsizetype(bound) + 4)
-            m_buffer.resize(qsizetype(bound) + 4);
-        const quint32 n = quint32(data.size());
-        uchar *out = reinterpret_cast<uchar *>(m_buffer.data());
-        out[0] = uchar(n >> 24);
-        out[1] = uchar(n >> 16);
-        out[2] = uchar(n >> 8);
-        out[3] = uchar(n);
-        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-        m_stream.avail_in = uInt(data.size());
-        m_stream.next_out = out + 4;
-        m_stream.avail_out = uInt(bound);
-        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
-            return qCompress(QByteArray::fromRawData(data.data(), qsizetype(data.size())), 1);
-        return QByteArray(m_buffer.constData(), qsizetype(4 + m_stream.total_out));
-    }
-
-private:
-    z_stream m_stream{};
-    bool m_ready = false;
-    QByteArray m_buffer;
+    z_stream stream{};
+    bool ready = false;
+    QByteArray buffer;
 };
 
-} // namespace
+PageCompressor::PageCompressor()
+    : d(std::make_unique<Private>())
+{
+}
+
+PageCompressor::~PageCompressor()
+{
+    if (d->ready)
+        deflateEnd(&d->stream);
+}
+
+QByteArray PageCompressor::compress(const char *data, qsizetype size)
+{
+    if (!d->ready) {
+        d->stream = z_stream{};
+        if (deflateInit(&d->stream, 1) != Z_OK)
+            return qCompress(QByteArray::fromRawData(data, size), 1);
+        d->ready = true;
+    } else {
+        deflateReset(&d->stream);
+    }
+    const uLong bound = deflateBound(&d->stream, uLong(size));
+    if (d->buffer.size() < qsizetype(bound) + 4)
+        d->buffer.resize(qsizetype(bound) + 4);
+    const quint32 n = quint32(size);
+    uchar *out = reinterpret_cast<uchar *>(d->buffer.data());
+    out[0] = uchar(n >> 24);
+    out[1] = uchar(n >> 16);
+    out[2] = uchar(n >> 8);
+    out[3] = uchar(n);
+    d->stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    d->stream.avail_in = uInt(size);
+    d->stream.next_out = out + 4;
+    d->stream.avail_out = uInt(bound);
+    if (deflate(&d->stream, Z_FINISH) != Z_STREAM_END)
+        return qCompress(QByteArray::fromRawData(data, size), 1);
+    return QByteArray(d->buffer.constData(), qsizetype(4 + d->stream.total_out));
+}
+
+Page PageCompressor::compress(const Page &page)
+{
+    if (page.isNull() || page.m_compressed)
+        return page;
+    Page p = page;
+    p.m_data = compress(page.m_data.constData(), page.m_data.size());
+    p.m_compressed = true;
+    return p;
+}
 
 struct PageBuilder::Private
 {
@@ -689,7 +696,7 @@ Page PageBuilder::take(bool compress)
     p.m_size = d->size;
     p.m_fonts = d->fonts;
     if (compress) {
-        p.m_data = d->compressor.compress(d->data);
+        p.m_data = d->compressor.compress(d->data.data(), qsizetype(d->data.size()));
         p.m_compressed = true;
     } else {
         p.m_data = QByteArray(d->data.data(), qsizetype(d->data.size()));

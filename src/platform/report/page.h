@@ -82,10 +82,34 @@ public:
 
 private:
     friend class PageBuilder;
+    friend class PageCompressor;
     QByteArray m_data;
     std::shared_ptr<const FontTable> m_fonts;
     QSize m_size;
     bool m_compressed = false;
+};
+
+/**
+ * Compresses pages one after another, keeping its compression state from one
+ * page to the next (a fresh state per page would cost a quarter megabyte of new
+ * memory each time). For one thread at a time.
+ */
+class PageCompressor
+{
+public:
+    PageCompressor();
+    ~PageCompressor();
+    PageCompressor(const PageCompressor &) = delete;
+    PageCompressor &operator=(const PageCompressor &) = delete;
+
+    /** The page with its list compressed; a page already compressed or null comes back as it is. */
+    Page compress(const Page &page);
+    /** Compressed bytes of a list, in the format qUncompress() reads. */
+    QByteArray compress(const char *data, qsizetype size);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 /**

@@ -138,6 +138,10 @@ std::unique_ptr<Plan> makePlan(const Report &report)
                     if (ep.column < 0)
                         throw TabulonError(withName(ep.name, QStringLiteral("Field '%1' not found").arg(e->dataField())));
                     ep.fieldType = plan->readTypes.at(size_t(ep.column));
+                    if (bp.type == BandType::Detail) {
+                        ep.cell = int(plan->detailCells.size());
+                        plan->detailCells.push_back(CellFormat{ep.column, ep.fieldType, ep.mask});
+                    }
                 }
             } else if (ep.kind == ElementKind::Expr) {
                 try {
@@ -222,12 +226,17 @@ public:
         while (have) {
             if (m_stop.load(std::memory_order_relaxed))
                 return stopped();
-            if (m_records)
+            if (m_records) {
                 m_records->read(m_record);
+                m_cells = m_records->cells();
+            }
             printDetail();
             ++m_recordCount;
             have = m_records ? m_records->next() : false;
         }
+        m_cells = nullptr; // the source's cells go with its last record
+        if (m_stop.load(std::memory_order_relaxed))
+            return stopped(); // the records may have ended because of the stop
         if (m_records && !m_records->error().isEmpty())
             throw TabulonError(m_records->error());
         BandPlan &summary = band(BandType::Summary);
@@ -295,7 +304,7 @@ private:
         BandPlan &footer = band(BandType::PageFooter);
         if (footer.present && (!last || m_plan.lastPageFooter) && beforePrint(footer))
             emitBand(footer, m_footerTop);
-        m_sink(m_builder.take(m_plan.compression));
+        m_sink(m_builder.take(m_plan.compression && m_plan.compressHere));
         ++m_pages;
     }
 
@@ -329,6 +338,8 @@ private:
         case ElementKind::DBText: {
             if (e.column < 0)
                 return QString();
+            if (m_cells && e.cell >= 0)
+                return m_cells[e.cell];
             return cellText(e.fieldType, m_record[size_t(e.column)], e.mask, m_plan.locale);
         }
         case ElementKind::Expr: {
@@ -438,6 +449,7 @@ private:
     const std::atomic<bool> &m_stop;
     PageBuilder m_builder;
     Expression::Record m_record;
+    const QString *m_cells = nullptr;
     Expression::VariableValue m_variables;
     std::vector<textshaper::SimpleLine> m_lines;
     QPen m_pen{Qt::black, 1};

@@ -42,6 +42,7 @@ struct ElementPlan
     bool wordWrap = false;
     QString caption;
     int column = -1;                 // data text: the field's index in the record
+    int cell = -1;                   // data text of the detail band: its index in Plan::detailCells
     TFieldType fieldType = ftUnknown;
     NumberMask mask;
     std::shared_ptr<Expression> expression;
@@ -64,6 +65,14 @@ struct BandPlan
     bool hasStamp = false;           // some shapes overlap no text and go in one stamp
 };
 
+/** How a data cell of the detail band is formatted; a record source may do it ahead. */
+struct CellFormat
+{
+    int column = -1;
+    TFieldType type = ftUnknown;
+    NumberMask mask;
+};
+
 struct Plan
 {
     QSize paper;
@@ -72,7 +81,8 @@ struct Plan
     std::array<BandPlan, 6> bands; // by BandType
     bool firstPageHeader = false;
     bool lastPageFooter = false;
-    bool compression = true;
+    bool compression = true;       // the report's option: pages are kept compressed
+    bool compressHere = true;      // the producer compresses them itself (else its sink does)
     bool printIfEmpty = true;
     QString title;
     QLocale locale;
@@ -81,6 +91,7 @@ struct Plan
     DataSetSnapshot snapshot;
     QStringList readFields;          // the fields read, in record order
     std::vector<TFieldType> readTypes;
+    std::vector<CellFormat> detailCells; // the detail band's data texts, in order
     std::vector<std::shared_ptr<Expression>> expressions;
     QStringList variables;           // environment names, upper case
     std::vector<QVariant> variableValues;
@@ -103,6 +114,11 @@ public:
     virtual bool next() = 0;
     /** Fills record with the current record's values, in the plan's readFields order. */
     virtual void read(Expression::Record &record) = 0;
+    /**
+     * The current record's detail cells formatted as the plan's detailCells say,
+     * for a source that formats ahead (on a thread of its own); null otherwise.
+     */
+    virtual const QString *cells() const { return nullptr; }
     /** Why reading stopped early; empty when the records simply ended. */
     virtual QString error() const { return {}; }
 };

@@ -8,29 +8,256 @@
 #include <QPrinterInfo>
 #include <QThread>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace {
 
-/** Reads the plan's fields through a connection of the producing thread's own. */
-class ReaderSource : public producer::RecordSource
+/**
+ * Reads the plan's records and formats the detail band's data cells on a thread
+ * of its own, with a database connection of that thread's own, a batch of rows
+ * ahead of the producer: on two cores reading and laying out overlap.
+ */
+class ReadAheadSource : public producer::RecordSource
 {
 public:
-    ReaderSource(const DataSetSnapshot &snapshot, const QStringList &fields)
-        : m_reader(snapshot, fields.isEmpty() ? QStringList{snapshot.fieldNames.value(0)} : fields),
-          m_columns(int(fields.size()))
+    ReadAheadSource(const producer::Plan &plan, const std::atomic<bool> &stop)
+        : m_snapshot(plan.snapshot), m_fields(plan.readFields), m_formats(plan.detailCells),
+          m_locale(plan.locale), m_stop(stop)
     {
+        if (m_fields.isEmpty())
+            m_fields.append(m_snapshot.fieldNames.value(0)); // the records still count
+        m_columns = int(plan.readFields.size());
+        m_thread = std::thread([this] { run(); });
     }
-    bool isOpen() const { return m_reader.isOpen(); }
-    QString error() const override { return m_reader.errorString(); }
-    bool next() override { return m_reader.next(); }
+
+    ~ReadAheadSource() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    /** Waits until the connection is open or has failed; false with error() then. */
+    bool waitOpen()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_opened || m_done; });
+        return m_opened;
+    }
+
+    QString error() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+    bool next() override
+    {
+        if (m_current && ++m_row < m_current->count)
+            return true;
+        std::unique_lock lock(m_mutex);
+        if (m_current) {
+            m_free.push_back(std::move(m_current));
+            m_changed.notify_all();
+        }
+        while (m_full.empty() && !m_done) {
+            if (m_stop.load())
+                return false;
+            m_changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        if (m_full.empty())
+            return false;
+        m_current = std::move(m_full.front());
+        m_full.pop_front();
+        m_changed.notify_all();
+        m_row = 0;
+        return m_current->count > 0;
+    }
+
     void read(Expression::Record &record) override
     {
-        for (int i = 0; i < m_columns; ++i)
-            record[size_t(i)] = m_reader.value(i);
+        record.swap(m_current->records[size_t(m_row)]);
+    }
+
+    const QString *cells() const override
+    {
+        return m_current->cells.data() + size_t(m_row) * m_formats.size();
     }
 
 private:
-    RecordReader m_reader;
-    int m_columns;
+    struct Batch
+    {
+        std::vector<Expression::Record> records;
+        std::vector<QString> cells;
+        int count = 0;
+    };
+
+    void run()
+    {
+        RecordReader reader(m_snapshot, m_fields);
+        {
+            std::lock_guard lock(m_mutex);
+            if (reader.isOpen())
+                m_opened = true;
+            else
+                finishLocked(reader.errorString());
+        }
+        m_changed.notify_all();
+        if (!reader.isOpen())
+            return;
+        // A small first batch: page 1 should not wait for many rows.
+        int size = 32;
+        bool more = true;
+        while (more) {
+            std::unique_ptr<Batch> batch;
+            {
+                std::unique_lock lock(m_mutex);
+                while (m_full.size() >= 8 && !m_quit && !m_stop.load())
+                    m_changed.wait_for(lock, std::chrono::milliseconds(20));
+                if (m_quit || m_stop.load())
+                    return finishLocked(QString());
+                if (!m_free.empty()) {
+                    batch = std::move(m_free.back());
+                    m_free.pop_back();
+                }
+            }
+            if (!batch)
+                batch = std::make_unique<Batch>();
+            fill(*batch, reader, size, more);
+            size = 512;
+            std::lock_guard lock(m_mutex);
+            m_full.push_back(std::move(batch));
+            if (!more)
+                finishLocked(reader.errorString());
+            m_changed.notify_all();
+        }
+    }
+
+    void fill(Batch &batch, RecordReader &reader, int size, bool &more)
+    {
+        const size_t nCells = m_formats.size();
+        if (batch.records.size() < size_t(size)) {
+            batch.records.resize(size_t(size));
+            batch.cells.resize(size_t(size) * nCells);
+        }
+        batch.count = 0;
+        while (batch.count < size) {
+            if (!reader.next()) {
+                more = false;
+                return;
+            }
+            Expression::Record &record = batch.records[size_t(batch.count)];
+            record.resize(size_t(m_columns));
+            for (int i = 0; i < m_columns; ++i)
+                record[size_t(i)] = reader.value(i);
+            QString *cells = batch.cells.data() + size_t(batch.count) * nCells;
+            for (size_t k = 0; k < nCells; ++k) {
+                producer::CellFormat &f = m_formats[k];
+                cells[k] = producer::cellText(f.type, record[size_t(f.column)], f.mask, m_locale);
+            }
+            ++batch.count;
+        }
+    }
+
+    void finishLocked(const QString &error)
+    {
+        m_error = error;
+        m_done = true;
+    }
+
+    DataSetSnapshot m_snapshot;
+    QStringList m_fields;
+    std::vector<producer::CellFormat> m_formats; // this thread's own copies of the masks
+    QLocale m_locale;
+    int m_columns = 0;
+    const std::atomic<bool> &m_stop;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<Batch>> m_full;
+    std::vector<std::unique_ptr<Batch>> m_free;
+    std::unique_ptr<Batch> m_current;
+    int m_row = 0;
+    bool m_opened = false;
+    bool m_done = false;
+    bool m_quit = false;
+    QString m_error;
+    std::thread m_thread;
+};
+
+/**
+ * Compresses the produced pages on a thread of its own, in order, and hands them
+ * to the printer: on two cores production and compression overlap.
+ */
+class CompressingSink
+{
+public:
+    CompressingSink(ReportPrinter *printer, const std::atomic<bool> &stop)
+        : m_printer(printer), m_stop(stop), m_thread([this] { run(); })
+    {
+    }
+    ~CompressingSink() { finish(); }
+
+    void push(Page page)
+    {
+        std::unique_lock lock(m_mutex);
+        // A bounded queue: production never runs far ahead of compression.
+        // Checked now and then too: a stop does not notify.
+        while (!(m_queue.size() < 64 || m_stop.load()))
+            m_space.wait_for(lock, std::chrono::milliseconds(20));
+        m_queue.push_back(std::move(page));
+        m_ready.notify_one();
+    }
+
+    /** Waits until every page pushed has reached the printer (or production was stopped). */
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_done)
+                return;
+            m_done = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        PageCompressor compressor;
+        while (true) {
+            Page page;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_queue.empty() || m_done; });
+                if (m_queue.empty() || m_stop.load()) {
+                    m_space.notify_all();
+                    return;
+                }
+                page = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_space.notify_one();
+            }
+            m_printer->addPage(compressor.compress(page));
+        }
+    }
+
+    ReportPrinter *m_printer;
+    const std::atomic<bool> &m_stop;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_space;
+    std::deque<Page> m_queue;
+    bool m_done = false;
+    std::thread m_thread;
 };
 
 QPageLayout layoutFor(const ReportPage &page)
@@ -150,16 +377,25 @@ ReportPrinter *Report::startProduction(std::shared_ptr<QPrinter> device)
     };
     auto job = std::make_shared<Job>();
     job->thread = QThread::create([job, plan, printer, device]() {
-        std::unique_ptr<ReaderSource> source;
+        std::unique_ptr<ReadAheadSource> source;
         if (plan->hasDataSet) {
-            source = std::make_unique<ReaderSource>(plan->snapshot, plan->readFields);
-            if (!source->isOpen()) {
-                printer->endProduction(false, source->error());
+            source = std::make_unique<ReadAheadSource>(*plan, job->stop);
+            if (!source->waitOpen()) {
+                const QString error = source->error();
+                source.reset();
+                printer->endProduction(false, error);
                 return;
             }
         }
-        const producer::Result result =
-            producer::produce(*plan, source.get(), [printer](Page page) { printer->addPage(page); }, job->stop);
+        producer::Result result;
+        if (plan->compression) {
+            plan->compressHere = false;
+            CompressingSink sink(printer, job->stop);
+            result = producer::produce(*plan, source.get(), [&sink](Page page) { sink.push(std::move(page)); }, job->stop);
+            sink.finish();
+        } else {
+            result = producer::produce(*plan, source.get(), [printer](Page page) { printer->addPage(page); }, job->stop);
+        }
         source.reset();
         QString error = result.error;
         if (result.complete && device && !job->stop.load()) {
