@@ -194,8 +194,8 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error)
         form = Application::instance()->current<Tprintform>();
         jobError = fillIn(options, request);
         if (jobError.isEmpty() && errors.isEmpty())
-            (print ? options->Print : options->Preview)->Click();
-        options->Exit->Click();
+            (print ? options->Print : options->Preview)->click();
+        options->Exit->click();
     });
     driver.start();
 

@@ -1,0 +1,268 @@
+// tabulon-report run as a user runs it: a separate process on the sample table.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList &args, const QString &workDir, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(TABULON_REPORT));
+    p.setArguments(args);
+    p.setWorkingDirectory(workDir);
+    p.setProcessEnvironment(env);
+    p.start();
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("timed out");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString sampleTable()
+{
+    return QStringLiteral(SAMPLE_TABLE);
+}
+
+/** The sample report: row number, name and length with its sum. */
+QStringList sampleChoice()
+{
+    return {u"-c"_qs, u"No."_qs, u"-c"_qs, u"Common_Name"_qs, u"-c"_qs, u"Length (cm)"_qs,
+            u"--sum"_qs, u"Length (cm)"_qs, u"-t"_qs, u"Fish list"_qs};
+}
+
+QJsonObject elementNamed(const QJsonObject &layout, const QString &name)
+{
+    for (const QJsonValue band : layout.value(u"bands"_qs).toArray())
+        for (const QJsonValue e : band.toObject().value(u"elements"_qs).toArray())
+            if (e.toObject().value(u"name"_qs).toString() == name)
+                return e.toObject();
+    return {};
+}
+
+QJsonObject bandNamed(const QJsonObject &layout, const QString &name)
+{
+    for (const QJsonValue band : layout.value(u"bands"_qs).toArray())
+        if (band.toObject().value(u"name"_qs).toString() == name)
+            return band.toObject();
+    return {};
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class tst_Cli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badInput_data();
+    void badInput();
+    void layoutOfTheSampleReport();
+    void settingsFileIsOnlyRead();
+    void pdfOfTheSampleReport();
+};
+
+void tst_Cli::badInput_data()
+{
+    QTest::addColumn<QStringList>("args"); // @T the sample table, @D a fresh folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    const QStringList pdf{u"--pdf"_qs, u"@D/out.pdf"_qs};
+    const QStringList name{u"-c"_qs, u"Common_Name"_qs};
+    QTest::newRow("no output") << QStringList{u"@T"_qs} + name << 2 << "exactly one output";
+    QTest::newRow("two outputs") << QStringList{u"@T"_qs, u"--print"_qs} + name + pdf << 2 << "exactly one output";
+    QTest::newRow("no column") << QStringList{u"@T"_qs} + pdf << 2 << "at least one --column";
+    QTest::newRow("missing table") << QStringList{u"@D/none.db"_qs} + name + pdf << 1 << "does not exist";
+    QTest::newRow("table that is no database") << QStringList{u"@D/text.db"_qs} + name + pdf << 1 << "text";
+    QTest::newRow("table that is a folder") << QStringList{u"@D/folder.db"_qs} + name + pdf << 1
+                                            << "Cannot read the table file";
+    QTest::newRow("unknown column") << QStringList{u"@T"_qs, u"-c"_qs, u"Length"_qs} + pdf << 1
+                                    << "no column titled \"Length\"";
+    QTest::newRow("total on a text column")
+        << QStringList{u"@T"_qs, u"--sum"_qs, u"Common_Name"_qs} + name + pdf << 1 << "is not numeric";
+    QTest::newRow("total on the row number")
+        << QStringList{u"@T"_qs, u"-c"_qs, u"No."_qs, u"--average"_qs, u"No."_qs} + pdf << 1 << "is not numeric";
+    QTest::newRow("total on a column not printed")
+        << QStringList{u"@T"_qs, u"--sum"_qs, u"Length (cm)"_qs} + name + pdf << 1 << "not among the columns";
+    QTest::newRow("missing settings file")
+        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/none.ini"_qs} + name + pdf << 1 << "does not exist";
+    QTest::newRow("settings file that is a folder")
+        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/folder.db"_qs} + name + pdf << 1 << "is not a file";
+    QTest::newRow("settings that are no whole number")
+        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/bad.ini"_qs} + name + pdf << 1 << "'' is not a valid integer value";
+    QTest::newRow("output in a missing folder")
+        << QStringList{u"@T"_qs, u"--pdf"_qs, u"@D/none/out.pdf"_qs} + name << 1 << "Cannot write";
+    QTest::newRow("output is a folder")
+        << QStringList{u"@T"_qs, u"--layout"_qs, u"@D/folder.db"_qs} + name << 1 << "Cannot write";
+    QTest::newRow("output over the table")
+        << QStringList{u"@D/copy.db"_qs, u"--pdf"_qs, u"@D/copy.db"_qs} + name << 1 << "overwrite an input";
+    QTest::newRow("no printer") << QStringList{u"@T"_qs, u"--print"_qs} + name << 1 << "No printer is installed.";
+}
+
+void tst_Cli::badInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.db"_qs));
+    write(dir.filePath(u"text.db"_qs), "This is text, not a table.\n");
+    write(dir.filePath(u"bad.ini"_qs), "[0]\nleftmargin=\n");
+    QVERIFY(QFile::copy(sampleTable(), dir.filePath(u"copy.db"_qs)));
+    const QDateTime copyTime = QFileInfo(dir.filePath(u"copy.db"_qs)).lastModified();
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (QString &a : args)
+        a.replace(u"@T"_qs, sampleTable()).replace(u"@D"_qs, dir.path());
+
+    // A scheduler socket where none listens: no printer at all.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"CUPS_SERVER"_qs, dir.filePath(u"no-scheduler.sock"_qs));
+    const Run r = run(args, dir.path(), env);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(r.err.startsWith(u"tabulon-report: "_qs), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    // Nothing written, not even in part.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QCOMPARE(QFileInfo(dir.filePath(u"copy.db"_qs)).lastModified(), copyTime);
+}
+
+void tst_Cli::layoutOfTheSampleReport()
+{
+    QTemporaryDir dir;
+    const Run r = run(QStringList{sampleTable(), u"--layout"_qs, dir.filePath(u"layout.json"_qs)} + sampleChoice(),
+                      dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QFile file(dir.filePath(u"layout.json"_qs));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QJsonObject layout = QJsonDocument::fromJson(bytes).object();
+
+    QCOMPARE(layout.value(u"title"_qs).toString(), u"Fish list"_qs);
+    QCOMPARE(layout.value(u"page"_qs).toObject().value(u"bandWidth"_qs).toInt(), 718);
+    const QList<QPair<QString, int>> heights{{u"PageHeaderBand1"_qs, 42}, {u"TitleBand1"_qs, 65},
+                                             {u"ColumnHeaderBand1"_qs, 32}, {u"DetailBand1"_qs, 32},
+                                             {u"SummaryBand1"_qs, 32}, {u"PageFooterBand1"_qs, 74}};
+    for (const auto &h : heights)
+        QCOMPARE(bandNamed(layout, h.first).value(u"height"_qs).toInt(), h.second);
+
+    // Grid columns 2 and 4 (Common_Name, Length (cm)) and the row number, in that order.
+    const QJsonObject number = elementNamed(layout, u"fielddata_1"_qs);
+    const QJsonObject name = elementNamed(layout, u"fielddata2"_qs);
+    const QJsonObject length = elementNamed(layout, u"fielddata4"_qs);
+    QCOMPARE(number.value(u"kind"_qs).toString(), u"systemData"_qs);
+    QCOMPARE(name.value(u"kind"_qs).toString(), u"dataText"_qs);
+    QVERIFY(number.value(u"left"_qs).toInt() < name.value(u"left"_qs).toInt());
+    QVERIFY(name.value(u"left"_qs).toInt() < length.value(u"left"_qs).toInt());
+    QCOMPARE(length.value(u"mask"_qs).toString(), u",#0.000"_qs);
+    QCOMPARE(length.value(u"alignment"_qs).toString(), u"right"_qs);
+    QCOMPARE(length.value(u"band"_qs).toString(), u"DetailBand1"_qs);
+    QCOMPARE(length.value(u"top"_qs).toInt(), 1);
+    QCOMPARE(length.value(u"height"_qs).toInt(), 28);
+    const QJsonObject sum = elementNamed(layout, u"columnsummary4"_qs);
+    QCOMPARE(sum.value(u"expression"_qs).toString(), u"sum(Length (cm))"_qs);
+    QCOMPARE(sum.value(u"font"_qs).toObject().value(u"family"_qs).toString(), u"Arial"_qs);
+    QCOMPARE(sum.value(u"font"_qs).toObject().value(u"points"_qs).toInt(), 12);
+    QVERIFY(sum.value(u"font"_qs).toObject().value(u"bold"_qs).toBool());
+    QCOMPARE(elementNamed(layout, u"qrtitle"_qs).value(u"caption"_qs).toString(), u"Fish list"_qs);
+
+    // The same layout on standard output.
+    const Run toStdout = run(QStringList{sampleTable(), u"--layout"_qs, u"-"_qs} + sampleChoice(), dir.path());
+    QCOMPARE(toStdout.exitCode, 0);
+    QCOMPARE(toStdout.out.toUtf8(), bytes);
+}
+
+void tst_Cli::settingsFileIsOnlyRead()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString settings = elsewhere.filePath(u"landscape.ini"_qs);
+    const QByteArray content = "[0]\nop0=0\nop1=1\nleftmargin=20\ndigitno=1\nfasela=0\n"
+                               "[reportheader]\n0=Harbour report\n";
+    write(settings, content);
+    const QDateTime written = QFileInfo(settings).lastModified();
+
+    const Run r = run(QStringList{sampleTable(), u"-s"_qs, settings, u"--layout"_qs, u"-"_qs} + sampleChoice(),
+                      dir.path());
+    QCOMPARE(r.exitCode, 0);
+    const QJsonObject layout = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonObject page = layout.value(u"page"_qs).toObject();
+    QCOMPARE(page.value(u"orientation"_qs).toString(), u"landscape"_qs);
+    QCOMPARE(page.value(u"leftMargin"_qs).toDouble(), 20.0);
+    QCOMPARE(page.value(u"bandWidth"_qs).toInt(), 1009); // 297 - 20 - 10 mm
+    QCOMPARE(elementNamed(layout, u"fielddata4"_qs).value(u"mask"_qs).toString(), u"#0.0"_qs);
+    QCOMPARE(elementNamed(layout, u"qrtitle0"_qs).value(u"caption"_qs).toString(), u"Harbour report"_qs);
+
+    // Read, never written; and nothing left in the working folder.
+    QFile f(settings);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+    QCOMPARE(QFileInfo(settings).lastModified(), written);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"landscape.ini"_qs});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+    // Without -s the settings file of the working folder serves.
+    QVERIFY(QFile::copy(settings, dir.filePath(u"prsetup.ini"_qs)));
+    const Run local = run(QStringList{sampleTable(), u"--layout"_qs, u"-"_qs} + sampleChoice(), dir.path());
+    QCOMPARE(local.exitCode, 0);
+    QCOMPARE(local.out, r.out);
+}
+
+void tst_Cli::pdfOfTheSampleReport()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"fish.pdf"_qs);
+    const Run r = run(QStringList{sampleTable(), u"--pdf"_qs, u"fish.pdf"_qs} + sampleChoice(), dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"fish.pdf"_qs});
+
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_qs);
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QProcess p;
+    p.start(pdftotext, {u"-layout"_qs, pdf, u"-"_qs});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *expected : {"Fish list", "Common_Name", "Atlantic Salmon", "F.b.Page [ 2 ]", "[ 2 ]",
+                                 "Continue - Fish list", "2,577.000"})
+        QVERIFY2(text.contains(QLatin1String(expected)), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_Cli)
+#include "tst_cli.moc"
