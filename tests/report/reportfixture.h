@@ -63,7 +63,7 @@ inline QString writeTable(const QString &dir, int rows, bool withNulls = false, 
             q.addBindValue(lengthCm(i, withNulls));
             q.addBindValue(lengthIn(i));
             q.addBindValue(QStringLiteral("Note on fish %1.\nSecond line of the note.").arg(i));
-            q.addBindValue(QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 18));
+            q.addBindValue(QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 16));
             q.addBindValue(i % 4);
             if (!q.exec())
                 qFatal("insert: %s", qPrintable(q.lastError().text()));

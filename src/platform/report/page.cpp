@@ -133,7 +133,7 @@ int FontTable::add(const QFont &font)
     if (it != d->byKey.constEnd())
         return *it;
     auto e = std::make_shared<FontEntry>();
-    e->font = font;
+    e->font = textshaper::ownFont(font);
     const int index = int(d->entries.size());
     d->entries.push_back(std::move(e));
     d->byKey.insert(key, index);

@@ -117,7 +117,7 @@ std::unique_ptr<Plan> makePlan(const Report &report)
             ep.source = e;
             ep.shape = e->shape();
             if (ep.kind != ElementKind::Shape) {
-                ep.font = e->font();
+                ep.font = textshaper::ownFont(e->font()); // the producing thread's own
                 ep.fontIndex = plan->fonts->add(ep.font);
                 ep.alignment = e->alignment();
                 ep.alignToBand = e->alignToBand();

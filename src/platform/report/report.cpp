@@ -399,7 +399,7 @@ ReportPrinter *Report::startProduction(std::shared_ptr<QPrinter> device)
         source.reset();
         QString error = result.error;
         if (result.complete && device && !job->stop.load()) {
-            if (!printer->renderTo(device.get(), printer->copies()))
+            if (!printer->renderTo(device.get(), printer->copies(), &job->stop) && !job->stop.load())
                 error = printer->errorString();
         }
         printer->endProduction(result.complete, error);

@@ -212,7 +212,7 @@ bool waitWithEvents(ReportPrinter *printer)
 
 } // namespace
 
-bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies)
+bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, const std::atomic<bool> *stop)
 {
     std::vector<Page> pages;
     {
@@ -232,6 +232,12 @@ bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies)
     bool first = true;
     for (int c = 0; c < std::max(1, copies); ++c) {
         for (const Page &page : pages) {
+            if (stop && stop->load()) {
+                if (auto *printer = dynamic_cast<QPrinter *>(device))
+                    printer->abort();
+                painter.end();
+                return fail(QStringLiteral("Printing was stopped."));
+            }
             if (!first && !device->newPage()) {
                 painter.end();
                 return fail(QStringLiteral("Printing stopped: no new page."));

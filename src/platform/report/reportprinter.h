@@ -73,9 +73,10 @@ public:
     /**
      * Draws the pages produced so far onto device, copies times over (collated),
      * on the calling thread; false with errorString() when the device cannot be
-     * painted on or there are no pages.
+     * painted on or there are no pages. A stop flag that turns true ends the
+     * drawing early (a printer's job is then aborted) with a false result.
      */
-    bool renderTo(QPagedPaintDevice *device, int copies = 1);
+    bool renderTo(QPagedPaintDevice *device, int copies = 1, const std::atomic<bool> *stop = nullptr);
 
     /** Blocks until production has finished or was stopped (or the timeout, ms, passed; -1 waits forever). */
     bool waitForFinished(int timeoutMs = -1) const;

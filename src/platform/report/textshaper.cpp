@@ -30,6 +30,15 @@ bool isBreakingBlank(QChar c)
 
 } // namespace
 
+QFont ownFont(const QFont &font)
+{
+    QFont copy;
+    copy.fromString(font.toString());
+    copy.setStyleStrategy(font.styleStrategy());
+    copy.setKerning(font.kerning());
+    return copy;
+}
+
 double reportPixelSize(const QFont &font)
 {
     if (font.pointSizeF() > 0)
@@ -40,9 +49,9 @@ double reportPixelSize(const QFont &font)
 }
 
 FontMetrics::FontMetrics(const QFont &font)
-    : m_font(font)
+    : m_font(ownFont(font))
 {
-    m_raw = QRawFont::fromFont(font);
+    m_raw = QRawFont::fromFont(m_font);
     m_raw.setPixelSize(reportPixelSize(font));
     m_ascent = m_raw.ascent();
     m_descent = m_raw.descent();
@@ -221,7 +230,7 @@ void layoutShaped(const QFont &font, const QString &text, const QRectF &box, HAl
     QString t = text;
     t.remove(QLatin1Char('\r'));
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QFont f = font;
+    QFont f = ownFont(font);
     f.setPointSizeF(reportPixelSize(font) * 72.0 / 96.0);
     QTextLayout layout(t, f, reportDevice());
     QTextOption option;
@@ -295,7 +304,7 @@ double textWidth(const QFont &font, const QString &text)
     QString t = text;
     t.remove(QLatin1Char('\r'));
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QFont f = font;
+    QFont f = ownFont(font);
     f.setPointSizeF(reportPixelSize(font) * 72.0 / 96.0);
     QTextLayout layout(t, f, reportDevice());
     layout.beginLayout();

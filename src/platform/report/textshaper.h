@@ -16,6 +16,13 @@
 
 namespace textshaper {
 
+/**
+ * A copy of font with private data of its own. A QFont caches the font engine
+ * of the thread that used it last, so threads never share one: each makes its
+ * raw fonts from such a copy.
+ */
+QFont ownFont(const QFont &font);
+
 /** A font's size in report pixels (96 per inch), from its point or pixel size. */
 double reportPixelSize(const QFont &font);
 
