@@ -181,7 +181,10 @@ void Tprintoptions::composeReport(DBGridColumns *columns, DataSource *source, bo
     if (!dataSet)
         throw TabulonError(QStringLiteral("The grid has no data set to print."));
 
-    dataSet->first();
+    // Moving there asks the data set for its record count, which a large
+    // table answers slowly; a data set already on its first record stays.
+    if (dataSet->recNo() != 0)
+        dataSet->first();
 
     for (Band *band : {form->DetailBand1, form->TitleBand1, form->ColumnHeaderBand1, form->PageHeaderBand1,
                        form->PageFooterBand1, form->SummaryBand1})

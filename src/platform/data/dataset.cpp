@@ -211,6 +211,7 @@ void Table::doOpen()
 
 void Table::doClose()
 {
+    m_countCache = -1;
     if (m_model) {
         m_model->submitAll();
         m_model.reset();
@@ -233,8 +234,25 @@ int Table::recordCount() const
         return 0;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedIdentifier(db, sqlTableName()))) && q.next())
-        return q.value(0).toInt();
+    qint64 dataVersion = -1;
+    qint64 changes = -1;
+    if (isSqlite(m_driverName)) {
+        // data_version moves when another connection commits, total_changes
+        // when this one writes: while neither moves the table is as counted.
+        if (q.exec(QStringLiteral("SELECT total_changes()")) && q.next())
+            changes = q.value(0).toLongLong();
+        if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next())
+            dataVersion = q.value(0).toLongLong();
+        if (m_countCache >= 0 && changes >= 0 && dataVersion >= 0 && changes == m_countChanges
+            && dataVersion == m_countDataVersion)
+            return m_countCache;
+    }
+    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedIdentifier(db, sqlTableName()))) && q.next()) {
+        m_countCache = q.value(0).toInt();
+        m_countChanges = changes;
+        m_countDataVersion = dataVersion;
+        return m_countCache;
+    }
     return m_model->rowCount();
 }
 

@@ -134,4 +134,9 @@ private:
     QString m_driverName = QStringLiteral("QSQLITE");
     QString m_connection;
     std::unique_ptr<QSqlTableModel> m_model;
+    // The embedded engine counts a table by reading all of it: the count is
+    // kept while neither this connection nor another one has changed the file.
+    mutable int m_countCache = -1;
+    mutable qint64 m_countDataVersion = -1;
+    mutable qint64 m_countChanges = -1;
 };

@@ -1,0 +1,304 @@
+// The whole road on the composed report, on generated tables of the sample's
+// shape (default 10,000 and 1,000,000 rows). Every column and the row number
+// are chosen, with sums on both float columns. Printed per size:
+//   preview      from Preview pressed in the options dialog until the
+//                preview window has drawn its first page (target < 150 ms,
+//                whatever the size)
+//   engine       production of the composed report and its PDF export, in
+//                this process, with the engine's API (prepare, exportPdf)
+//   command      tabulon-report --pdf of the same report, as a process, from
+//                start to exit (target: within 10 % of the engine figure)
+//
+// Usage: bench_road [--rows N]... [--keep DIR] [--no-command]
+// With --keep the generated tables are kept in DIR and used again.
+
+#include "application.h"
+#include "dataset.h"
+#include "datasource.h"
+#include "dbgrid.h"
+#include "myprev.h"
+#include "printjob.h"
+#include "printoptions.h"
+#include "printunit.h"
+#include "reportpreview.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <ctime>
+#include <sys/resource.h>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+void write(QSqlDatabase &db, const QString &table, int rows);
+
+/** Writes rows records of the sample's shape into path, unless it already holds them. */
+void generate(const QString &path, int rows)
+{
+    const QString connection = QStringLiteral("bench-road");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot create %s", qPrintable(path));
+        QSqlQuery q(db);
+        const QString table = QFileInfo(path).completeBaseName();
+        const bool ready =
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)) && q.next() && q.value(0).toInt() == rows;
+        if (!ready)
+            write(db, table, rows);
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+void write(QSqlDatabase &db, const QString &table, int rows)
+{
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(table));
+        q.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        q.exec(QStringLiteral("CREATE TABLE \"%1\" (\"Species No\" INTEGER, \"Category\" VARCHAR(15), "
+                              "\"Common_Name\" VARCHAR(30), \"Species Name\" VARCHAR(40), \"Length (cm)\" FLOAT, "
+                              "\"Length_In\" FLOAT, \"Notes\" MEMO)")
+                   .arg(table));
+        db.transaction();
+        q.prepare(QStringLiteral("INSERT INTO \"%1\" VALUES (?, ?, ?, ?, ?, ?, ?)").arg(table));
+        static const char *kinds[] = {"Shark", "Ray", "Eel", "Cod", "Perch", "Wrasse", "Goby"};
+        for (int i = 1; i <= rows; ++i) {
+            const double cm = 4 + (i * 6007 % 25000) / 100.0;
+            q.addBindValue(10000 + i);
+            q.addBindValue(QString::fromLatin1(kinds[i % 7]));
+            q.addBindValue(QStringLiteral("Spotted %1 %2").arg(QLatin1String(kinds[(i / 7) % 7])).arg(i % 433));
+            q.addBindValue(QStringLiteral("Species %1").arg(i));
+            q.addBindValue(cm);
+            q.addBindValue(std::round(cm / 2.54 * 100) / 100);
+            q.addBindValue(QStringLiteral("Seen near the coast %1 times.").arg(i % 53));
+            q.exec();
+        }
+        db.commit();
+    }
+}
+
+/** Runs fn once a modal window of class W is up, from inside its modal run. */
+template<class W>
+void whenModalOf(std::function<void(W *)> fn)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
+        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            fn(w);
+        }
+    });
+    timer->start();
+}
+
+/** Notes the moment a widget has drawn a first page of its report. */
+class FirstDraw : public QObject
+{
+public:
+    FirstDraw(ReportPreview *preview, QElapsedTimer *clock)
+        : m_preview(preview), m_clock(clock)
+    {
+    }
+    double ms = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || ms >= 0 || !m_preview->printer()
+            || m_preview->printer()->pageCount() < 1)
+            return false;
+        // Draw it now, and take the time once it is drawn.
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        ms = m_clock->nsecsElapsed() / 1e6;
+        return true;
+    }
+
+private:
+    ReportPreview *m_preview;
+    QElapsedTimer *m_clock;
+};
+
+/** Processor seconds of this process, all its threads; fairer than the wall on a busy machine. */
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+/** Processor seconds of the children that have ended. */
+double childCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+struct Figures
+{
+    double compose = -1;   // Preview pressed until the production started, ms
+    double firstPage = -1; // Preview pressed until the first page was drawn, ms
+    double engine = -1;    // production and PDF export of the composed report, s
+    double engineCpu = -1; // the same in processor seconds
+    int pages = 0;
+};
+
+Figures runRoad(const QString &dir, const QString &file)
+{
+    Figures fig;
+    Table table;
+    table.setObjectName(QStringLiteral("Table1"));
+    table.setDatabaseName(dir);
+    table.setTableName(file);
+    table.open();
+    DataSource source;
+    source.setDataSet(&table);
+    DBGrid grid;
+    grid.setDataSource(&source);
+    for (const auto &field : table.fields())
+        grid.columns()->add()->setFieldName(field->fieldName());
+
+    QElapsedTimer clock;
+    FirstDraw *draw = nullptr;
+    whenModalOf<Tprintoptions>([&](Tprintoptions *o) {
+        o->RadioGroup1->setItemIndex(0); // Select All, the row number included
+        for (int i = 0; i < o->ScrollBox1->controlCount(); ++i) {
+            auto *label = o->ScrollBox1->controls(i)->as<TLabel>();
+            if (label && (label->Caption() == QLatin1String("Length (cm)") || label->Caption() == QLatin1String("Length_In")))
+                o->ScrollBox1->findControl<TCheckBox>(QStringLiteral("checkbox") + label->name().right(3))->setChecked(true);
+        }
+        o->reporttitle->setText(QStringLiteral("Fish"));
+
+        whenModalOf<TfrmPreview>([&](TfrmPreview *w) {
+            QElapsedTimer wait;
+            wait.start();
+            while (draw->ms < 0 && wait.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            fig.firstPage = draw->ms;
+            w->Bitbtnexit->click();
+        });
+        // The window is made inside the press; the filter goes on its preview control as it shows.
+        Tprintform *form = Application::instance()->current<Tprintform>();
+        Tprintform::setPreviewOpener([&](Tprintform *, ReportPrinter *printer) {
+            fig.compose = clock.nsecsElapsed() / 1e6;
+            TfrmPreview *w = createPreviewWindow(printer);
+            draw = new FirstDraw(w->QRPreview, &clock);
+            w->QRPreview->viewport()->installEventFilter(draw);
+            w->showModal();
+        });
+        clock.start();
+        o->Preview->click();
+        Tprintform::setPreviewOpener({});
+
+        // The engine alone on the same composition: production and PDF export.
+        QTemporaryDir out;
+        QElapsedTimer engine;
+        engine.start();
+        const double cpu0 = cpuSeconds();
+        ReportPrinter *printer = form->QuickRep1->prepare();
+        printer->waitForFinished();
+        fig.pages = printer->pageCount();
+        if (!printer->exportPdf(out.filePath(QStringLiteral("engine.pdf"))))
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(printer->errorString()));
+        fig.engine = engine.nsecsElapsed() / 1e9;
+        fig.engineCpu = cpuSeconds() - cpu0;
+        form->QuickRep1->releasePrinter();
+        o->Exit->click();
+    });
+    startPrintJob(grid.columns(), &source);
+    delete draw;
+    return fig;
+}
+
+/** Wall and processor seconds of tabulon-report --pdf on the table. */
+QPair<double, double> runCommand(const QString &tablePath)
+{
+    QTemporaryDir out;
+    QStringList args{tablePath, QStringLiteral("--pdf"), out.filePath(QStringLiteral("command.pdf")),
+                     QStringLiteral("-t"), QStringLiteral("Fish"), QStringLiteral("-c"), QStringLiteral("No.")};
+    for (const char *title : {"Species No", "Category", "Common_Name", "Species Name", "Length (cm)", "Length_In",
+                              "Notes"})
+        args << QStringLiteral("-c") << QLatin1String(title);
+    args << QStringLiteral("--sum") << QStringLiteral("Length (cm)") << QStringLiteral("--sum")
+         << QStringLiteral("Length_In");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setWorkingDirectory(out.path());
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = childCpuSeconds();
+    p.start(QStringLiteral(TABULON_REPORT), args);
+    p.waitForFinished(-1);
+    const double s = t.nsecsElapsed() / 1e9;
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "tabulon-report failed (%d)\n", p.exitCode());
+    return {s, childCpuSeconds() - cpu0};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    Application app(argc, argv);
+    ui::setBoxObserver([](ui::BoxKind, const QString &text) { std::fprintf(stderr, "box: %s\n", qPrintable(text)); });
+
+    QList<int> sizes;
+    QString keep;
+    bool command = true;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rows") && i + 1 < args.size())
+            sizes << args[++i].toInt();
+        else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
+            keep = args[++i];
+        else if (args[i] == QLatin1String("--no-command"))
+            command = false;
+    }
+    if (sizes.isEmpty())
+        sizes = {10000, 1000000};
+
+    QTemporaryDir tmp;
+    const QString dir = keep.isEmpty() ? tmp.path() : keep;
+    QDir().mkpath(dir);
+    // The page settings are the built-in ones: no settings file where the job looks.
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+
+    for (int rows : sizes) {
+        const QString file = QStringLiteral("road%1.db").arg(rows);
+        generate(QDir(dir).filePath(file), rows);
+        const Figures fig = runRoad(dir, file);
+        std::printf("%d rows, %d pages\n"
+                    "  preview: composed and started %8.1f ms\n"
+                    "  preview: first page drawn     %8.1f ms   target < 150 ms\n"
+                    "  engine: production + PDF      %8.2f s  (cpu %7.2f s)\n",
+                    rows, fig.pages, fig.compose, fig.firstPage, fig.engine, fig.engineCpu);
+        if (command) {
+            const auto [wall, cpu] = runCommand(QDir(dir).filePath(file));
+            std::printf("  command: tabulon-report --pdf %8.2f s  (cpu %7.2f s)   %.2f x engine (cpu %.2f x), "
+                        "target <= 1.10\n",
+                        wall, cpu, wall / fig.engine, cpu / fig.engineCpu);
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
