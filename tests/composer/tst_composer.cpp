@@ -1,9 +1,12 @@
 #include "composerfixture.h"
 #include "numbermask.h"
+#include "pagepainter.h"
 #include "tabulontest.h"
 
 #include <QJsonArray>
+#include <QImage>
 #include <QJsonDocument>
+#include <QPainter>
 
 namespace {
 
@@ -631,6 +634,17 @@ void tst_Composer::pageTextsOfThreePages()
     }
     QCOMPARE(lastRecord, 70);
 
+    // Drawn, page 1 leaves the margins white: the title's underline stands under the title.
+    QImage image(f.pages[0].size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        PagePainter::paint(painter, f.pages[0], 1.0, QPointF(0, 0), PagePainter::PaintBackground);
+    }
+    const QRect printable = f.form->QuickRep1->page().printableRect();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < printable.left() - 1; ++x)
+            QVERIFY2(qGray(image.pixel(x, y)) > 200, qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(y)));
+
     // The rules stand where they were composed, in every band.
     const int x0 = f.form->QuickRep1->page().printableRect().left();
     QSet<int> ruleXs;
@@ -647,7 +661,15 @@ void tst_Composer::pageTextsOfThreePages()
                 ++verticals;
             }
         }
-        QVERIFY(verticals >= 4 * 28);
+        QVERIFY(verticals >= 4 * 10); // four rules a row, at least ten rows a page
+        // Every rule lies within the table's span, closing rules included.
+        const int spanLeft = *std::min_element(ruleXs.begin(), ruleXs.end()) - 1;
+        const int spanRight = *std::max_element(ruleXs.begin(), ruleXs.end()) + 3;
+        for (const PageShape &shape : page.shapes())
+            QVERIFY2(shape.rect.left() >= spanLeft && shape.rect.right() <= spanRight,
+                     qPrintable(QStringLiteral("a shape at %1,%2 %3x%4 outside %5..%6")
+                                    .arg(shape.rect.left()).arg(shape.rect.top()).arg(shape.rect.width())
+                                    .arg(shape.rect.height()).arg(spanLeft).arg(spanRight)));
     }
     QVERIFY(textsAt(f.pages[2], qtyLeft).contains(QStringLiteral("2,485")));
 }

@@ -424,7 +424,10 @@ QList<PageShape> Page::shapes() const
                 result.append(s);
         } else if (op == Stamp) {
             const int index = r.u16();
-            const QPoint offset(r.i16(), r.i16());
+            // Two reads in one argument list would run in any order.
+            const int dx = r.i16();
+            const int dy = r.i16();
+            const QPoint offset(dx, dy);
             const auto stamp = m_fonts ? m_fonts->stamp(index) : nullptr;
             if (!stamp)
                 continue;

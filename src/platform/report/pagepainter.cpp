@@ -63,6 +63,14 @@ public:
             m_positions.clear();
             return;
         }
+        // A decoration starts at the run's position, not at its first glyph:
+        // a decorated line is drawn from where it begins.
+        QPointF origin(0, 0);
+        if (separate(m_fm)) {
+            origin = m_positions.first();
+            for (QPointF &p : m_positions)
+                p -= origin;
+        }
         QGlyphRun run;
         run.setRawFont(m_fm->rawFont());
         run.setGlyphIndexes(m_glyphs);
@@ -70,7 +78,7 @@ public:
         run.setUnderline(m_fm->underline());
         run.setStrikeOut(m_fm->strikeOut());
         m_painter.setPen(QColor::fromRgba(m_colour));
-        m_painter.drawGlyphRun(QPointF(0, 0), run);
+        m_painter.drawGlyphRun(origin, run);
         m_glyphs.clear();
         m_positions.clear();
     }
@@ -248,7 +256,10 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
             drawShape(painter, r, op, QPointF(), minScale, batch);
         } else if (op == Stamp) {
             const int index = r.u16();
-            const QPointF offset(r.i16(), r.i16());
+            // Two reads in one argument list would run in any order.
+            const int dx = r.i16();
+            const int dy = r.i16();
+            const QPointF offset(dx, dy);
             const auto stamp = fonts.stamp(index);
             if (!stamp)
                 continue;
