@@ -4,12 +4,12 @@
 #include "textshaper.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QRawFont>
 
 #include <zlib.h>
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 
 using namespace pageformat;
@@ -19,7 +19,7 @@ using namespace pageformat;
 
 struct FontTable::Private
 {
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     std::vector<std::shared_ptr<const FontEntry>> entries;
     std::vector<std::shared_ptr<const std::string>> stamps;
     QHash<QString, int> byKey;
@@ -128,7 +128,7 @@ FontTable::~FontTable() = default;
 int FontTable::add(const QFont &font)
 {
     const QString key = font.key();
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     auto it = d->byKey.constFind(key);
     if (it != d->byKey.constEnd())
         return *it;
@@ -148,7 +148,7 @@ int FontTable::addFallback(const QRawFont &rawFont)
                             .arg(int(rawFont.weight()))
                             .arg(int(rawFont.style()));
     {
-        QMutexLocker lock(&d->mutex);
+        std::lock_guard lock(d->mutex);
         auto it = d->byKey.constFind(key);
         if (it != d->byKey.constEnd())
             return *it;
@@ -161,7 +161,7 @@ int FontTable::addFallback(const QRawFont &rawFont)
     e->font.setWeight(QFont::Weight(rawFont.weight()));
     e->font.setStyle(rawFont.style());
     e->font.setPointSizeF(rawFont.pixelSize() * 72.0 / 96.0);
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     auto it = d->byKey.constFind(key);
     if (it != d->byKey.constEnd())
         return *it;
@@ -173,7 +173,7 @@ int FontTable::addFallback(const QRawFont &rawFont)
 
 int FontTable::count() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     return int(d->entries.size());
 }
 
@@ -186,14 +186,14 @@ QFont FontTable::font(int index) const
 
 int FontTable::addStamp(const std::string &items)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     d->stamps.push_back(std::make_shared<const std::string>(items));
     return int(d->stamps.size()) - 1;
 }
 
 std::shared_ptr<const std::string> FontTable::stamp(int index) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     if (index < 0 || index >= int(d->stamps.size()))
         return nullptr;
     return d->stamps[size_t(index)];
@@ -206,7 +206,7 @@ quint64 FontTable::id() const
 
 std::shared_ptr<const FontEntry> FontTable::entry(int index) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     if (index < 0 || index >= int(d->entries.size()))
         return nullptr;
     return d->entries[size_t(index)];

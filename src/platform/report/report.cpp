@@ -6,7 +6,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QThread>
+#include <pthread.h>
 
 #include <condition_variable>
 #include <deque>
@@ -373,10 +373,11 @@ ReportPrinter *Report::startProduction(std::shared_ptr<QPrinter> device)
     struct Job
     {
         std::atomic<bool> stop{false};
-        QThread *thread = nullptr;
+        std::thread thread;
     };
     auto job = std::make_shared<Job>();
-    job->thread = QThread::create([job, plan, printer, device]() {
+    auto work = [job, plan, printer, device]() {
+        pthread_setname_np(pthread_self(), "report producer");
         std::unique_ptr<ReadAheadSource> source;
         if (plan->hasDataSet) {
             source = std::make_unique<ReadAheadSource>(*plan, job->stop);
@@ -403,15 +404,13 @@ ReportPrinter *Report::startProduction(std::shared_ptr<QPrinter> device)
                 error = printer->errorString();
         }
         printer->endProduction(result.complete, error);
-    });
-    job->thread->setObjectName(QStringLiteral("report producer"));
+    };
+    job->thread = std::thread(std::move(work));
     printer->setProductionStopper([job] {
         job->stop.store(true);
-        job->thread->wait();
-        delete job->thread;
-        job->thread = nullptr;
+        if (job->thread.joinable())
+            job->thread.join();
     });
-    job->thread->start();
     return printer;
 }
 
@@ -434,6 +433,8 @@ void Report::print()
 void Report::preview()
 {
     ReportPrinter *printer = startProduction(nullptr);
+    if (!OnPreview)
+        return; // nobody shows it: the production simply runs on
     QPointer<ReportPrinter> guard(printer);
     struct StopAfter
     {
@@ -445,8 +446,7 @@ void Report::preview()
                 printer->stopProduction();
         }
     } stopAfter{guard};
-    if (OnPreview)
-        OnPreview(printer);
+    OnPreview(printer);
 }
 
 ReportPrinter *Report::prepare()

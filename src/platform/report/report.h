@@ -45,6 +45,7 @@ public:
     QString reportTitle() const { return m_title; }
     void setReportTitle(const QString &title) { m_title = title; }
 
+    /** The data set whose records drive the detail band; without one the detail band prints once. */
     DataSet *dataSet() const { return m_dataSet; }
     void setDataSet(DataSet *dataSet) { m_dataSet = dataSet; }
 
@@ -87,7 +88,8 @@ public:
     /**
      * Starts producing the pages on a worker thread, then raises OnPreview with
      * the printer object on this thread and returns when the handler returns;
-     * the production then stops if it still runs. Throws like print().
+     * the production then stops if it still runs (without a handler it runs on).
+     * Throws like print().
      */
     void preview();
     /**

@@ -3,21 +3,23 @@
 #include "pagepainter.h"
 
 #include <QEventLoop>
-#include <QMutex>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
 struct ReportPrinter::Private
 {
-    mutable QMutex mutex;
-    mutable QWaitCondition changed;
+    // Standard primitives throughout: they are what thread checkers understand.
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    int notified = 0; // pages announced with pageAvailable; user-interface thread only
     std::deque<Page> pages;
     std::atomic<int> count{0};
     std::atomic<int> status{int(PrinterStatus::Ready)};
@@ -54,7 +56,7 @@ int ReportPrinter::pageCount() const
 
 Page ReportPrinter::page(int n) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     if (n < 1 || n > int(d->pages.size()))
         return Page();
     return d->pages[size_t(n - 1)];
@@ -62,37 +64,37 @@ Page ReportPrinter::page(int n) const
 
 QSize ReportPrinter::pageSize() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     return d->pageSize;
 }
 
 void ReportPrinter::setPageSize(QSize size)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     d->pageSize = size;
 }
 
 QPageLayout ReportPrinter::pageLayout() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     return d->layout;
 }
 
 void ReportPrinter::setPageLayout(const QPageLayout &layout)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     d->layout = layout;
 }
 
 QString ReportPrinter::title() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     return d->title;
 }
 
 void ReportPrinter::setTitle(const QString &title)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     d->title = title;
 }
 
@@ -113,17 +115,18 @@ void ReportPrinter::setCopies(int copies)
 
 QString ReportPrinter::errorString() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     return d->error;
 }
 
 void ReportPrinter::beginProduction()
 {
     {
-        QMutexLocker lock(&d->mutex);
+        std::unique_lock lock(d->mutex);
         d->pages.clear();
         d->error.clear();
         d->count.store(0, std::memory_order_release);
+        d->notified = 0;
     }
     d->setStatus(PrinterStatus::Busy);
 }
@@ -132,36 +135,45 @@ void ReportPrinter::addPage(const Page &page)
 {
     int n;
     {
-        QMutexLocker lock(&d->mutex);
+        std::unique_lock lock(d->mutex);
         d->pages.push_back(page);
         n = int(d->pages.size());
         d->count.store(n, std::memory_order_release);
     }
-    QMetaObject::invokeMethod(this, [this, n] { emit pageAvailable(n); }, Qt::QueuedConnection);
+    Q_UNUSED(n);
+    // Nothing travels with the call: the user-interface thread reads the count.
+    QMetaObject::invokeMethod(this, &ReportPrinter::announcePages, Qt::QueuedConnection);
+}
+
+void ReportPrinter::announcePages()
+{
+    const int n = pageCount();
+    while (d->notified < n)
+        emit pageAvailable(++d->notified);
 }
 
 void ReportPrinter::endProduction(bool complete, const QString &error)
 {
     {
-        QMutexLocker lock(&d->mutex);
+        std::unique_lock lock(d->mutex);
         d->error = error;
         d->setStatus(complete ? PrinterStatus::Finished : PrinterStatus::Ready);
-        d->changed.wakeAll();
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const int n = pageCount();
-            if (n > 0)
-                emit pageAvailable(n);
-            emit productionFinished();
-        },
-        Qt::QueuedConnection);
+    d->changed.notify_all();
+    QMetaObject::invokeMethod(this, &ReportPrinter::announceEnd, Qt::QueuedConnection);
+}
+
+void ReportPrinter::announceEnd()
+{
+    announcePages();
+    if (d->notified > 0)
+        emit pageAvailable(d->notified); // once more, with the final status
+    emit productionFinished();
 }
 
 void ReportPrinter::setProductionStopper(std::function<void()> stopper)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     d->stopper = std::move(stopper);
 }
 
@@ -176,7 +188,7 @@ void ReportPrinter::stopProduction()
 {
     std::function<void()> stopper;
     {
-        QMutexLocker lock(&d->mutex);
+        std::unique_lock lock(d->mutex);
         stopper.swap(d->stopper);
     }
     if (stopper)
@@ -185,13 +197,13 @@ void ReportPrinter::stopProduction()
 
 bool ReportPrinter::waitForFinished(int timeoutMs) const
 {
-    QMutexLocker lock(&d->mutex);
-    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
-    while (status() == PrinterStatus::Busy) {
-        if (!d->changed.wait(&d->mutex, deadline))
-            return status() != PrinterStatus::Busy;
+    std::unique_lock lock(d->mutex);
+    auto ended = [this] { return status() != PrinterStatus::Busy; };
+    if (timeoutMs < 0) {
+        d->changed.wait(lock, ended);
+        return true;
     }
-    return true;
+    return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
 }
 
 namespace {
@@ -216,11 +228,11 @@ bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, const std::a
 {
     std::vector<Page> pages;
     {
-        QMutexLocker lock(&d->mutex);
+        std::unique_lock lock(d->mutex);
         pages.assign(d->pages.begin(), d->pages.end());
     }
     auto fail = [this](const QString &message) {
-        QMutexLocker lock(&d->mutex);
+        std::unique_lock lock(d->mutex);
         d->error = message;
         return false;
     };
@@ -257,7 +269,7 @@ bool ReportPrinter::print()
         return false;
     const QStringList names = QPrinterInfo::availablePrinterNames();
     if (names.isEmpty()) {
-        QMutexLocker lock(&d->mutex);
+        std::unique_lock lock(d->mutex);
         d->error = QStringLiteral("No printer is installed.");
         return false;
     }

@@ -107,6 +107,9 @@ signals:
     void productionFinished();
 
 private:
+    void announcePages();
+    void announceEnd();
+
     struct Private;
     std::unique_ptr<Private> d;
 };
