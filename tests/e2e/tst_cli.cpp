@@ -1,5 +1,7 @@
 // tabulon-report run as a user runs it: a separate process on the sample table.
 
+#include "printqueue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +91,7 @@ private slots:
     void layoutOfTheSampleReport();
     void settingsFileIsOnlyRead();
     void pdfOfTheSampleReport();
+    void printOnTheDefaultPrinter();
 };
 
 void tst_Cli::badInput_data()
@@ -262,6 +265,23 @@ void tst_Cli::pdfOfTheSampleReport()
     for (const char *expected : {"Fish list", "Common_Name", "Atlantic Salmon", "F.b.Page [ 2 ]", "[ 2 ]",
                                  "Continue - Fish list", "2,577.000"})
         QVERIFY2(text.contains(QLatin1String(expected)), expected);
+}
+
+void tst_Cli::printOnTheDefaultPrinter()
+{
+    PrintQueue queue(QStringLiteral("cli-cups"));
+    QString why;
+    if (!queue.start(&why) || !queue.addPdfQueue(QStringLiteral("tabulon-cli"), QStringLiteral("A4"), true, &why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    const QString token = QStringLiteral("CliPrint%1").arg(QCoreApplication::applicationPid());
+    // The queue's scheduler is this process's CUPS_SERVER, which the program inherits.
+    const Run r = run({sampleTable(), u"--print"_qs, u"-c"_qs, u"Common_Name"_qs, u"-t"_qs, token}, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    const QString pdf = PrintQueue::waitForOutput(token, 60000);
+    QVERIFY2(!pdf.isEmpty(), qPrintable(queue.errorLog()));
+    QFile::remove(pdf);
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)
