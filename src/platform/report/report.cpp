@@ -280,6 +280,8 @@ Report::Report(QObject *owner)
 Report::~Report()
 {
     stop();
+    if (m_printer)
+        m_printer->setStatusMirror(nullptr); // the printer outlives this object's members
 }
 
 int Report::bandWidth() const

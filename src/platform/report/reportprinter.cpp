@@ -133,14 +133,11 @@ void ReportPrinter::beginProduction()
 
 void ReportPrinter::addPage(const Page &page)
 {
-    int n;
     {
         std::unique_lock lock(d->mutex);
         d->pages.push_back(page);
-        n = int(d->pages.size());
-        d->count.store(n, std::memory_order_release);
+        d->count.store(int(d->pages.size()), std::memory_order_release);
     }
-    Q_UNUSED(n);
     // Nothing travels with the call: the user-interface thread reads the count.
     QMetaObject::invokeMethod(this, &ReportPrinter::announcePages, Qt::QueuedConnection);
 }
