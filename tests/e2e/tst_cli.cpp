@@ -132,18 +132,19 @@ void tst_Cli::badInput_data()
     QTest::newRow("output over the table")
         << QStringList{u"@D/copy.db"_qs, u"--pdf"_qs, u"@D/copy.db"_qs} + name << 1 << "overwrite an input";
     // Links are followed: the file at their end is the one a write replaces.
+    // @D/data/biolife.db is a copy of the sample table, @D/linked a link to @D/data.
+    const QString table = u"@D/data/biolife.db"_qs;
     QTest::newRow("output is a link to the table")
-        << QStringList{u"@D/copy.db"_qs, u"--pdf"_qs, u"@D/to-table.pdf"_qs} + name << 1 << "overwrite an input";
+        << QStringList{table, u"--pdf"_qs, u"@D/to-table.pdf"_qs} + name << 1 << "overwrite an input";
     QTest::newRow("layout through a link to the settings")
-        << QStringList{u"@D/copy.db"_qs, u"-s"_qs, u"@D/good.ini"_qs, u"--layout"_qs, u"@D/to-settings.json"_qs}
-               + name
-        << 1 << "overwrite an input";
+        << QStringList{table, u"-s"_qs, u"@D/good.ini"_qs, u"--layout"_qs, u"@D/to-settings.json"_qs} + name << 1
+        << "overwrite an input";
     QTest::newRow("output is a link to the table's journal")
-        << QStringList{u"@D/copy.db"_qs, u"--pdf"_qs, u"@D/to-journal.pdf"_qs} + name << 1 << "overwrite an input";
+        << QStringList{table, u"--pdf"_qs, u"@D/to-journal.pdf"_qs} + name << 1 << "overwrite an input";
     QTest::newRow("output in a linked folder onto the table")
-        << QStringList{u"@D/copy.db"_qs, u"--pdf"_qs, u"@D/linked/copy.db"_qs} + name << 1 << "overwrite an input";
-    QTest::newRow("output over a link to the table")
-        << QStringList{u"@D/table-link.db"_qs, u"--pdf"_qs, u"@D/copy.db"_qs} + name << 1 << "overwrite an input";
+        << QStringList{table, u"--pdf"_qs, u"@D/linked/biolife.db"_qs} + name << 1 << "overwrite an input";
+    QTest::newRow("table in a linked folder, output onto it")
+        << QStringList{u"@D/linked/biolife.db"_qs, u"--layout"_qs, table} + name << 1 << "overwrite an input";
     QTest::newRow("links in a circle")
         << QStringList{u"@T"_qs, u"--pdf"_qs, u"@D/circle-a.pdf"_qs} + name << 1 << "round in a circle";
     QTest::newRow("margins wider than the page")
@@ -171,14 +172,21 @@ void tst_Cli::badInput()
     write(dir.filePath(u"wide.ini"_qs), "[0]\nleftmargin=999\n");
     write(dir.filePath(u"short.ini"_qs), "[0]\nop0=0\ntopmargin=99\nbottommargin=99\n");
     QVERIFY(QFile::copy(sampleTable(), dir.filePath(u"copy.db"_qs)));
-    QVERIFY(QFile::link(dir.filePath(u"copy.db"_qs), dir.filePath(u"to-table.pdf"_qs)));
+    QVERIFY(QDir(dir.path()).mkdir(u"data"_qs));
+    const QString table = dir.filePath(u"data/biolife.db"_qs);
+    QVERIFY(QFile::copy(sampleTable(), table));
+    QVERIFY(QFile::link(table, dir.filePath(u"to-table.pdf"_qs)));
     QVERIFY(QFile::link(u"good.ini"_qs, dir.filePath(u"to-settings.json"_qs)));
-    QVERIFY(QFile::link(dir.filePath(u"copy.db-journal"_qs), dir.filePath(u"to-journal.pdf"_qs)));
-    QVERIFY(QFile::link(dir.path(), dir.filePath(u"linked"_qs)));
-    QVERIFY(QFile::link(dir.filePath(u"copy.db"_qs), dir.filePath(u"table-link.db"_qs)));
+    QVERIFY(QFile::link(table + u"-journal"_qs, dir.filePath(u"to-journal.pdf"_qs)));
+    QVERIFY(QFile::link(dir.filePath(u"data"_qs), dir.filePath(u"linked"_qs)));
     QVERIFY(QFile::link(dir.filePath(u"circle-b.pdf"_qs), dir.filePath(u"circle-a.pdf"_qs)));
     QVERIFY(QFile::link(dir.filePath(u"circle-a.pdf"_qs), dir.filePath(u"circle-b.pdf"_qs)));
     const QDateTime copyTime = QFileInfo(dir.filePath(u"copy.db"_qs)).lastModified();
+    const QByteArray tableBytes = [&table] {
+        QFile f(table);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QByteArray settingsBytes = "[0]\nleftmargin=12\n";
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (QString &a : args)
         a.replace(u"@T"_qs, sampleTable()).replace(u"@D"_qs, dir.path());
@@ -194,6 +202,14 @@ void tst_Cli::badInput()
     // Nothing written, not even in part.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QCOMPARE(QFileInfo(dir.filePath(u"copy.db"_qs)).lastModified(), copyTime);
+    QCOMPARE(QDir(dir.filePath(u"data"_qs)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{u"biolife.db"_qs});
+    QFile tableFile(table);
+    QVERIFY(tableFile.open(QIODevice::ReadOnly));
+    QVERIFY(tableFile.readAll() == tableBytes);
+    QFile settingsFile(dir.filePath(u"good.ini"_qs));
+    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+    QVERIFY(settingsFile.readAll() == settingsBytes);
 }
 
 void tst_Cli::layoutOfTheSampleReport()
