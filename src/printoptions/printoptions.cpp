@@ -282,7 +282,9 @@ void Tprintoptions::followPrinterStatus()
 
 void Tprintoptions::scheduleFitNotice()
 {
-    if (m_noticeTimer)
+    // A burst of changes runs without the event loop: the first starts the
+    // timer, which fires once the burst is over.
+    if (m_noticeTimer && !m_noticeTimer->isActive())
         m_noticeTimer->start();
 }
 
