@@ -32,6 +32,12 @@ int complain(const QString &message, int code = Failed)
     return code;
 }
 
+/** A notice that does not stop the report. */
+void warn(const QString &message)
+{
+    std::fprintf(stderr, "tabulon-report: warning: %s\n", qPrintable(message));
+}
+
 /** Reads the whole settings file; the reason when it cannot. */
 QString readSettings(const QString &path, QByteArray *content)
 {
@@ -49,6 +55,36 @@ QString readSettings(const QString &path, QByteArray *content)
         return QStringLiteral("Cannot read the settings file %1: %2").arg(QDir::toNativeSeparators(path),
                                                                          file.errorString());
     return QString();
+}
+
+/**
+ * The file that writing to path replaces: symbolic links followed to their
+ * end, the folder made canonical. Empty when the links go round in a circle.
+ */
+QString writeTarget(const QString &path)
+{
+    QString p = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; QFileInfo(p).isSymLink(); ++hops) {
+        if (hops == 40)
+            return QString();
+        p = QFileInfo(p).symLinkTarget();
+    }
+    const QFileInfo info(p);
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+/** The files a report reads and must never replace: the table, what SQLite keeps beside it, the settings. */
+QStringList inputFiles(const QString &table, const QString &settings)
+{
+    QStringList files;
+    const QString canonicalTable = writeTarget(table);
+    files << canonicalTable;
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        files << canonicalTable + QLatin1String(suffix);
+    if (!settings.isEmpty())
+        files << writeTarget(settings);
+    return files;
 }
 
 } // namespace
@@ -157,12 +193,23 @@ int main(int argc, char **argv)
             if (outputPath.isEmpty())
                 return complain(QStringLiteral("The output file name is empty."), Usage);
             outputPath = QFileInfo(outputPath).absoluteFilePath();
-            for (const QString &input : {request.table, settingsPath}) {
-                if (!input.isEmpty() && QFileInfo(input).absoluteFilePath() == outputPath)
+            // Links are followed to the file they lead to: that file is the one
+            // replaced, and it must not be one the report reads.
+            const QString target = writeTarget(outputPath);
+            if (target.isEmpty())
+                return complain(QStringLiteral("Cannot write %1: its symbolic links lead round in a circle.")
+                                    .arg(QDir::toNativeSeparators(outputPath)));
+            if (inputFiles(request.table, settingsPath).contains(target)) {
+                if (target == outputPath)
                     return complain(QStringLiteral("The output %1 would overwrite an input file.")
                                         .arg(QDir::toNativeSeparators(outputPath)));
+                return complain(QStringLiteral("The output %1 leads to %2 and would overwrite an input file.")
+                                    .arg(QDir::toNativeSeparators(outputPath), QDir::toNativeSeparators(target)));
             }
-            saveFile = std::make_unique<QSaveFile>(outputPath);
+            if (QFileInfo(outputPath).isSymLink())
+                warn(QStringLiteral("The output %1 is a symbolic link: the report replaces %2.")
+                         .arg(QDir::toNativeSeparators(outputPath), QDir::toNativeSeparators(target)));
+            saveFile = std::make_unique<QSaveFile>(target);
             if (!saveFile->open(QIODevice::WriteOnly))
                 return complain(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(outputPath),
                                                                           saveFile->errorString()));
@@ -182,10 +229,13 @@ int main(int argc, char **argv)
     QDir::setCurrent(workDir.path());
 
     QString error;
-    const bool ok = runReportJob(request, out, &error);
+    QStringList warnings;
+    const bool ok = runReportJob(request, out, &error, &warnings);
     QDir::setCurrent(oldCurrent);
     if (!ok)
         return complain(error);
+    for (const QString &warning : warnings)
+        warn(warning);
     if (saveFile && !saveFile->commit())
         return complain(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(outputPath),
                                                                   saveFile->errorString()));

@@ -125,7 +125,7 @@ bool writePdf(ReportPrinter *printer, QIODevice *out, QString *error)
 
 } // namespace
 
-bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error)
+bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings)
 {
     QStringList errors;
     ui::setBoxObserver([&errors](ui::BoxKind kind, const QString &text) {
@@ -182,6 +182,7 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error)
 
     // The options dialog is driven from inside its modal run.
     QPointer<Tprintform> form;
+    QStringList leftOut;
     bool driven = false;
     QTimer driver;
     driver.setInterval(0);
@@ -193,8 +194,10 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error)
         driven = true;
         form = Application::instance()->current<Tprintform>();
         jobError = fillIn(options, request);
-        if (jobError.isEmpty() && errors.isEmpty())
+        if (jobError.isEmpty() && errors.isEmpty()) {
             (print ? options->Print : options->Preview)->click();
+            leftOut = options->leftOutColumns();
+        }
         options->Exit->click();
     });
     driver.start();
@@ -239,5 +242,7 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error)
     QCoreApplication::processEvents();
     if (!errors.isEmpty())
         return fail(errors.join(QLatin1Char('\n')));
+    if (warnings && !leftOut.isEmpty())
+        *warnings << Tprintoptions::leftOutNotice(leftOut);
     return true;
 }

@@ -26,6 +26,7 @@ struct ReportRequest
  * Exit. The page settings are those of the page setup dialog, that is of
  * ./prsetup.ini at the time of the call. A PDF or the layout (JSON) is written
  * to out; for the printer out is not used. Returns false with the reason in
- * error; nothing is written to out then.
+ * error; nothing is written to out then. Notices that do not stop the report
+ * (columns left out because they do not fit the page) go to warnings.
  */
-bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error);
+bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings = nullptr);

@@ -14,6 +14,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -99,6 +100,29 @@ bool isDecimalType(TFieldType type)
     return type == ftFloat || type == ftCurrency;
 }
 
+/** Width of a report column's data cell: the grid column's, or 10 a digit of the record count for the row number. */
+int reportColumnWidth(const Column *column, const DataSet *dataSet)
+{
+    return column ? column->width() : 10 * int(QString::number(dataSet->recordCount()).size());
+}
+
+/** The fit test: a column of width w placed at x still fits a band of width W. */
+bool fitsBand(int x, int w, int W)
+{
+    return x + w + 3 < W;
+}
+
+QString reportColumnTitle(const Column *column)
+{
+    return column ? column->title() : QStringLiteral("No.");
+}
+
+/** Report pixels (96 an inch) in millimetres, to a tenth. */
+QString pixelsInMm(int pixels)
+{
+    return QString::number(std::round(pixels * 254.0 / 96.0) / 10.0);
+}
+
 } // namespace
 
 QString Tprintoptions::integerMask(bool useseparator)
@@ -174,46 +198,24 @@ QString Tprintoptions::elementName(const QString &name) const
     return m_occurrence <= 1 ? name : name + QLatin1Char('_') + QString::number(m_occurrence);
 }
 
-void Tprintoptions::composeReport(DBGridColumns *columns, DataSource *source, bool printnow)
+std::vector<Tprintoptions::ChosenColumn> Tprintoptions::chosenColumns(const DBGridColumns *columns) const
 {
-    Tprintform *form = currentReportForm();
-    DataSet *dataSet = source ? source->dataSet() : nullptr;
-    if (!dataSet)
-        throw TabulonError(QStringLiteral("The grid has no data set to print."));
-
-    // Moving there asks the data set for its record count, which a large
-    // table answers slowly; a data set already on its first record stays.
-    if (dataSet->recNo() != 0)
-        dataSet->first();
-
-    for (Band *band : {form->DetailBand1, form->TitleBand1, form->ColumnHeaderBand1, form->PageHeaderBand1,
-                       form->PageFooterBand1, form->SummaryBand1})
-        destroyElements(band);
-
+    std::vector<ChosenColumn> chosen;
     const int n = checkedBoxes(0);
-    const int H = form->DetailBand1->height();
-
-    // The left rule of the table; on the title band it stands at the bottom,
-    // beside the first page's headings.
-    for (Band *band : {form->DetailBand1, form->TitleBand1, form->ColumnHeaderBand1, form->PageFooterBand1,
-                       form->SummaryBand1}) {
-        const int top = band == form->TitleBand1 ? band->height() - H : 0;
-        addShape(band, ShapeKind::VertLine, 0, top, 1, H);
+    // The order edit of position j is the first edit holding j, scanning the
+    // rows box from its last control to its first; one scan finds them all.
+    QHash<int, const TEdit *> orderEdits;
+    for (int i = ScrollBox1->controlCount() - 1; i >= 0; --i) {
+        const auto *edit = ScrollBox1->controls(i)->as<TEdit>();
+        if (!edit || edit->Text().isEmpty())
+            continue;
+        bool ok = false;
+        const int j = edit->Text().trimmed().toInt(&ok);
+        if (ok && j >= 1 && j <= n && !orderEdits.contains(j))
+            orderEdits.insert(j, edit);
     }
-
-    usedwidth = 0;
-    m_placed.clear();
-
     for (int j = 1; j <= n; ++j) {
-        TEdit *order = nullptr;
-        for (int i = ScrollBox1->controlCount() - 1; i >= 0 && !order; --i) {
-            auto *edit = ScrollBox1->controls(i)->as<TEdit>();
-            if (!edit || edit->Text().isEmpty())
-                continue;
-            bool ok = false;
-            if (edit->Text().trimmed().toInt(&ok) == j && ok)
-                order = edit;
-        }
+        const TEdit *order = orderEdits.value(j, nullptr);
         if (!order)
             continue;
         const QString suffix = order->name().right(3);
@@ -236,15 +238,136 @@ void Tprintoptions::composeReport(DBGridColumns *columns, DataSource *source, bo
 
         const QString title = label->Caption();
         if (title == QLatin1String("No.")) {
-            addColumnElements(-1, TotalKind::None);
+            chosen.push_back({-1, TotalKind::None});
         } else {
             const int index = columnOfRow(columns, suffix, title);
             if (index >= 0)
-                addColumnElements(index, total);
+                chosen.push_back({index, total});
         }
     }
+    return chosen;
+}
+
+QStringList Tprintoptions::columnsThatWouldBeLeftOut() const
+{
+    Application *app = Application::instance();
+    const Tprintform *form = app ? app->current<Tprintform>() : nullptr;
+    const DataSet *dataSet = gridsource ? gridsource->dataSet() : nullptr;
+    if (!form || !dataSet)
+        return {};
+    const int W = form->QuickRep1->bandWidth();
+    QStringList leftOut;
+    int x = 0;
+    for (const ChosenColumn &chosen : chosenColumns(gridcolumns)) {
+        const Column *column = chosen.index >= 0 ? gridcolumns->items(chosen.index) : nullptr;
+        const int w = reportColumnWidth(column, dataSet);
+        if (fitsBand(x, w, W))
+            x += w + 6;
+        else
+            leftOut << reportColumnTitle(column);
+    }
+    return leftOut;
+}
+
+QString Tprintoptions::leftOutNotice(const QStringList &titles, int maxNamed)
+{
+    if (titles.isEmpty())
+        return QString();
+    const int named = maxNamed > 0 && titles.size() > maxNamed ? maxNamed : int(titles.size());
+    QStringList quoted;
+    for (int i = 0; i < named; ++i)
+        quoted << QLatin1Char('"') + titles.at(i) + QLatin1Char('"');
+    QString list;
+    if (named < titles.size())
+        list = quoted.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(titles.size() - named);
+    else if (quoted.size() == 1)
+        list = quoted.first();
+    else
+        list = quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + quoted.last();
+    if (titles.size() == 1)
+        return QStringLiteral("The column %1 does not fit the width of the page and is left out. "
+                              "Choose landscape or narrower margins to print it.")
+            .arg(list);
+    return QStringLiteral("The columns %1 do not fit the width of the page and are left out. "
+                          "Choose landscape or narrower margins to print them.")
+        .arg(list);
+}
+
+void Tprintoptions::checkPrintableArea(const Report *report) const
+{
+    const ReportPage &page = report->page();
+    const QRect area = page.printableRect();
+    if (area.width() <= 0)
+        throw TabulonError(QStringLiteral("The margins leave no printable width: the page is %1 mm wide and the "
+                                          "left and right margins take %2 mm. Choose narrower margins.")
+                               .arg(QString::number(page.width()),
+                                    QString::number(page.leftMargin() + page.rightMargin())));
+    if (area.height() <= 0)
+        throw TabulonError(QStringLiteral("The margins leave no printable height: the page is %1 mm long and the "
+                                          "top and bottom margins take %2 mm. Choose narrower margins.")
+                               .arg(QString::number(page.length()),
+                                    QString::number(page.topMargin() + page.bottomMargin())));
+}
+
+void Tprintoptions::checkComposedRoom(const Tprintform *form) const
+{
+    const ReportPage &page = form->QuickRep1->page();
+    if (m_placedCount == 0 && !m_leftOut.isEmpty())
+        throw TabulonError(QStringLiteral("None of the chosen columns fits the width of the page (%1 mm between "
+                                          "the margins). Choose landscape or narrower margins.")
+                               .arg(QString::number(page.width() - page.leftMargin() - page.rightMargin())));
+    // Every page from the second on carries the page header, the headings
+    // and the footer: with less room than they and one row need, rows would
+    // print over each other.
+    int need = 0;
+    for (const Band *band : {form->PageHeaderBand1, form->ColumnHeaderBand1, form->DetailBand1, form->PageFooterBand1})
+        need += band->height();
+    if (need > page.printableRect().height())
+        throw TabulonError(QStringLiteral("The margins leave too little printable height: the page has %1 mm "
+                                          "between the top and bottom margins, and one row of the report with "
+                                          "its headings and footer needs %2 mm. Choose narrower margins.")
+                               .arg(QString::number(page.length() - page.topMargin() - page.bottomMargin()),
+                                    pixelsInMm(need)));
+}
+
+void Tprintoptions::composeReport(DBGridColumns *columns, DataSource *source, bool printnow)
+{
+    Tprintform *form = currentReportForm();
+    DataSet *dataSet = source ? source->dataSet() : nullptr;
+    if (!dataSet)
+        throw TabulonError(QStringLiteral("The grid has no data set to print."));
+    checkPrintableArea(form->QuickRep1);
+
+    // Moving there asks the data set for its record count, which a large
+    // table answers slowly; a data set already on its first record stays.
+    if (dataSet->recNo() != 0)
+        dataSet->first();
+
+    for (Band *band : {form->DetailBand1, form->TitleBand1, form->ColumnHeaderBand1, form->PageHeaderBand1,
+                       form->PageFooterBand1, form->SummaryBand1})
+        destroyElements(band);
+
+    const int H = form->DetailBand1->height();
+
+    // The left rule of the table; on the title band it stands at the bottom,
+    // beside the first page's headings.
+    for (Band *band : {form->DetailBand1, form->TitleBand1, form->ColumnHeaderBand1, form->PageFooterBand1,
+                       form->SummaryBand1}) {
+        const int top = band == form->TitleBand1 ? band->height() - H : 0;
+        addShape(band, ShapeKind::VertLine, 0, top, 1, H);
+    }
+
+    usedwidth = 0;
+    m_placed.clear();
+    m_leftOut.clear();
+    m_placedCount = 0;
+
+    for (const ChosenColumn &chosen : chosenColumns(columns))
+        addColumnElements(chosen.index, chosen.total);
 
     addPageElements();
+
+    checkComposedRoom(form);
 
     form->QuickRep1->setReportTitle(reporttitle->Text());
     if (printnow)
@@ -267,11 +390,13 @@ void Tprintoptions::addColumnElements(int i, TotalKind k)
     const int W = report->bandWidth();
     const int H = form->DetailBand1->height();
     const int T = form->TitleBand1->height();
-    const int w = column ? column->width() : 10 * int(QString::number(dataSet->recordCount()).size());
+    const int w = reportColumnWidth(column, dataSet);
     const int x = usedwidth;
 
-    if (x + w + 3 >= W)
+    if (!fitsBand(x, w, W)) {
+        m_leftOut << reportColumnTitle(column);
         return;
+    }
 
     // The field's type decides the masks; an unknown field fails here, before
     // anything is added.
@@ -289,6 +414,7 @@ void Tprintoptions::addColumnElements(int i, TotalKind k)
     }
 
     m_occurrence = ++m_placed[i];
+    ++m_placedCount;
     const QString s = column ? QString::number(i) : QStringLiteral("_1");
     const auto name = [this, &s](const char *prefix) { return elementName(QLatin1String(prefix) + s); };
 

@@ -7,12 +7,18 @@
 #include "tabulonerror.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPrinterInfo>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
 namespace {
+
+// The rows box, and the notice line that takes its bottom while it shows.
+const QRect RowsBoxBounds(4, 135, 584, 258);
+const QRect FitNoticeBounds(4, 359, 584, 34);
 
 QFont timesFont(int pixelSize, bool bold)
 {
@@ -57,6 +63,11 @@ Tprintoptions::Tprintoptions(QWidget *parent)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, ui::handler(this, &Tprintoptions::Timer1Timer, Timer1));
     Timer1->start();
+
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(0);
+    connect(m_noticeTimer, &QTimer::timeout, this, ui::handler(this, &Tprintoptions::refreshFitNotice));
 }
 
 Tprintoptions::~Tprintoptions() = default;
@@ -110,7 +121,9 @@ void Tprintoptions::createFixedControls()
     ScrollBox2->setColor(ui::colorFromBGR(14338507));
     ScrollBox2->setFont(timesFont(16, true));
 
-    ScrollBox1 = GroupBox1->createControl<TScrollBox>(QStringLiteral("ScrollBox1"), 4, 135, 584, 258);
+    ScrollBox1 = GroupBox1->createControl<TScrollBox>(QStringLiteral("ScrollBox1"), RowsBoxBounds.left(),
+                                                     RowsBoxBounds.top(), RowsBoxBounds.width(),
+                                                     RowsBoxBounds.height());
     ScrollBox1->setColor(ui::colorFromBGR(15261150));
     ScrollBox1->setFont(timesFont(16, true));
     // The content follows the thumb while it is dragged.
@@ -122,6 +135,22 @@ void Tprintoptions::createFixedControls()
                           QRect(223, 399, 129, 33), &Tprintoptions::previewClick);
     Exit = speedButton(QStringLiteral("Exit"), QStringLiteral("Exit"), ButtonGlyph::Exit, QRect(413, 399, 129, 33),
                        &Tprintoptions::ExitClick);
+
+    // The fit notice takes the bottom of the rows box while it shows.
+    fitnotice = new QLabel(GroupBox1);
+    fitnotice->setObjectName(QStringLiteral("fitnotice"));
+    fitnotice->setGeometry(FitNoticeBounds);
+    fitnotice->setWordWrap(true);
+    fitnotice->setMargin(3);
+    fitnotice->setFont(ui::pixelFont(QStringLiteral("MS Sans Serif"), 11, true));
+    fitnotice->setFrameShape(QFrame::Box);
+    QPalette noticePalette = fitnotice->palette();
+    noticePalette.setColor(QPalette::Window, QColor(255, 244, 196));
+    noticePalette.setColor(QPalette::WindowText, QColor(96, 40, 0));
+    noticePalette.setColor(QPalette::Dark, QColor(190, 150, 60));
+    fitnotice->setPalette(noticePalette);
+    fitnotice->setAutoFillBackground(true);
+    fitnotice->hide();
 
     // Tab order: the radio group, the title, the heading box, the rows box.
     QWidget *radio = RadioGroup1->button(int(RadioGroup1->Items().size()) - 1);
@@ -147,6 +176,7 @@ void Tprintoptions::FormShow()
         return;
     m_built = true;
     buildChooser();
+    scheduleFitNotice();
 }
 
 void Tprintoptions::FormClose(CloseAction &action)
@@ -176,14 +206,21 @@ void Tprintoptions::previewClick(QObject *sender)
     if (form->QuickRep1->printerStatus() == PrinterStatus::Busy)
         return;
 
+    const auto *button = qobject_cast<const TSpeedButton *>(sender);
+    const bool preview = button && button->caption() == QLatin1String("Preview");
+    // The engine prints nothing without a printer; the user hears why, as
+    // from the preview window's Print.
+    if (!preview && QPrinterInfo::availablePrinterNames().isEmpty())
+        throw TabulonError(QStringLiteral("No printer is installed."));
+
     // Every composition grows the title band by its title lines; it starts
     // again from its designed height.
     form->TitleBand1->setHeight(40);
     Preview->setToolTip(QString());
-
-    const auto *button = qobject_cast<const TSpeedButton *>(sender);
-    const bool preview = button && button->caption() == QLatin1String("Preview");
     composeReport(gridcolumns, gridsource, !preview);
+    // The composition's own word on what it left out.
+    m_noticeTimer->stop();
+    showFitNotice(leftOutNotice(m_leftOut, MaxNoticeTitles));
     // A print runs on: Print and Preview are off from now, not from the next tick.
     followPrinterStatus();
 }
@@ -197,8 +234,10 @@ void Tprintoptions::pagesetupClick(QObject *sender)
     Tprintform *form = currentReportForm();
     // A running production keeps the page it started with: the engine works on
     // a copy, so the new settings serve the next composition.
-    if (setup->showModal() == Tsetup::mrOk)
+    if (setup->showModal() == Tsetup::mrOk) {
         copyPageSettings(setup, form->QuickRep1);
+        scheduleFitNotice();
+    }
 }
 
 void Tprintoptions::copyPageSettings(Tsetup *setup, Report *report)
@@ -239,4 +278,32 @@ void Tprintoptions::followPrinterStatus()
         Print->setEnabled(true);
         break;
     }
+}
+
+void Tprintoptions::scheduleFitNotice()
+{
+    // A burst of changes runs without the event loop: the first starts the
+    // timer, which fires once the burst is over.
+    if (m_noticeTimer && !m_noticeTimer->isActive())
+        m_noticeTimer->start();
+}
+
+void Tprintoptions::refreshFitNotice()
+{
+    m_noticeTimer->stop();
+    showFitNotice(leftOutNotice(columnsThatWouldBeLeftOut(), MaxNoticeTitles));
+}
+
+void Tprintoptions::showFitNotice(const QString &text)
+{
+    if (text == fitnotice->text() && fitnotice->isVisible() == !text.isEmpty())
+        return;
+    fitnotice->setText(text);
+    fitnotice->setToolTip(text);
+    fitnotice->setVisible(!text.isEmpty());
+    // The rows box gives up the notice's room, so that no row hides under it.
+    QRect rows = RowsBoxBounds;
+    if (!text.isEmpty())
+        rows.setBottom(FitNoticeBounds.top() - 2);
+    ScrollBox1->setHeight(rows.height());
 }

@@ -6,11 +6,15 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 class Band;
 class Column;
 class DataSource;
 class DBGridColumns;
+class QLabel;
 class QTimer;
 class Report;
 class Tprintform;
@@ -36,6 +40,8 @@ public:
 
     /** The chooser offers at most this many grid columns; beyond it row suffixes repeat. */
     static constexpr int MaxChooserRows = 999;
+    /** The fit notice names this many left-out columns and counts the rest. */
+    static constexpr int MaxNoticeTitles = 4;
 
     /** The suffix of chooser row k: three digits with leading zeros, 1000 and above in full. */
     static QString rowSuffix(int k);
@@ -52,6 +58,11 @@ public:
     TSpeedButton *Preview;
     TSpeedButton *Exit;
     QTimer *Timer1;
+    /**
+     * A line above the buttons telling which chosen columns do not fit the
+     * page; shown only while some do not (the rows box gives up the room).
+     */
+    QLabel *fitnotice;
 
     // What the print job hands over, and what a composition keeps.
     /** The grid's own column collection (not a copy); titles may be rewritten by the build. */
@@ -88,6 +99,13 @@ public:
     void ExitClick(QObject *sender);
     /** Keeps Print and Preview disabled while the report's production is busy. */
     void Timer1Timer(QObject *sender);
+    /**
+     * Shows in fitnotice the columns that the choices as they stand would
+     * leave out. Runs soon after every change of the selection or the page
+     * (once for a burst of changes), and after every composition with the
+     * columns that composition left out.
+     */
+    void refreshFitNotice();
 
     /**
      * Copies margins and orientation from the setup dialog into the report's
@@ -118,6 +136,23 @@ public:
      */
     void addPageElements();
 
+    /**
+     * Titles of the columns the latest composition left out because they did
+     * not fit the band width ("No." for the row number), in print order.
+     */
+    QStringList leftOutColumns() const { return m_leftOut; }
+    /**
+     * The columns a composition of the choices as they stand would leave out,
+     * found by the same fit test without composing; empty when there is no
+     * report form or data set to compose with.
+     */
+    QStringList columnsThatWouldBeLeftOut() const;
+    /**
+     * What the user is told about columns left out; empty for none. Past
+     * maxNamed titles the rest are counted instead of named (0: name all).
+     */
+    static QString leftOutNotice(const QStringList &titles, int maxNamed = 0);
+
     /** The number masks of the page settings: integer (",#0") and decimal (",#0.000"). */
     static QString integerMask(bool useseparator);
     static QString decimalMask(int decimals, bool useseparator);
@@ -143,13 +178,36 @@ private:
     /** A name for an element of a column placed again in this composition; the name itself the first time. */
     QString elementName(const QString &name) const;
 
+    /** A report column the chosen rows ask for: a grid column's index or -1 for the row number. */
+    struct ChosenColumn
+    {
+        int index;
+        TotalKind total;
+    };
+    /** The report columns of the selected rows in order-number order, as a composition places them. */
+    std::vector<ChosenColumn> chosenColumns(const DBGridColumns *columns) const;
+    /** Throws when the page leaves no printable width or height (checked before composing). */
+    void checkPrintableArea(const Report *report) const;
+    /** Throws when the composed report has no column, or its page no room for one row with headers and footer. */
+    void checkComposedRoom(const Tprintform *form) const;
+
+    /** Asks for refreshFitNotice once the current burst of changes is over. */
+    void scheduleFitNotice();
+    void showFitNotice(const QString &text);
+
     void createFixedControls();
     void buildChooser();
     bool isNumericColumn(const Column *column) const;
 
     bool m_built = false;
+    /** Single shot: one fit notice for a burst of selection changes. */
+    QTimer *m_noticeTimer = nullptr;
     /** Times each report column (by grid index, -1 for the row number) was placed in this composition. */
     QHash<int, int> m_placed;
     /** The occurrence of the column being placed: 1 the first time. */
     int m_occurrence = 1;
+    /** Titles of the columns the latest composition left out. */
+    QStringList m_leftOut;
+    /** Number of columns the latest composition placed. */
+    int m_placedCount = 0;
 };

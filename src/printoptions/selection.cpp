@@ -91,6 +91,8 @@ void Tprintoptions::selectboxClick(QObject *sender)
             total->setEnabled(checked);
         }
     }
+    // Whether the chosen columns still fit the page is told once the burst of changes is over.
+    scheduleFitNotice();
 }
 
 void Tprintoptions::closeOrderGap(const QString &removed)

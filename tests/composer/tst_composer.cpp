@@ -53,6 +53,7 @@ class tst_Composer : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void maskTable_data();
     void maskTable();
     void masksByFieldTypeAndTotal_data();
@@ -74,7 +75,19 @@ private slots:
     void namesStayUnique();
     void hintOnEmptySelection();
     void pageTextsOfThreePages();
+    void leftOutColumnsAreTold();
+    void leftOutNotice_data();
+    void leftOutNotice();
+    void noRoomOnThePage_data();
+    void noRoomOnThePage();
+    void printWithoutAPrinter();
 };
+
+void tst_Composer::initTestCase()
+{
+    // A scheduler socket where none listens: this process sees no printer.
+    qputenv("CUPS_SERVER", QFile::encodeName(QDir::temp().filePath(QStringLiteral("tabulon-no-scheduler.sock"))));
+}
 
 void tst_Composer::maskTable_data()
 {
@@ -672,6 +685,169 @@ void tst_Composer::pageTextsOfThreePages()
                                     .arg(shape.rect.height()).arg(spanLeft).arg(spanRight)));
     }
     QVERIFY(textsAt(f.pages[2], qtyLeft).contains(QStringLiteral("2,485")));
+}
+
+void tst_Composer::leftOutColumnsAreTold()
+{
+    // 300, 500 and 100 on a band of 718: the middle one does not fit.
+    ComposerFixture f;
+    f.addColumn(QStringLiteral("Name"), QStringLiteral("A"), 300);
+    f.addColumn(QStringLiteral("Qty"), QStringLiteral("B"), 500);
+    f.addColumn(QStringLiteral("Weight"), QStringLiteral("C"), 100);
+    Tprintoptions *o = f.open();
+    const int rowsHeight = o->ScrollBox1->Height();
+    QTRY_VERIFY(o->fitnotice->isHidden());
+
+    // Told while choosing, before any composition: no click asks for it.
+    f.select(1);
+    f.select(2);
+    f.select(3);
+    QCOMPARE(o->columnsThatWouldBeLeftOut(), QStringList{QStringLiteral("B")});
+    QTRY_VERIFY(o->fitnotice->isVisible());
+    QCOMPARE(o->fitnotice->text(), Tprintoptions::leftOutNotice({QStringLiteral("B")}));
+    QVERIFY(o->fitnotice->text().contains(QStringLiteral("\"B\"")));
+    // The rows box makes room: no row hides under the notice.
+    QVERIFY(o->ScrollBox1->Top() + o->ScrollBox1->Height() <= o->fitnotice->y());
+
+    // The composition says the same, and places the others as before.
+    f.preview();
+    QCOMPARE(o->leftOutColumns(), QStringList{QStringLiteral("B")});
+    QCOMPARE(f.previews, 1);
+    QVERIFY(f.element(QStringLiteral("fielddata0")));
+    QVERIFY(!f.element(QStringLiteral("fielddata1")));
+    QCOMPARE(f.element(QStringLiteral("fielddata2"))->left() - f.element(QStringLiteral("fielddata0"))->left(), 306);
+
+    // Landscape has room for all three: the notice goes, the rows box is whole again.
+    whenModalOf<Tsetup>([](Tsetup *s) {
+        s->po1->setChecked(true);
+        s->Ok->click();
+    });
+    o->pagesetupClick(o->pagesetup);
+    QTRY_VERIFY(o->fitnotice->isHidden());
+    QCOMPARE(o->ScrollBox1->Height(), rowsHeight);
+    f.preview();
+    QCOMPARE(o->leftOutColumns(), QStringList());
+    QVERIFY(f.element(QStringLiteral("fielddata1")));
+
+    // The row number is told by its title too; deselecting a column that does not fit ends the notice.
+    f.form->QuickRep1->page().setOrientation(Orientation::Portrait);
+    f.form->QuickRep1->page().setLeftMargin(85);
+    f.form->QuickRep1->page().setRightMargin(85); // 40 mm: 151 pixels
+    f.select(0);
+    QCOMPARE(o->columnsThatWouldBeLeftOut(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    f.preview();
+    QCOMPARE(o->leftOutColumns(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    QCOMPARE(o->fitnotice->text(), Tprintoptions::leftOutNotice({QStringLiteral("A"), QStringLiteral("B")}));
+    f.select(1, false);
+    f.select(2, false);
+    QTRY_VERIFY(o->fitnotice->isHidden());
+}
+
+void tst_Composer::leftOutNotice_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("maxNamed");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("none") << QStringList() << 0 << QString();
+    QTest::newRow("one") << QStringList{u"Notes"_qs} << 0
+                         << u"The column \"Notes\" does not fit the width of the page and is left out. "
+                            "Choose landscape or narrower margins to print it."_qs;
+    QTest::newRow("three") << QStringList{u"Notes"_qs, u"Graphic"_qs, u"No."_qs} << 0
+                           << u"The columns \"Notes\", \"Graphic\" and \"No.\" do not fit the width of the "
+                              "page and are left out. Choose landscape or narrower margins to print them."_qs;
+    QTest::newRow("more than named") << QStringList{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs} << 2
+                                     << u"The columns \"A\", \"B\" and 2 more do not fit the width of the "
+                                        "page and are left out. Choose landscape or narrower margins to print them."_qs;
+    QTest::newRow("a title with %1") << QStringList{u"Rate %1"_qs} << 0
+                                     << u"The column \"Rate %1\" does not fit the width of the page and is left "
+                                        "out. Choose landscape or narrower margins to print it."_qs;
+}
+
+void tst_Composer::leftOutNotice()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(int, maxNamed);
+    QFETCH(QString, notice);
+    QCOMPARE(Tprintoptions::leftOutNotice(titles, maxNamed), notice);
+}
+
+void tst_Composer::noRoomOnThePage_data()
+{
+    QTest::addColumn<QList<double>>("margins"); // left, right, top, bottom
+    QTest::addColumn<bool>("portrait");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("margins wider than the page")
+        << QList<double>{999, 10, 10, 10} << true << 100
+        << u"The margins leave no printable width: the page is 210 mm wide and the left and right margins take "
+           "1009 mm. Choose narrower margins."_qs;
+    QTest::newRow("margins as long as the page")
+        << QList<double>{10, 10, 150, 147} << true << 100
+        << u"The margins leave no printable height: the page is 297 mm long and the top and bottom margins take "
+           "297 mm. Choose narrower margins."_qs;
+    QTest::newRow("no room for a row")
+        << QList<double>{10, 10, 99, 99} << false << 100
+        << u"The margins leave too little printable height: the page has 12 mm between the top and bottom "
+           "margins, and one row of the report with its headings and footer needs 47.6 mm. Choose narrower "
+           "margins."_qs;
+    QTest::newRow("no chosen column fits")
+        << QList<double>{10, 10, 10, 10} << true << 800
+        << u"None of the chosen columns fits the width of the page (190 mm between the margins). Choose "
+           "landscape or narrower margins."_qs;
+}
+
+void tst_Composer::noRoomOnThePage()
+{
+    QFETCH(QList<double>, margins);
+    QFETCH(bool, portrait);
+    QFETCH(int, width);
+    QFETCH(QString, message);
+
+    ComposerFixture f;
+    f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), width);
+    Tprintoptions *o = f.open();
+    ReportPage &page = f.form->QuickRep1->page();
+    page.setOrientation(portrait ? Orientation::Portrait : Orientation::Landscape);
+    page.setLeftMargin(margins[0]);
+    page.setRightMargin(margins[1]);
+    page.setTopMargin(margins[2]);
+    page.setBottomMargin(margins[3]);
+    f.select(1);
+    f.sumBox(1)->setChecked(true);
+
+    // Said in an error box; no report is started, the dialog goes on.
+    BoxRecorder boxes;
+    o->Preview->click();
+    QCOMPARE(boxes.errors, QStringList{message});
+    QCOMPARE(f.previews, 0);
+    QCOMPARE(f.form->QuickRep1->printerStatus(), PrinterStatus::None);
+
+    // With the margins the dialog allows, the same choice previews.
+    page.setOrientation(Orientation::Portrait);
+    for (auto set : {&ReportPage::setLeftMargin, &ReportPage::setRightMargin, &ReportPage::setTopMargin,
+                     &ReportPage::setBottomMargin})
+        (page.*set)(10);
+    if (width > 700)
+        f.grid->columns()->items(0)->setWidth(100);
+    boxes.clear();
+    o->Preview->click();
+    QVERIFY(boxes.all.isEmpty());
+    QCOMPARE(f.previews, 1);
+}
+
+void tst_Composer::printWithoutAPrinter()
+{
+    ComposerFixture f;
+    f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 60);
+    Tprintoptions *o = f.open();
+    f.select(1);
+
+    BoxRecorder boxes;
+    o->Print->click();
+    QCOMPARE(boxes.errors, QStringList{QStringLiteral("No printer is installed.")});
+    QCOMPARE(f.form->QuickRep1->printerStatus(), PrinterStatus::None);
+    QVERIFY(o->Print->isEnabled());
+    QVERIFY(o->Preview->isEnabled());
 }
 
 TABULON_TEST_MAIN(tst_Composer)

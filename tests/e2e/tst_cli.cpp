@@ -90,6 +90,8 @@ private slots:
     void badInput();
     void layoutOfTheSampleReport();
     void settingsFileIsOnlyRead();
+    void outputThroughALink();
+    void leftOutColumnsAreTold();
     void pdfOfTheSampleReport();
     void printOnTheDefaultPrinter();
 };
@@ -129,6 +131,30 @@ void tst_Cli::badInput_data()
         << QStringList{u"@T"_qs, u"--layout"_qs, u"@D/folder.db"_qs} + name << 1 << "Cannot write";
     QTest::newRow("output over the table")
         << QStringList{u"@D/copy.db"_qs, u"--pdf"_qs, u"@D/copy.db"_qs} + name << 1 << "overwrite an input";
+    // Links are followed: the file at their end is the one a write replaces.
+    // @D/data/biolife.db is a copy of the sample table, @D/linked a link to @D/data.
+    const QString table = u"@D/data/biolife.db"_qs;
+    QTest::newRow("output is a link to the table")
+        << QStringList{table, u"--pdf"_qs, u"@D/to-table.pdf"_qs} + name << 1 << "overwrite an input";
+    QTest::newRow("layout through a link to the settings")
+        << QStringList{table, u"-s"_qs, u"@D/good.ini"_qs, u"--layout"_qs, u"@D/to-settings.json"_qs} + name << 1
+        << "overwrite an input";
+    QTest::newRow("output is a link to the table's journal")
+        << QStringList{table, u"--pdf"_qs, u"@D/to-journal.pdf"_qs} + name << 1 << "overwrite an input";
+    QTest::newRow("output in a linked folder onto the table")
+        << QStringList{table, u"--pdf"_qs, u"@D/linked/biolife.db"_qs} + name << 1 << "overwrite an input";
+    QTest::newRow("table in a linked folder, output onto it")
+        << QStringList{u"@D/linked/biolife.db"_qs, u"--layout"_qs, table} + name << 1 << "overwrite an input";
+    QTest::newRow("links in a circle")
+        << QStringList{u"@T"_qs, u"--pdf"_qs, u"@D/circle-a.pdf"_qs} + name << 1 << "round in a circle";
+    QTest::newRow("margins wider than the page")
+        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/wide.ini"_qs} + name + pdf << 1 << "leave no printable width";
+    QTest::newRow("layout with margins wider than the page")
+        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/wide.ini"_qs, u"--layout"_qs, u"-"_qs} + name << 1
+        << "leave no printable width";
+    QTest::newRow("margins that leave no room for a row")
+        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/short.ini"_qs} + name + pdf << 1
+        << "leave too little printable height";
     QTest::newRow("no printer") << QStringList{u"@T"_qs, u"--print"_qs} + name << 1 << "No printer is installed.";
 }
 
@@ -142,8 +168,25 @@ void tst_Cli::badInput()
     QVERIFY(QDir(dir.path()).mkdir(u"folder.db"_qs));
     write(dir.filePath(u"text.db"_qs), "This is text, not a table.\n");
     write(dir.filePath(u"bad.ini"_qs), "[0]\nleftmargin=\n");
+    write(dir.filePath(u"good.ini"_qs), "[0]\nleftmargin=12\n");
+    write(dir.filePath(u"wide.ini"_qs), "[0]\nleftmargin=999\n");
+    write(dir.filePath(u"short.ini"_qs), "[0]\nop0=0\ntopmargin=99\nbottommargin=99\n");
     QVERIFY(QFile::copy(sampleTable(), dir.filePath(u"copy.db"_qs)));
+    QVERIFY(QDir(dir.path()).mkdir(u"data"_qs));
+    const QString table = dir.filePath(u"data/biolife.db"_qs);
+    QVERIFY(QFile::copy(sampleTable(), table));
+    QVERIFY(QFile::link(table, dir.filePath(u"to-table.pdf"_qs)));
+    QVERIFY(QFile::link(u"good.ini"_qs, dir.filePath(u"to-settings.json"_qs)));
+    QVERIFY(QFile::link(table + u"-journal"_qs, dir.filePath(u"to-journal.pdf"_qs)));
+    QVERIFY(QFile::link(dir.filePath(u"data"_qs), dir.filePath(u"linked"_qs)));
+    QVERIFY(QFile::link(dir.filePath(u"circle-b.pdf"_qs), dir.filePath(u"circle-a.pdf"_qs)));
+    QVERIFY(QFile::link(dir.filePath(u"circle-a.pdf"_qs), dir.filePath(u"circle-b.pdf"_qs)));
     const QDateTime copyTime = QFileInfo(dir.filePath(u"copy.db"_qs)).lastModified();
+    const QByteArray tableBytes = [&table] {
+        QFile f(table);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QByteArray settingsBytes = "[0]\nleftmargin=12\n";
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (QString &a : args)
         a.replace(u"@T"_qs, sampleTable()).replace(u"@D"_qs, dir.path());
@@ -159,6 +202,14 @@ void tst_Cli::badInput()
     // Nothing written, not even in part.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QCOMPARE(QFileInfo(dir.filePath(u"copy.db"_qs)).lastModified(), copyTime);
+    QCOMPARE(QDir(dir.filePath(u"data"_qs)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{u"biolife.db"_qs});
+    QFile tableFile(table);
+    QVERIFY(tableFile.open(QIODevice::ReadOnly));
+    QVERIFY(tableFile.readAll() == tableBytes);
+    QFile settingsFile(dir.filePath(u"good.ini"_qs));
+    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+    QVERIFY(settingsFile.readAll() == settingsBytes);
 }
 
 void tst_Cli::layoutOfTheSampleReport()
@@ -241,6 +292,63 @@ void tst_Cli::settingsFileIsOnlyRead()
     const Run local = run(QStringList{sampleTable(), u"--layout"_qs, u"-"_qs} + sampleChoice(), dir.path());
     QCOMPARE(local.exitCode, 0);
     QCOMPARE(local.out, r.out);
+}
+
+void tst_Cli::outputThroughALink()
+{
+    // A link to a file that is no input: the file it leads to gets the
+    // report, the link stays, and the program says so.
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"report.json"_qs);
+    write(target, "old content");
+    QVERIFY(QFile::link(target, dir.filePath(u"out.json"_qs)));
+
+    const Run r = run(QStringList{sampleTable(), u"--layout"_qs, u"out.json"_qs} + sampleChoice(), dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.startsWith(u"tabulon-report: warning: "_qs), qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"symbolic link"_qs) && r.err.contains(target), qPrintable(r.err));
+    QVERIFY(QFileInfo(dir.filePath(u"out.json"_qs)).isSymLink());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!QJsonDocument::fromJson(file.readAll()).object().isEmpty());
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{u"report.json"_qs});
+}
+
+void tst_Cli::leftOutColumnsAreTold()
+{
+    // Every field of the sample: in portrait the widest do not fit. The
+    // report is still made, with the columns that fit, and the exit code
+    // says so; standard error names the others.
+    QTemporaryDir dir;
+    const QStringList fields{u"Species No"_qs, u"Category"_qs, u"Common_Name"_qs, u"Species Name"_qs,
+                             u"Length (cm)"_qs, u"Length_In"_qs, u"Notes"_qs, u"Graphic"_qs};
+    QStringList args{sampleTable(), u"--layout"_qs, u"-"_qs, u"-c"_qs, u"No."_qs};
+    for (const QString &field : fields)
+        args << u"-c"_qs << field;
+
+    const Run portrait = run(args, dir.path());
+    QCOMPARE(portrait.exitCode, 0);
+    const QJsonObject layout = QJsonDocument::fromJson(portrait.out.toUtf8()).object();
+    QStringList missing;
+    for (int i = 0; i < fields.size(); ++i)
+        if (elementNamed(layout, u"fielddata"_qs + QString::number(i)).isEmpty())
+            missing << fields.at(i);
+    QVERIFY(missing.contains(u"Notes"_qs));
+    QString expected = u"tabulon-report: warning: The column"_qs + (missing.size() > 1 ? u"s "_qs : u" "_qs);
+    QVERIFY2(portrait.err.startsWith(expected), qPrintable(portrait.err));
+    for (const QString &title : missing)
+        QVERIFY2(portrait.err.contains(u'"' + title + u'"'), qPrintable(title));
+    for (const QString &title : fields)
+        if (!missing.contains(title))
+            QVERIFY2(!portrait.err.contains(u'"' + title + u'"'), qPrintable(title));
+    QVERIFY2(portrait.err.contains(u"landscape or narrower margins"_qs), qPrintable(portrait.err));
+    QCOMPARE(portrait.err.count(u'\n'), 1);
+
+    // The columns that fit say nothing.
+    const Run fitting = run({sampleTable(), u"--layout"_qs, u"-"_qs, u"-c"_qs, u"Common_Name"_qs}, dir.path());
+    QCOMPARE(fitting.exitCode, 0);
+    QCOMPARE(fitting.err, QString());
 }
 
 void tst_Cli::pdfOfTheSampleReport()

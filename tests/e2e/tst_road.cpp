@@ -45,6 +45,7 @@ private slots:
     void cleanup();
     void previewFromTheGridButton();
     void nothingChosenThenChosen();
+    void leftOutColumnsShowInTheDialog();
 
 private:
     QTemporaryDir m_dir;
@@ -152,6 +153,33 @@ void tst_Road::nothingChosenThenChosen()
     QCOMPARE(previewHint, QString());
     // No title: the caption starts with the empty title; one page of 28 numbers.
     QCOMPARE(caption, QStringLiteral(" -- 1 page Finished"));
+    QVERIFY(boxes.all.isEmpty());
+}
+
+void tst_Road::leftOutColumnsShowInTheDialog()
+{
+    // Select All on the sample in portrait: the notes do not fit. The
+    // dialog says so by itself, before Preview, and still after it.
+    QString notice;
+    QString afterPreview;
+    bool shownBeforePreview = false;
+    whenModalOf<Tprintoptions>([&](Tprintoptions *o) {
+        QVERIFY(o->fitnotice->isHidden());
+        click(o->RadioGroup1->button(0));
+        shownBeforePreview = QTest::qWaitFor([o] { return o->fitnotice->isVisible(); }, 5000);
+        notice = o->fitnotice->text();
+        whenModalOf<TfrmPreview>([](TfrmPreview *w) { w->close(); });
+        click(o->Preview);
+        afterPreview = o->fitnotice->isVisible() ? o->fitnotice->text() : QString();
+        o->close();
+    });
+    BoxRecorder boxes;
+    click(m_window->TabulonButton1);
+
+    QVERIFY(shownBeforePreview);
+    QVERIFY2(notice.contains(QStringLiteral("\"Notes\"")), qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("landscape or narrower margins")), qPrintable(notice));
+    QCOMPARE(afterPreview, notice);
     QVERIFY(boxes.all.isEmpty());
 }
 
