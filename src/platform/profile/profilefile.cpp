@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -94,6 +95,8 @@ Line parseLine(QByteArray text, QByteArray eol, bool first)
  */
 QString foldedName(QStringView name)
 {
+    if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return name.toString().toLower();
     QString out;
     out.reserve(name.size());
     for (const char32_t c : name.toUcs4())
@@ -115,8 +118,9 @@ void closeLine(Line &l, const QByteArray &nl)
 
 /**
  * A section's header line with the lines up to the next header, or the lines
- * in front of the first header. Its keys are indexed by folded name, so that
- * a long series of edits stays linear in the size of the file.
+ * in front of the first header. The keys of a block that is looked into are
+ * indexed by folded name, so that a long series of edits stays linear in the
+ * size of the file.
  */
 struct Block
 {
@@ -124,17 +128,30 @@ struct Block
     Line header;
     QString folded; // the header's folded name
     QList<Line> body;
-    QHash<QString, qsizetype> firstKey; // folded key name -> body index of its first line
-    qsizetype lastKey = -1;             // body index of the last key line
+
+    /** Folded key name -> body index of its first line. */
+    const QHash<QString, qsizetype> &keyIndex() const
+    {
+        if (!m_indexed) {
+            for (qsizetype i = 0; i < body.size(); ++i)
+                if (body.at(i).kind == Line::Key)
+                    indexKey(foldedName(body.at(i).name), i);
+            m_indexed = true;
+        }
+        return m_firstKey;
+    }
+
+    /** Body index of the last key line; -1 when there is none. */
+    qsizetype lastKey() const
+    {
+        keyIndex();
+        return m_lastKey;
+    }
 
     void append(Line line)
     {
-        if (!preamble && line.kind == Line::Key) {
-            const QString k = foldedName(line.name);
-            if (!firstKey.contains(k))
-                firstKey.insert(k, body.size());
-            lastKey = body.size();
-        }
+        if (m_indexed && !preamble && line.kind == Line::Key)
+            indexKey(foldedName(line.name), body.size());
         body.append(std::move(line));
     }
 
@@ -142,9 +159,8 @@ struct Block
     void insertKey(Line line, const QString &folded)
     {
         // Only lines that are no keys follow the last key: no index moves.
-        const qsizetype at = lastKey + 1;
-        firstKey.insert(folded, at);
-        lastKey = at;
+        const qsizetype at = lastKey() + 1;
+        indexKey(folded, at);
         body.insert(at, std::move(line));
     }
 
@@ -154,6 +170,18 @@ struct Block
             return &body.last();
         return preamble ? nullptr : &header;
     }
+
+private:
+    void indexKey(const QString &folded, qsizetype at) const
+    {
+        if (!m_firstKey.contains(folded))
+            m_firstKey.insert(folded, at);
+        m_lastKey = at;
+    }
+
+    mutable QHash<QString, qsizetype> m_firstKey;
+    mutable qsizetype m_lastKey = -1;
+    mutable bool m_indexed = false;
 };
 
 struct Document
@@ -260,7 +288,8 @@ struct Document
         const QString k = foldedName(key);
         for (const qsizetype b : *of) {
             const Block &block = blocks.at(b);
-            if (const auto at = block.firstKey.constFind(k); at != block.firstKey.cend())
+            const auto &index = block.keyIndex();
+            if (const auto at = index.constFind(k); at != index.cend())
                 return &block.body.at(*at);
         }
         return nullptr;
@@ -278,7 +307,8 @@ struct Document
         if (of) {
             for (const qsizetype b : *of) {
                 Block &block = blocks[b];
-                if (const auto at = block.firstKey.constFind(k); at != block.firstKey.cend()) {
+                const auto &index = block.keyIndex();
+                if (const auto at = index.constFind(k); at != index.cend()) {
                     Line &l = block.body[*at];
                     l.text = l.text.left(l.equals + 1) + value.toUtf8();
                     return;
@@ -289,7 +319,8 @@ struct Document
         Line line = parseLine(key.toUtf8() + "=" + value.toUtf8(), nl, false);
         if (of) {
             Block &block = blocks[of->last()];
-            closeLine(block.lastKey >= 0 ? block.body[block.lastKey] : block.header, nl);
+            const qsizetype lastKey = block.lastKey();
+            closeLine(lastKey >= 0 ? block.body[lastKey] : block.header, nl);
             block.insertKey(std::move(line), k);
             return;
         }
