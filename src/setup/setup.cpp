@@ -276,12 +276,13 @@ void Tsetup::readSettings()
     for (const auto &[box, defaultValue] : boxes)
         box->setText(ini.readString(kGeneral, box->objectName(), QLatin1StringView(defaultValue)));
 
-    reportheader->clear();
-    for (const QString &key : ini.keys(kHeader)) {
-        const QString line = ini.readString(kHeader, key, QString());
+    // The header box gets the non-empty values in key order, from one
+    // reading of the file however many lines the header has.
+    QStringList header;
+    for (const auto &[key, line] : ini.entries(kHeader))
         if (!line.isEmpty())
-            reportheader->appendLine(line);
-    }
+            header.append(line);
+    reportheader->setLines(header);
 
     fasela->setChecked(flagOf(ini.readString(kGeneral, QStringLiteral("fasela"), QStringLiteral("1"))));
     setRadioChecked(po0, flagOf(ini.readString(kGeneral, QStringLiteral("op0"), QStringLiteral("1"))));
@@ -290,25 +291,24 @@ void Tsetup::readSettings()
 
 void Tsetup::writeSettings()
 {
-    ProfileFile ini(settingsFileName());
-    // Each write stands on its own: a failure stops the save there, with what
-    // was written before it kept.
-    const auto check = [](bool written) {
-        if (!written)
-            throw TabulonError(QStringLiteral("Unable to write to %1").arg(settingsFileName()));
-    };
-
+    // The whole save is one replacement of the file: a failure, or the
+    // process dying half-way, leaves the file as it was before the save.
+    ProfileEdits edits;
     for (TMaskEdit *box : {digitno, topmargin, bottommargin, leftmargin, rightmargin})
-        check(ini.writeString(kGeneral, box->objectName(), box->text().trimmed()));
+        edits.writeString(kGeneral, box->objectName(), box->text().trimmed());
 
-    check(ini.eraseSection(kHeader));
+    edits.eraseSection(kHeader);
     const QStringList lines = reportheader->lines();
     for (qsizetype i = 0; i < lines.size(); ++i)
-        check(ini.writeString(kHeader, QString::number(i), lines.at(i)));
+        edits.writeString(kHeader, QString::number(i), lines.at(i));
 
-    check(ini.writeString(kGeneral, QStringLiteral("fasela"), flagText(fasela->isChecked())));
-    check(ini.writeString(kGeneral, QStringLiteral("op0"), flagText(po0->isChecked())));
-    check(ini.writeString(kGeneral, QStringLiteral("op1"), flagText(po1->isChecked())));
+    edits.writeString(kGeneral, QStringLiteral("fasela"), flagText(fasela->isChecked()));
+    edits.writeString(kGeneral, QStringLiteral("op0"), flagText(po0->isChecked()));
+    edits.writeString(kGeneral, QStringLiteral("op1"), flagText(po1->isChecked()));
+
+    ProfileFile ini(settingsFileName());
+    if (!ini.apply(edits))
+        throw TabulonError(QStringLiteral("Unable to write to %1").arg(settingsFileName()));
 }
 
 void Tsetup::bottommarginChange(QObject *sender)

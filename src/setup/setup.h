@@ -81,7 +81,10 @@ public:
     void bottommarginChange(QObject *sender);
     /** The separator box, an orientation button or the header changed: marks unsaved changes. */
     void po0Click(QObject *sender);
-    /** Writes every setting to the settings file; throws TabulonError when a write fails. */
+    /**
+     * Writes every setting to the settings file in one replacement of it;
+     * throws TabulonError, with the file unchanged, when that fails.
+     */
     void saveClick(QObject *sender);
     void OkClick(QObject *sender);
     void cancelClick(QObject *sender);

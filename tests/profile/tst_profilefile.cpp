@@ -32,6 +32,42 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+/** Edits written as "w|section|key|value" and "e|section". */
+ProfileEdits editsOf(const QStringList &list)
+{
+    ProfileEdits edits;
+    for (const QString &e : list) {
+        const QStringList f = e.split(u'|');
+        if (f.at(0) == u"e")
+            edits.eraseSection(f.at(1));
+        else
+            edits.writeString(f.at(1), f.at(2), f.at(3));
+    }
+    return edits;
+}
+
+/** Makes the edits one call at a time; false at the first failing call. */
+bool applySingly(ProfileFile &p, const QStringList &list)
+{
+    for (const QString &e : list) {
+        const QStringList f = e.split(u'|');
+        if (!(f.at(0) == u"e" ? p.eraseSection(f.at(1)) : p.writeString(f.at(1), f.at(2), f.at(3))))
+            return false;
+    }
+    return true;
+}
+
+/** The edits of a save of the page settings with the given header lines. */
+QStringList pageSave(const QStringList &header)
+{
+    QStringList out{u"w|0|digitno|2"_s, u"w|0|topmargin|15"_s, u"w|0|bottommargin|10"_s, u"w|0|leftmargin|10"_s,
+                    u"w|0|rightmargin|10"_s, u"e|reportheader"_s};
+    for (qsizetype i = 0; i < header.size(); ++i)
+        out.append(u"w|reportheader|%1|%2"_s.arg(i).arg(header.at(i)));
+    out << u"w|0|fasela|1"_s << u"w|0|op0|0"_s << u"w|0|op1|1"_s;
+    return out;
+}
+
 } // namespace
 
 class tst_ProfileFile : public QObject
@@ -60,6 +96,11 @@ private slots:
     void eraseSection();
     void writeKeepsFilePermissions();
     void relativePathFollowsCurrentDirectory();
+
+    void applyGivesWhatTheSingleEditsGive_data();
+    void applyGivesWhatTheSingleEditsGive();
+    void applyOnRandomFilesGivesWhatTheSingleEditsGive();
+    void applyIsAllOrNothing();
 
     void failedWriteInReadOnlyDirectoryLeavesFileIntact();
     void failedWriteOnFullDiskLeavesFileIntact();
@@ -389,6 +430,147 @@ void tst_ProfileFile::relativePathFollowsCurrentDirectory()
     QCOMPARE(p.readString(u"0"_s, u"a"_s, u"none"_s), u"none"_s);
     QVERIFY(QDir::setCurrent(old));
     QCOMPARE(ProfileFile(file(u"rel.ini"_s)).readString(u"0"_s, u"a"_s, QString()), u"first"_s);
+}
+
+void tst_ProfileFile::applyGivesWhatTheSingleEditsGive_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<missing>" for no file
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QByteArray>("after");  // "<missing>" when no file may be written; empty: not checked
+
+    const QStringList header{u"First"_s, u""_s, u"Third"_s};
+    QTest::newRow("page save into a missing file")
+        << QByteArray("<missing>") << pageSave(header)
+        << QByteArray("[0]\ndigitno=2\ntopmargin=15\nbottommargin=10\nleftmargin=10\nrightmargin=10\nfasela=1\nop0=0\n"
+                      "op1=1\n\n[reportheader]\n0=First\n1=\n2=Third\n");
+    QTest::newRow("page save around hand-kept lines")
+        << QByteArray("; kept\n[printer]\nname=Office\n\n[0]\nDigitNo = 3\n; margins follow\ntopmargin=12\n\n"
+                      "[ReportHeader]\n0=Old\n5=stray\n\n; the tail\n[tail]\nx=1\n")
+        << pageSave(header)
+        << QByteArray("; kept\n[printer]\nname=Office\n\n[0]\nDigitNo =2\n; margins follow\ntopmargin=15\n"
+                      "bottommargin=10\nleftmargin=10\nrightmargin=10\nfasela=1\nop0=0\nop1=1\n\n; the tail\n"
+                      "[tail]\nx=1\n\n[reportheader]\n0=First\n1=\n2=Third\n");
+    QTest::newRow("page save with an empty header")
+        << QByteArray("[reportheader]\n0=x\n[0]\nop0=1\n") << pageSave({}) << QByteArray();
+    QTest::newRow("CRLF file") << QByteArray("[0]\r\ndigitno=3\r\n[reportheader]\r\n0=x\r\n") << pageSave(header)
+                               << QByteArray();
+    QTest::newRow("lone CR closing the file")
+        << QByteArray("[0]\r\ndigitno=3\r") << QStringList{u"w|h|0|a"_s, u"w|h|1|b"_s, u"w|0|x|1"_s}
+        << QByteArray();
+    QTest::newRow("no final newline, no line break at all")
+        << QByteArray("[0]") << QStringList{u"w|0|a|1"_s, u"w|h|0|x"_s, u"w|0|b|2"_s, u"w|h|1|y"_s} << QByteArray();
+    QTest::newRow("repeated blocks: erase, rewrite, write into the others")
+        << QByteArray("[h]\n0=a\n[0]\nk=1\n\n[h]\n1=b\n; about z\n[z]\n[0]\nm=2\n")
+        << QStringList{u"w|0|n|3"_s, u"e|H"_s, u"w|h|0|new"_s, u"w|0|k|9"_s, u"w|z|q|1"_s} << QByteArray();
+    QTest::newRow("write, erase and write the same section")
+        << QByteArray("[a]\nx=1\n") << QStringList{u"w|b|0|1"_s, u"e|b"_s, u"w|a|y|2"_s, u"w|b|1|3"_s, u"e|a"_s}
+        << QByteArray();
+    QTest::newRow("names match without regard to case")
+        << QByteArray("[Kopf]\n\xC3\x84rger=1\n") << QStringList{u"w|KOPF|ärger|2"_s, u"w|kopf|ÄRGER|3"_s, u"w|kopf|b|4"_s}
+        << QByteArray("[Kopf]\n\xC3\x84rger=3\nb=4\n");
+    QTest::newRow("keys in front of any section stay there")
+        << QByteArray("\xEF\xBB\xBF" "a=1\n[0]\n") << QStringList{u"w|0|a|2"_s, u"e|0"_s, u"w|0|a|3"_s} << QByteArray();
+    QTest::newRow("only erases of missing sections write nothing")
+        << QByteArray("<missing>") << QStringList{u"e|a"_s, u"e|b"_s} << QByteArray("<missing>");
+    QTest::newRow("no edits write nothing") << QByteArray("<missing>") << QStringList() << QByteArray("<missing>");
+}
+
+void tst_ProfileFile::applyGivesWhatTheSingleEditsGive()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, edits);
+    QFETCH(QByteArray, after);
+    const QString batch = file(u"batch.ini"_s);
+    const QString single = file(u"single.ini"_s);
+    if (before != "<missing>") {
+        writeAll(batch, before);
+        writeAll(single, before);
+    }
+    ProfileFile p(batch);
+    QVERIFY2(p.apply(editsOf(edits)), qPrintable(p.errorString()));
+    QCOMPARE(p.errorString(), QString());
+    ProfileFile q(single);
+    QVERIFY2(applySingly(q, edits), qPrintable(q.errorString()));
+    const QByteArray got = QFile::exists(batch) ? readAll(batch) : QByteArray("<missing>");
+    QCOMPARE(got, QFile::exists(single) ? readAll(single) : QByteArray("<missing>"));
+    if (!after.isEmpty())
+        QCOMPARE(got, after);
+}
+
+void tst_ProfileFile::applyOnRandomFilesGivesWhatTheSingleEditsGive()
+{
+    // Random files as in the test above, random series of writes and erases:
+    // the series in one call must leave the bytes the calls one by one leave.
+    QRandomGenerator rng(20261216);
+    static const char alphabet[] = "[]=;\r\n \t\n\n0aAbB\x00\xFF\xEF\xBB\xBF";
+    const QStringList names{u"0"_s, u"a"_s, u"A"_s, u"b"_s, u"reportheader"_s};
+    const QString batch = file(u"batch.ini"_s);
+    const QString single = file(u"single.ini"_s);
+    for (int round = 0; round < 150; ++round) {
+        QByteArray junk(int(rng.bounded(300)), Qt::Uninitialized);
+        for (char &c : junk)
+            c = rng.bounded(4) == 0 ? char(rng.bounded(256)) : alphabet[rng.bounded(int(sizeof alphabet - 1))];
+        QStringList edits;
+        for (int n = int(rng.bounded(1, 8)); n > 0; --n) {
+            const QString section = names.at(int(rng.bounded(names.size())));
+            if (rng.bounded(4) == 0)
+                edits.append(u"e|"_s + section);
+            else
+                edits.append(u"w|%1|%2|v%3"_s.arg(section, names.at(int(rng.bounded(names.size())))).arg(n));
+        }
+        writeAll(batch, junk);
+        writeAll(single, junk);
+        ProfileFile p(batch);
+        ProfileFile q(single);
+        QVERIFY2(p.apply(editsOf(edits)), qPrintable(p.errorString()));
+        QVERIFY2(applySingly(q, edits), qPrintable(q.errorString()));
+        QVERIFY2(readAll(batch) == readAll(single),
+                 qPrintable(u"round %1: %2 on %3"_s.arg(round).arg(edits.join(u", "_s), QString::fromLatin1(junk.toHex()))));
+    }
+}
+
+void tst_ProfileFile::applyIsAllOrNothing()
+{
+    const QByteArray before = "[0]\ndigitno=3\n[reportheader]\n0=x\n";
+    writeAll(file(), before);
+    ProfileFile p(file());
+
+    // One edit that would be refused refuses the whole series.
+    QVERIFY(!p.apply(ProfileEdits()
+                         .writeString(u"0"_s, u"digitno"_s, u"4"_s)
+                         .eraseSection(u"reportheader"_s)
+                         .writeString(u"reportheader"_s, u"0"_s, u"two\nlines"_s)));
+    QVERIFY(p.errorString().contains(u"line break"_s));
+    QVERIFY(!p.apply(ProfileEdits().writeString(u"0"_s, u"a"_s, u"1"_s).eraseSection(QString())));
+    QCOMPARE(readAll(file()), before);
+
+#ifdef Q_OS_UNIX
+    // A write that fails half-way leaves the old file, and nothing beside it.
+    {
+        FileSizeLimit limit(before.size());
+        QVERIFY(limit.ok());
+        QVERIFY(!p.apply(ProfileEdits()
+                             .writeString(u"0"_s, u"digitno"_s, u"4"_s)
+                             .eraseSection(u"reportheader"_s)
+                             .writeString(u"reportheader"_s, u"0"_s, u"a line that does not fit"_s)));
+        QVERIFY(!p.errorString().isEmpty());
+    }
+    QCOMPARE(readAll(file()), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"test.ini"_s});
+#endif
+
+    // A file that cannot be read is not replaced.
+    const QString dir = file(u"dir.ini"_s);
+    QVERIFY(QDir().mkdir(dir));
+    ProfileFile d(dir);
+    QVERIFY(!d.apply(ProfileEdits().eraseSection(u"0"_s).writeString(u"0"_s, u"a"_s, u"1"_s)));
+    QVERIFY(d.errorString().contains(u"cannot be read"_s));
+    QVERIFY(QFileInfo(dir).isDir());
+
+    QVERIFY2(p.apply(ProfileEdits().writeString(u"0"_s, u"digitno"_s, u"4"_s).eraseSection(u"reportheader"_s)),
+             qPrintable(p.errorString()));
+    QCOMPARE(p.errorString(), QString());
+    QCOMPARE(readAll(file()), QByteArray("[0]\ndigitno=4\n"));
 }
 
 void tst_ProfileFile::failedWriteInReadOnlyDirectoryLeavesFileIntact()

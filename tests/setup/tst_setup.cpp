@@ -89,7 +89,7 @@ private slots:
     void savingTwiceRewritesEveryKeyAndShortensTheHeader();
     void foreignContentKeptThroughSave();
     void saveIntoReadOnlyDirectoryFailsAndKeepsTheFile();
-    void saveOnFullDiskStopsAtTheFailingWrite();
+    void saveOnFullDiskFailsAndKeepsTheFile();
 
     void arrowsStopAtTheirRangeWhileTypingIsFree_data();
     void arrowsStopAtTheirRangeWhileTypingIsFree();
@@ -367,7 +367,7 @@ void tst_Setup::saveIntoReadOnlyDirectoryFailsAndKeepsTheFile()
 #endif
 }
 
-void tst_Setup::saveOnFullDiskStopsAtTheFailingWrite()
+void tst_Setup::saveOnFullDiskFailsAndKeepsTheFile()
 {
 #ifndef Q_OS_UNIX
     QSKIP("needs POSIX resource limits");
@@ -377,7 +377,8 @@ void tst_Setup::saveOnFullDiskStopsAtTheFailingWrite()
     t->saveClick(t->save);
     const QByteArray before = readFile();
 
-    // Rewriting keys in place fits; the long header line does not.
+    // The margins alone would still fit; the long header line does not. The
+    // save is one replacement of the file: nothing of it is written.
     t->digitno->setText(u"5"_s);
     t->topmargin->setText(u"20"_s);
     t->fasela->setChecked(false);
@@ -390,11 +391,14 @@ void tst_Setup::saveOnFullDiskStopsAtTheFailingWrite()
     }
     QCOMPARE(boxes.errors, QStringList{u"Unable to write to ./prsetup.ini"_s});
     QVERIFY(t->save->isEnabled());
-    // The margins were written and the header erased before the failing
-    // write; the separator after it keeps its old value.
-    QCOMPARE(readFile(), nl("[0]\ndigitno=5\ntopmargin=20\nbottommargin=10\nleftmargin=10\nrightmargin=10\n"
-                            "fasela=1\nop0=1\nop1=0\n\n"));
+    QCOMPARE(readFile(), before);
     QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden), QStringList{kFile});
+
+    // With room again, the same dialog saves all of it.
+    QTest::mouseClick(t->save, Qt::LeftButton);
+    QVERIFY(!t->save->isEnabled());
+    QCOMPARE(ProfileFile(kFile).readString(u"0"_s, u"digitno"_s, QString()), u"5"_s);
+    QCOMPARE(ProfileFile(kFile).readString(u"reportheader"_s, u"0"_s, QString()), QString(200, u'h'));
 #endif
 }
 

@@ -1,7 +1,38 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
+
+/**
+ * A series of edits of one profile file, in the order they are to be made.
+ * ProfileFile::apply() makes them all in one replacement of the file.
+ */
+class ProfileEdits
+{
+public:
+    /** Sets the key's value, as ProfileFile::writeString() does. */
+    ProfileEdits &writeString(const QString &section, const QString &key, const QString &value);
+
+    /** Removes the section, as ProfileFile::eraseSection() does. */
+    ProfileEdits &eraseSection(const QString &section);
+
+    bool isEmpty() const { return m_edits.isEmpty(); }
+
+private:
+    friend class ProfileFile;
+
+    struct Edit
+    {
+        bool erase = false;
+        QString section;
+        QString key;
+        QString value;
+    };
+    QList<Edit> m_edits;
+};
 
 /**
  * A profile ("INI") file: sections opened by a "[name]" line, each holding
@@ -16,7 +47,8 @@
  * starts with "[" but has no "]" is ignored; LF and CRLF line ends are read
  * alike. Text is UTF-8. Writing keeps every byte of the lines it does not
  * change, and replaces the file through a temporary file in the same
- * directory, so a failed write leaves the old file as it was.
+ * directory, so a failed write leaves the old file as it was, and a process
+ * killed while writing leaves either the old file or the new one.
  */
 class ProfileFile
 {
@@ -39,6 +71,12 @@ public:
     /** The section's keys in file order; empty when the section or the file is missing. */
     QStringList keys(const QString &section) const;
 
+    /**
+     * The section's keys in file order, each with its value as readString()
+     * gives it, from one reading of the file.
+     */
+    QList<std::pair<QString, QString>> entries(const QString &section) const;
+
     /** Whether the file holds the section. */
     bool hasSection(const QString &section) const;
 
@@ -59,7 +97,18 @@ public:
      */
     bool eraseSection(const QString &section);
 
-    /** Why the last write or erase failed; empty after a success. */
+    /**
+     * Makes the edits in their order and replaces the file once with the
+     * result, which is byte for byte what the same writeString() and
+     * eraseSection() calls one after the other would leave. All or nothing:
+     * an edit those calls would refuse refuses the whole series before the
+     * file is read, and on any failure (see errorString()) the file is
+     * unchanged. Nothing is written when no edit changes the file (only erases
+     * of missing sections, or no edits at all).
+     */
+    bool apply(const ProfileEdits &edits);
+
+    /** Why the last write, erase or apply failed; empty after a success. */
     const QString &errorString() const { return m_error; }
 
 private:
