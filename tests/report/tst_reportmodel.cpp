@@ -199,6 +199,13 @@ void tst_ReportModel::namesAreUniqueWithinTheOwner()
     detail->destroyElement(a);
     b->setName(QStringLiteral("fielddata3"));
     QCOMPARE(b->name(), QStringLiteral("fielddata3"));
+    // So can a name given up by a rename; the new name is taken.
+    ReportElement *c = detail->addElement(ElementKind::Label);
+    QVERIFY_THROWS_EXCEPTION(TabulonError, c->setName(QStringLiteral("fielddata3")));
+    c->setName(QStringLiteral("columnfooter3"));
+    QCOMPARE(footer->namedElement(QStringLiteral("fielddata3")), b);
+    QCOMPARE(footer->namedElement(QStringLiteral("columnfooter3")), nullptr);
+    QCOMPARE(detail->namedElement(QStringLiteral("columnfooter3")), c);
 }
 
 void tst_ReportModel::elementIndexOutOfBounds()
