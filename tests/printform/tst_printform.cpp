@@ -1,5 +1,6 @@
 #include "printqueue.h"
 #include "printunit.h"
+#include "reportbuilder.h"
 #include "reportfixture.h"
 #include "systemprinter.h"
 #include "tabulonerror.h"
@@ -58,28 +59,12 @@ void compose(Tprintform *form, DataSet *table)
     number->OnPrint = [form](ReportElement *e, QString &v) { form->QRLabelPrint1(e, v); };
 }
 
-/** Adds a text box, not auto-sized. */
+/** A text box of the table, not auto-sized. */
 ReportElement *cell(Band *band, ElementKind kind, int left, int top, int width, const QString &caption = QString())
 {
-    ReportElement *e = band->addElement(kind);
-    e->setAutoSize(false);
-    e->setLeft(left);
-    e->setTop(top);
-    e->setWidth(width);
-    e->setHeight(28);
-    e->setFont(arial(10));
+    ReportElement *e = fixture::addText(band, kind, left, top, width, 28, arial(10));
     e->setCaption(caption);
     return e;
-}
-
-void rule(Band *band, ShapeKind kind, int left, int top, int width, int height)
-{
-    ReportElement *e = band->addElement(ElementKind::Shape);
-    e->setShape(kind);
-    e->setLeft(left);
-    e->setTop(top);
-    e->setWidth(width);
-    e->setHeight(height);
 }
 
 /**
@@ -105,15 +90,15 @@ void composeWithHeader(Tprintform *form, DataSet *table, int headerLines)
     for (Band *band : {form->DetailBand1, form->TitleBand1, form->ColumnHeaderBand1}) {
         const int top = band == form->TitleBand1 ? T - H : 0;
         for (int x : {0, 49, 255})
-            rule(band, ShapeKind::VertLine, x, top, 1, H);
+            fixture::addRule(band, ShapeKind::VertLine, x, top, 1, H);
         if (band != form->DetailBand1) {
             cell(band, ElementKind::Label, 6, top + 2, 40, u"No."_qs);
             cell(band, ElementKind::Label, 52, top + 2, 200, u"Name"_qs);
-            rule(band, ShapeKind::Rectangle, 0, top, 256, 3);
-            rule(band, ShapeKind::Rectangle, 0, top + H - 4, 256, 3);
+            fixture::addRule(band, ShapeKind::Rectangle, 0, top, 256, 3);
+            fixture::addRule(band, ShapeKind::Rectangle, 0, top + H - 4, 256, 3);
         }
     }
-    rule(form->DetailBand1, ShapeKind::HorzLine, 0, H - 2, 256, 2);
+    fixture::addRule(form->DetailBand1, ShapeKind::HorzLine, 0, H - 2, 256, 2);
     for (int m = 0; m < headerLines; ++m) {
         ReportElement *line = form->TitleBand1->addElement(ElementKind::Label);
         line->setName(u"qrtitle%1"_qs.arg(m));
@@ -125,7 +110,7 @@ void composeWithHeader(Tprintform *form, DataSet *table, int headerLines)
     }
     ReportElement *qrpage = label(form->PageFooterBand1, u"qrpage"_qs, u"F.B. Page(1)"_qs, 7);
     qrpage->OnPrint = [form](ReportElement *e, QString &v) { form->QRLabelPrint(e, v); };
-    rule(form->PageFooterBand1, ShapeKind::Rectangle, 0, 5, 259, 2);
+    fixture::addRule(form->PageFooterBand1, ShapeKind::Rectangle, 0, 5, 259, 2);
     ReportElement *pageNumber = label(form->PageHeaderBand1, u"qrpageheader"_qs, QString());
     pageNumber->setAlignment(TextAlignment::Right);
     pageNumber->setAlignToBand(true);
