@@ -85,13 +85,13 @@ ReportElement *addBandLabel(Band *band, const QString &name, TextAlignment align
     return label;
 }
 
-/** Makes room for one more title line at the top of the band: the band grows and everything moves down. */
-void pushTitleDown(Band *title)
+/** Makes room for more title lines at the top of the band: the band grows and everything moves down. */
+void pushTitleDown(Band *title, int lines = 1)
 {
-    title->setHeight(title->height() + 25);
+    title->setHeight(title->height() + 25 * lines);
     for (int i = 0; i < title->elementCount(); ++i) {
         ReportElement *e = title->element(i);
-        e->setTop(e->top() + 25);
+        e->setTop(e->top() + 25 * lines);
     }
 }
 
@@ -575,12 +575,16 @@ void Tprintoptions::addPageElements()
     }
     if (const Tsetup *setup = currentSetup(); setup && !setup->reportheader->toPlainText().trimmed().isEmpty()) {
         const QStringList lines = setup->reportheader->lines();
+        // Each label added at the top pushes what is there down: all pushes at
+        // once, and each label straight to where the later ones leave it.
+        int above = int(std::count_if(lines.cbegin(), lines.cend(), [](const QString &l) { return !l.isEmpty(); }));
+        pushTitleDown(form->TitleBand1, above);
         for (int m = int(lines.size()) - 1; m >= 0; --m) {
             if (lines.at(m).isEmpty())
                 continue;
-            pushTitleDown(form->TitleBand1);
-            addBandLabel(form->TitleBand1, QStringLiteral("qrtitle") + QString::number(m), TextAlignment::Center,
-                         arial(14, true), lines.at(m).trimmed());
+            ReportElement *label = addBandLabel(form->TitleBand1, QStringLiteral("qrtitle") + QString::number(m),
+                                                TextAlignment::Center, arial(14, true), lines.at(m).trimmed());
+            label->setTop(label->top() + 25 * --above);
         }
     }
 }

@@ -1,14 +1,20 @@
 #include "printqueue.h"
 #include "printunit.h"
+#include "reportbuilder.h"
 #include "reportfixture.h"
 #include "systemprinter.h"
 #include "tabulonerror.h"
 #include "tabulontest.h"
 
 #include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+
+Q_DECLARE_METATYPE(Orientation)
 
 namespace {
 
@@ -53,6 +59,74 @@ void compose(Tprintform *form, DataSet *table)
     number->OnPrint = [form](ReportElement *e, QString &v) { form->QRLabelPrint1(e, v); };
 }
 
+/** A text box of the table, not auto-sized. */
+ReportElement *cell(Band *band, ElementKind kind, int left, int top, int width, const QString &caption = QString())
+{
+    ReportElement *e = fixture::addText(band, kind, left, top, width, 28, arial(10));
+    e->setCaption(caption);
+    return e;
+}
+
+/**
+ * Fills the form as a composition with report header lines does: a table of
+ * row number and name, the first page's headings at the bottom of the title
+ * band, and above them one centred line per header line, 25 pixels apart.
+ */
+void composeWithHeader(Tprintform *form, DataSet *table, int headerLines)
+{
+    form->QuickRep1->setDataSet(table);
+    const int H = form->DetailBand1->height();
+    form->TitleBand1->setHeight(40 + 25 * headerLines);
+    const int T = form->TitleBand1->height();
+    form->ColumnHeaderBand1->setHeight(H);
+    form->PageHeaderBand1->setHeight(H + 10);
+    form->PageFooterBand1->setHeight(H + 10);
+
+    ReportElement *number = cell(form->DetailBand1, ElementKind::SysData, 6, 1, 40);
+    number->setName(u"fielddata_1"_qs);
+    ReportElement *name = cell(form->DetailBand1, ElementKind::DBText, 52, 1, 200);
+    name->setName(u"fielddata2"_qs);
+    name->setDataField(u"Common_Name"_qs);
+    for (Band *band : {form->DetailBand1, form->TitleBand1, form->ColumnHeaderBand1}) {
+        const int top = band == form->TitleBand1 ? T - H : 0;
+        for (int x : {0, 49, 255})
+            fixture::addRule(band, ShapeKind::VertLine, x, top, 1, H);
+        if (band != form->DetailBand1) {
+            cell(band, ElementKind::Label, 6, top + 2, 40, u"No."_qs);
+            cell(band, ElementKind::Label, 52, top + 2, 200, u"Name"_qs);
+            fixture::addRule(band, ShapeKind::Rectangle, 0, top, 256, 3);
+            fixture::addRule(band, ShapeKind::Rectangle, 0, top + H - 4, 256, 3);
+        }
+    }
+    fixture::addRule(form->DetailBand1, ShapeKind::HorzLine, 0, H - 2, 256, 2);
+    for (int m = 0; m < headerLines; ++m) {
+        ReportElement *line = form->TitleBand1->addElement(ElementKind::Label);
+        line->setName(u"qrtitle%1"_qs.arg(m));
+        line->setTop(2 + 25 * m);
+        line->setFont(arial(14, true));
+        line->setCaption(u"Header line %1"_qs.arg(m));
+        line->setAlignment(TextAlignment::Center);
+        line->setAlignToBand(true);
+    }
+    ReportElement *qrpage = label(form->PageFooterBand1, u"qrpage"_qs, u"F.B. Page(1)"_qs, 7);
+    qrpage->OnPrint = [form](ReportElement *e, QString &v) { form->QRLabelPrint(e, v); };
+    fixture::addRule(form->PageFooterBand1, ShapeKind::Rectangle, 0, 5, 259, 2);
+    ReportElement *pageNumber = label(form->PageHeaderBand1, u"qrpageheader"_qs, QString());
+    pageNumber->setAlignment(TextAlignment::Right);
+    pageNumber->setAlignToBand(true);
+    pageNumber->OnPrint = [form](ReportElement *e, QString &v) { form->QRLabelPrint1(e, v); };
+}
+
+/** How often each match of pattern's first group occurs in text. */
+QHash<QString, int> occurrences(const QString &text, const QString &pattern)
+{
+    QHash<QString, int> count;
+    auto it = QRegularExpression(pattern).globalMatch(text);
+    while (it.hasNext())
+        ++count[it.next().captured(1)];
+    return count;
+}
+
 } // namespace
 
 class tst_Printform : public QObject
@@ -68,6 +142,8 @@ private slots:
     void plainPreviewWindow();
     void errorOnTheWorkerIsShown();
     void formDestroyedWhileProducing();
+    void tallTitleLosesNoRecord_data();
+    void tallTitleLosesNoRecord();
 
 private:
     QTemporaryDir m_dir;
@@ -276,6 +352,61 @@ void tst_Printform::formDestroyedWhileProducing()
     const int after = calls.load();
     QTest::qWait(50);
     QCOMPARE(calls.load(), after); // nothing runs for the destroyed form
+}
+
+void tst_Printform::tallTitleLosesNoRecord_data()
+{
+    QTest::addColumn<Orientation>("orientation");
+    QTest::addColumn<int>("headerLines");
+    // From no header to one taller than a page in either orientation: the
+    // title band alone runs into the footer from 39 lines in portrait and 26
+    // in landscape, and leaves no room for a record from 38 and 25.
+    for (const Orientation orientation : {Orientation::Portrait, Orientation::Landscape})
+        for (int lines = 0; lines <= 60; ++lines)
+            QTest::addRow("%s, %d lines", orientation == Orientation::Portrait ? "portrait" : "landscape", lines)
+                << orientation << lines;
+}
+
+void tst_Printform::tallTitleLosesNoRecord()
+{
+    QFETCH(Orientation, orientation);
+    QFETCH(int, headerLines);
+    if (QStandardPaths::findExecutable(u"pdftotext"_qs).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    auto table = fixture::openTable(m_dir.filePath(u"10"_qs));
+    std::unique_ptr<Tprintform> form(Application::instance()->createForm<Tprintform>());
+    form->QuickRep1->page().setOrientation(orientation);
+    composeWithHeader(form.get(), table.get(), headerLines);
+    ReportPrinter *printer = form->QuickRep1->prepare();
+    const QString pdf = m_dir.filePath(u"tall.pdf"_qs);
+    QVERIFY2(printer->exportPdf(pdf), qPrintable(printer->errorString()));
+
+    // Every record and every header line once in the PDF's text.
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_qs, {pdf, u"-"_qs});
+    QVERIFY(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QHash<QString, int> fish = occurrences(text, u"\\b(Fish \\d+)\\b"_qs);
+    QCOMPARE(fish.size(), 10);
+    for (int i = 1; i <= 10; ++i)
+        QVERIFY2(fish.value(u"Fish %1"_qs.arg(i)) == 1, qPrintable(u"Fish %1"_qs.arg(i)));
+    const QHash<QString, int> header = occurrences(text, u"\\b(Header line \\d+)\\b"_qs);
+    QCOMPARE(header.size(), headerLines);
+    for (int m = 0; m < headerLines; ++m)
+        QCOMPARE(header.value(u"Header line %1"_qs.arg(m)), 1);
+
+    // Nothing prints over anything else, and nothing leaves the printable area.
+    const QRect area = form->QuickRep1->page().printableRect();
+    for (int k = 1; k <= printer->pageCount(); ++k) {
+        const QList<PageText> texts = printer->page(k).texts();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const PageText &a = texts.at(i);
+            QVERIFY2(area.contains(a.box), qPrintable(u"page %1: %2 outside"_qs.arg(k).arg(a.text)));
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!a.box.intersects(texts.at(j).box),
+                         qPrintable(u"page %1: %2 over %3"_qs.arg(k).arg(a.text, texts.at(j).text)));
+        }
+    }
 }
 
 TABULON_TEST_MAIN(tst_Printform)

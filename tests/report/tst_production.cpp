@@ -113,6 +113,8 @@ private slots:
     void endingEarly_data();
     void endingEarly();
     void compressionKeepsTheList();
+    void detailTallerThanThePage();
+    void noRoomBelowTheRepeatingBands();
 
 private:
     QTemporaryDir m_dir;
@@ -505,6 +507,71 @@ void tst_Production::compressionKeepsTheList()
         QCOMPARE(packed[i].shapes().size(), plain[i].shapes().size());
         QCOMPARE(packed[i].compressed(false).encoded(), plain[i].encoded());
     }
+}
+
+void tst_Production::detailTallerThanThePage()
+{
+    // A detail band of 1,500 pixels on a page with room for 1,007: each
+    // record runs over two pages, the name on the first, the category and
+    // the rest of the rule on the second.
+    auto table = fixture::openTable(m_dir.filePath(u"small"_qs));
+    Report report;
+    report.setDataSet(table.get());
+    Band *detail = report.addBand(BandType::Detail);
+    Band *footer = report.addBand(BandType::PageFooter);
+    detail->setHeight(1500);
+    footer->setHeight(40);
+    ReportElement *name = fixture::addText(detail, ElementKind::DBText, 10, 10, 200, 28, fixture::arial(10));
+    name->setDataField(u"Common_Name"_qs);
+    ReportElement *category = fixture::addText(detail, ElementKind::DBText, 10, 1200, 200, 28, fixture::arial(10));
+    category->setDataField(u"Category"_qs);
+    fixture::addRule(detail, ShapeKind::VertLine, 300, 0, 1, 1500);
+    fixture::addText(footer, ElementKind::Label, 10, 5, 200, 28, fixture::arial(10))->setCaption(u"FOOTER"_qs);
+
+    producer::Result result;
+    const std::vector<Page> pages = produceHere(report, &result);
+    QVERIFY2(result.complete, qPrintable(result.error));
+    QCOMPARE(result.records, 67);
+    QCOMPARE(int(pages.size()), 2 * 67);
+    const QRect area = report.page().printableRect();
+    const int footerTop = area.bottom() + 1 - 40;
+    const QStringList categories{u"Reef"_qs, u"Deep"_qs, u"Shore"_qs, u"Open sea"_qs, u"River"_qs};
+    for (size_t k = 0; k < pages.size(); ++k) {
+        const int record = int(k / 2) + 1;
+        const QStringList texts = pages[k].textStrings();
+        // Each part of a record once, on its own page.
+        if (k % 2 == 0)
+            QCOMPARE(texts, (QStringList{u"Fish %1"_qs.arg(record), u"FOOTER"_qs}));
+        else if (record < 67)
+            QCOMPARE(texts, (QStringList{categories.at(record % 5), u"FOOTER"_qs}));
+        else
+            QCOMPARE(texts, QStringList{categories.at(record % 5)}); // the last page has no footer
+        for (const PageText &t : pages[k].texts())
+            if (t.text != u"FOOTER"_qs)
+                QVERIFY2(t.box.bottom() < footerTop, qPrintable(t.text));
+        int ruleLength = 0;
+        for (const PageShape &shape : pages[k].shapes()) {
+            QVERIFY(shape.rect.bottom() <= footerTop);
+            ruleLength += shape.rect.height();
+        }
+        QVERIFY(ruleLength > 0); // the rule runs on both pages
+    }
+}
+
+void tst_Production::noRoomBelowTheRepeatingBands()
+{
+    // A page header and footer that fill the page leave no place for a record:
+    // the production says so rather than printing records over them.
+    auto table = fixture::openTable(m_dir.filePath(u"small"_qs));
+    Report report;
+    fixture::ReportBands b = fixture::buildFishReport(report, table.get());
+    report.setFirstPageHeader(true);
+    b.pageHeader->setHeight(1000);
+    producer::Result result;
+    produceHere(report, &result);
+    QVERIFY(!result.complete);
+    QCOMPARE(result.error, u"The page header, column header and page footer leave no room on the page for the "
+                           "rest of the report."_qs);
 }
 
 TABULON_TEST_MAIN(tst_Production)

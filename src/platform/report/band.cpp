@@ -52,6 +52,7 @@ void Band::destroyElement(int index)
 {
     ReportElement *e = element(index);
     m_elements.erase(m_elements.begin() + index);
+    forgetName(e);
     delete e;
 }
 
@@ -61,5 +62,27 @@ void Band::destroyElement(ReportElement *element)
     if (it == m_elements.end())
         return;
     m_elements.erase(it);
+    forgetName(element);
     delete element;
+}
+
+ReportElement *Band::namedElement(const QString &name) const
+{
+    ReportElement *e = m_names.value(name, nullptr);
+    return e && e->objectName() == name ? e : nullptr;
+}
+
+void Band::renameElement(ReportElement *element, const QString &oldName, const QString &newName)
+{
+    if (!oldName.isEmpty() && m_names.value(oldName, nullptr) == element)
+        m_names.remove(oldName);
+    if (!newName.isEmpty())
+        m_names.insert(newName, element);
+}
+
+void Band::forgetName(ReportElement *element)
+{
+    const QString name = element->objectName();
+    if (!name.isEmpty() && m_names.value(name, nullptr) == element)
+        m_names.remove(name);
 }

@@ -3,6 +3,7 @@
 #include "reportelement.h"
 
 #include <QFont>
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -46,6 +47,8 @@ public:
     void destroyElement(int index);
     /** Destroys the element, when it belongs to this band. */
     void destroyElement(ReportElement *element);
+    /** The element of this band named name, or nullptr (found in an index of names, not searched). */
+    ReportElement *namedElement(const QString &name) const;
 
     /**
      * Before-print event: called on the producing thread before the band prints,
@@ -56,7 +59,11 @@ public:
 
 private:
     friend class Report;
+    friend class ReportElement;
     Band(BandType type, Report *report);
+    /** Keeps the index when element's name changes from oldName to newName. */
+    void renameElement(ReportElement *element, const QString &oldName, const QString &newName);
+    void forgetName(ReportElement *element);
     ~Band() override;
 
     BandType m_type;
@@ -65,4 +72,5 @@ private:
     QFont m_font;
     bool m_fontSet = false;
     std::vector<ReportElement *> m_elements;
+    QHash<QString, ReportElement *> m_names;
 };

@@ -4,6 +4,7 @@
 #include "tabulonerror.h"
 #include "textshaper.h"
 
+#include <climits>
 #include <cmath>
 
 namespace producer {
@@ -151,6 +152,7 @@ std::unique_ptr<Plan> makePlan(const Report &report)
                 }
                 plan->expressions.push_back(ep.expression);
             }
+            bp.stretches = bp.stretches || (ep.kind != ElementKind::Shape && ep.autoStretch && ep.wordWrap);
             bp.elements.push_back(std::move(ep));
         }
         // Shapes that overlap no text may be drawn before the band's texts, all
@@ -245,7 +247,7 @@ public:
                 finishPage(false);
                 startPage();
             }
-            m_y += emitBand(summary, m_y);
+            placeBand(summary);
         }
         finishPage(true);
         result.complete = true;
@@ -280,18 +282,31 @@ private:
         return print;
     }
 
+    /**
+     * Begins a page: the page header and the column header where their events
+     * let them print, and on page 1 the title between them. A title taller than
+     * the room on the page continues on the next pages (placeBand), which then
+     * begin as every page does; this page's own start is then complete.
+     */
     void startPage()
     {
         setPageNumber(m_page + 1);
         m_y = m_plan.printable.top();
         if (m_page > 1 || m_plan.firstPageHeader)
             printAtTop(band(BandType::PageHeader));
-        if (m_page == 1)
-            printAtTop(band(BandType::Title));
+        if (m_page == 1) {
+            BandPlan &title = band(BandType::Title);
+            if (title.present && beforePrint(title)) {
+                placeBand(title);
+                if (m_page != 1)
+                    return;
+            }
+        }
         printAtTop(band(BandType::ColumnHeader));
         m_contentTop = m_y;
     }
 
+    /** A band that repeats at the top of every page: never split, since it would repeat on the next page too. */
     void printAtTop(BandPlan &b)
     {
         if (!b.present || !beforePrint(b))
@@ -327,8 +342,152 @@ private:
         ++m_detailNo;
         for (auto &e : m_plan.expressions)
             e->accumulate(m_record);
-        m_y += emitBand(detail, m_y);
+        placeBand(detail);
     }
+
+    /**
+     * Prints a band that flows with the content (title, detail, summary) at
+     * m_y and moves m_y below it. A band that does not fit in the room left
+     * above the page footer is cut into pieces, each continuing at the top of
+     * the next page's content: a cut never runs through an element that
+     * could go whole on the next page, so each element prints once and
+     * nothing prints over the footer. Only an element taller than a page's
+     * whole room is itself cut (a text keeps the lines that fit).
+     */
+    void placeBand(BandPlan &b)
+    {
+        if (!b.stretches && m_y + b.height <= m_footerTop) {
+            m_y += emitBand(b, m_y);
+            return;
+        }
+        const int height = prepareBand(b);
+        if (m_y + height <= m_footerTop) {
+            emitPrepared(b, m_y);
+            m_y += height;
+            return;
+        }
+        int start = 0; // band coordinate at the top of this page's piece
+        while (true) {
+            const int room = m_footerTop - m_y;
+            if (room <= 0)
+                throw TabulonError(QStringLiteral("The page header, column header and page footer leave no room "
+                                                  "on the page for the rest of the report."));
+            if (start + room >= height) {
+                emitPiece(start, INT_MAX, m_y);
+                m_y += height - start;
+                return;
+            }
+            // Cut above every element that crosses the page's end and could go
+            // whole on the next page; moving the cut up may bring others across.
+            int cut = start + room;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const Prepared &item : m_prepared) {
+                    if (item.top > start && item.top < cut && item.bottom > cut) {
+                        cut = item.top;
+                        moved = true;
+                    }
+                }
+            }
+            emitPiece(start, cut, m_y);
+            start = cut;
+            finishPage(false);
+            startPage();
+        }
+    }
+
+    /** One element of a band about to print, in band coordinates. */
+    struct Prepared
+    {
+        const ElementPlan *element = nullptr;
+        QString text;
+        int left = 0;
+        int width = 0;
+        int top = 0;
+        int boxHeight = 0;
+        int bottom = 0; // lowest pixel it may draw on
+    };
+
+    /**
+     * The band's texts as they print now (print events run here, once),
+     * placed and measured; returns the band's height with its stretched texts.
+     */
+    int prepareBand(BandPlan &b)
+    {
+        m_prepared.clear();
+        int height = b.height;
+        for (ElementPlan &e : b.elements) {
+            Prepared item;
+            item.element = &e;
+            item.left = e.left;
+            item.width = e.width;
+            item.top = e.top;
+            item.boxHeight = e.height;
+            if (e.kind != ElementKind::Shape) {
+                item.text = textOf(e);
+                if (e.onPrint)
+                    e.onPrint(e.source, item.text);
+                if (e.kind == ElementKind::Expr && e.resetAfterPrint && e.expression)
+                    e.expression->reset();
+                placeText(e, item.text, item.left, item.width, item.boxHeight);
+                if (e.autoStretch && e.wordWrap && !item.text.isEmpty())
+                    height = std::max(height, e.top + item.boxHeight);
+                // The first line prints even when the box is lower than the line.
+                const double line = textshaper::metrics(e.font).lineHeight();
+                item.bottom = e.top + std::max(item.boxHeight, int(std::ceil(line)));
+            } else {
+                item.bottom = e.top + e.height;
+            }
+            m_prepared.push_back(std::move(item));
+        }
+        return height;
+    }
+
+    /** The prepared band whole, with its top at y, drawn as emitBand() draws it. */
+    void emitPrepared(const BandPlan &b, int y)
+    {
+        if (b.hasStamp)
+            m_builder.addStamp(m_stamps[size_t(int(b.type))], QPoint(0, y));
+        for (const Prepared &item : m_prepared) {
+            const ElementPlan &e = *item.element;
+            if (e.kind == ElementKind::Shape) {
+                if (!e.inStamp)
+                    addShape(e, y);
+            } else if (!item.text.isEmpty()) {
+                addPreparedText(item, y, item.boxHeight);
+            }
+        }
+    }
+
+    /**
+     * The piece [from, to) of the prepared band with from at y: the elements
+     * that begin in it, and the parts of shapes that run through it. A text
+     * begun in an earlier piece is not printed again.
+     */
+    void emitPiece(int from, int to, int y)
+    {
+        const int dy = y - from;
+        for (const Prepared &item : m_prepared) {
+            const ElementPlan &e = *item.element;
+            if (e.kind == ElementKind::Shape) {
+                const int top = std::max(item.top, from);
+                const int bottom = std::min(item.bottom, to);
+                if (e.shape == ShapeKind::HorzLine) {
+                    // A horizontal line prints on the piece that holds its middle.
+                    const double middle = item.top + e.height / 2.0;
+                    if (middle >= from && middle < to)
+                        addShape(e, QRect(e.left, item.top + dy, e.width, e.height));
+                } else if (bottom > top || (item.top >= from && item.top < to)) {
+                    addShape(e, QRect(e.left, top + dy, e.width, std::max(bottom - top, 0)));
+                }
+                continue;
+            }
+            if (item.text.isEmpty() || item.top < from || item.top >= to)
+                continue;
+            addPreparedText(item, dy, int(std::min<qint64>(item.boxHeight, qint64(to) - item.top)));
+        }
+    }
+
 
     QString textOf(ElementPlan &e)
     {
@@ -374,9 +533,12 @@ private:
         }
     }
 
-    void addShape(const ElementPlan &e, int y)
+    void addShape(const ElementPlan &e, int y) { addShape(e, QRect(e.left, y + e.top, e.width, e.height)); }
+
+    /** The shape drawn in place: box's left is band pixels, its top page pixels. */
+    void addShape(const ElementPlan &e, QRect box)
     {
-        const QRect box(m_plan.printable.left() + e.left, y + e.top, e.width, e.height);
+        box.translate(m_plan.printable.left(), 0);
         switch (e.shape) {
         case ShapeKind::Rectangle:
             m_builder.addRect(box, m_pen, Qt::white);
@@ -392,6 +554,42 @@ private:
             break;
         }
         }
+    }
+
+    /**
+     * Where a text prints in its band: an auto-sized element as wide as the
+     * text (placed again when aligned to the band), a stretching one as high
+     * as its lines.
+     */
+    void placeText(const ElementPlan &e, const QString &text, int &left, int &width, int &boxHeight)
+    {
+        if (e.autoSize) {
+            width = int(std::ceil(textshaper::textWidth(e.font, text) - 0.01));
+            if (e.alignToBand) {
+                if (e.alignment == TextAlignment::Right)
+                    left = m_plan.bandWidth - width;
+                else if (e.alignment == TextAlignment::Center)
+                    left = (m_plan.bandWidth - width) / 2;
+                else
+                    left = 0;
+            }
+        }
+        if (e.autoStretch && e.wordWrap && !text.isEmpty()) {
+            m_lines.clear();
+            const auto &fm = textshaper::metrics(e.font);
+            if (fm.isSimple(text)) {
+                textshaper::layoutSimple(fm, text, QRectF(0, 0, width, 1e6), textshaper::HAlign::Left, true, m_lines);
+                boxHeight = std::max(boxHeight, int(std::ceil(m_lines.size() * fm.lineHeight())));
+            }
+        }
+    }
+
+    /** A prepared text with its band's top at bandY, in a box boxHeight high. */
+    void addPreparedText(const Prepared &item, int bandY, int boxHeight)
+    {
+        const ElementPlan &e = *item.element;
+        m_builder.addText(QRect(m_plan.printable.left() + item.left, bandY + item.top, item.width, boxHeight), item.text,
+                          e.fontIndex, alignmentFlags(e.alignment), e.wordWrap);
     }
 
     /** Draws the band's elements with its top at y; returns the height it took. */
@@ -414,27 +612,10 @@ private:
                 e.expression->reset();
             int left = e.left;
             int width = e.width;
-            if (e.autoSize) {
-                width = int(std::ceil(textshaper::textWidth(e.font, text) - 0.01));
-                if (e.alignToBand) {
-                    if (e.alignment == TextAlignment::Right)
-                        left = m_plan.bandWidth - width;
-                    else if (e.alignment == TextAlignment::Center)
-                        left = (m_plan.bandWidth - width) / 2;
-                    else
-                        left = 0;
-                }
-            }
             int boxHeight = e.height;
-            if (e.autoStretch && e.wordWrap && !text.isEmpty()) {
-                m_lines.clear();
-                const auto &fm = textshaper::metrics(e.font);
-                if (fm.isSimple(text)) {
-                    textshaper::layoutSimple(fm, text, QRectF(0, 0, width, 1e6), textshaper::HAlign::Left, true, m_lines);
-                    boxHeight = std::max(boxHeight, int(std::ceil(m_lines.size() * fm.lineHeight())));
-                }
+            placeText(e, text, left, width, boxHeight);
+            if (e.autoStretch && e.wordWrap && !text.isEmpty())
                 height = std::max(height, e.top + boxHeight);
-            }
             if (text.isEmpty())
                 continue;
             m_builder.addText(QRect(x0 + left, y + e.top, width, boxHeight), text, e.fontIndex,
@@ -452,6 +633,7 @@ private:
     const QString *m_cells = nullptr;
     Expression::VariableValue m_variables;
     std::vector<textshaper::SimpleLine> m_lines;
+    std::vector<Prepared> m_prepared;
     QPen m_pen{Qt::black, 1};
     std::array<int, 6> m_stamps{};
     int m_page = 0;

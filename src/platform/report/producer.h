@@ -63,6 +63,7 @@ struct BandPlan
     std::function<void(Band *, bool &)> beforePrint;
     std::vector<ElementPlan> elements;
     bool hasStamp = false;           // some shapes overlap no text and go in one stamp
+    bool stretches = false;          // a text may make the band taller than its height
 };
 
 /** How a data cell of the detail band is formatted; a record source may do it ahead. */

@@ -25,6 +25,38 @@ Report *ReportElement::report() const
     return m_band ? m_band->report() : nullptr;
 }
 
+namespace {
+
+/**
+ * Whether an object below parent other than self is named name. The elements
+ * of a band are looked up in its index of names rather than visited, so a
+ * report of thousands of elements is not walked for every name given.
+ */
+bool nameTakenBelow(const QObject *parent, const QString &name, const ReportElement *self)
+{
+    for (const QObject *child : parent->children()) {
+        if (child == self)
+            continue;
+        if (child->objectName() == name)
+            return true;
+        if (const Band *band = qobject_cast<const Band *>(child)) {
+            if (const ReportElement *e = band->namedElement(name); e && e != self)
+                return true;
+            continue; // a band's children are its elements
+        }
+        if (nameTakenBelow(child, name, self))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ReportElement::nameTaken(const QObject *root, const QString &name) const
+{
+    return root->objectName() == name || nameTakenBelow(root, name, this);
+}
+
 void ReportElement::setName(const QString &name)
 {
     if (name == objectName())
@@ -34,18 +66,11 @@ void ReportElement::setName(const QString &name)
         QObject *root = report();
         if (root && root->parent())
             root = root->parent();
-        if (root) {
-            bool clash = root->objectName() == name;
-            if (!clash) {
-                const auto found = root->findChildren<QObject *>(name);
-                for (QObject *o : found)
-                    if (o != this)
-                        clash = true;
-            }
-            if (clash)
-                throw TabulonError(QStringLiteral("A component named %1 already exists.").arg(name));
-        }
+        if (root && nameTaken(root, name))
+            throw TabulonError(QStringLiteral("A component named %1 already exists.").arg(name));
     }
+    if (m_band)
+        m_band->renameElement(this, objectName(), name);
     setObjectName(name);
 }
 

@@ -110,6 +110,7 @@ private:
     friend class Band;
     ReportElement(ElementKind kind, Band *band);
     void fitCaption();
+    bool nameTaken(const QObject *root, const QString &name) const;
 
     ElementKind m_kind;
     Band *m_band;
