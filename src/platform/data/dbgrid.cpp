@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSqlError>
-#include <QSqlTableModel>
+#include "tablemodel.h"
 
 #include <algorithm>
 
