@@ -223,7 +223,8 @@ void Table::doOpen()
                 type = fieldTypeFromDeclaration(declared.value(f.name()), hasAutoInc && f.name() == autoIncColumn);
             else
                 type = fieldTypeFromMetaType(f.metaType().id());
-            fields.push_back(std::make_unique<Field>(f.name(), type, i));
+            // The empty name is a name: never the null string that means "no field".
+            fields.push_back(std::make_unique<Field>(f.name().isNull() ? QStringLiteral("") : f.name(), type, i));
         }
 
         QStringList names;
