@@ -231,6 +231,17 @@ void Table::doOpen()
         for (const auto &f : fields)
             names.append(f->fieldName());
         auto model = std::make_unique<TableModel>(db, table, names);
+        // The model counts the table: that count serves recordCount() as well,
+        // taken with the versions read before it (a commit in between only
+        // makes the next recordCount() count again).
+        qint64 changes = -1, dataVersion = -1;
+        if (isSqlite(m_driverName)) {
+            QSqlQuery version(db);
+            if (version.exec(QStringLiteral("SELECT total_changes()")) && version.next())
+                changes = version.value(0).toLongLong();
+            if (version.exec(QStringLiteral("PRAGMA data_version")) && version.next())
+                dataVersion = version.value(0).toLongLong();
+        }
         if (!model->select()) {
             if (isUnreadableFile(model->lastError()))
                 fail(unreadableMessage(path, model->lastError()));
@@ -245,6 +256,11 @@ void Table::doOpen()
         }
         setFields(std::move(fields));
         m_model = std::move(model);
+        if (changes >= 0 && dataVersion >= 0) {
+            m_countCache = m_model->rowCount();
+            m_countChanges = changes;
+            m_countDataVersion = dataVersion;
+        }
     }
 }
 
