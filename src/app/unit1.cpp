@@ -14,6 +14,9 @@ namespace {
 constexpr int kClientWidth = 616;
 constexpr int kClientHeight = 348;
 constexpr int kPanelWidth = 194;
+// The pale captions of the panel's buttons get a dark outline (the heading's
+// brown), so that they read on every part of the picture in every state.
+const QColor kCaptionOutline(46, 22, 4);
 
 void setTextColor(QWidget *w, const QColor &color)
 {
@@ -85,6 +88,7 @@ TForm1::TForm1(QWidget *parent)
     TabulonButton1->setCursor(Qt::PointingHandCursor);
     TabulonButton1->setFont(ui::pixelFont(QStringLiteral("Times New Roman"), 19, true));
     setTextColor(TabulonButton1, ui::colorFromBGR(13619629));
+    TabulonButton1->setCaptionOutline(kCaptionOutline);
     TabulonButton1->setDbgrid(DBGrid1);
 
     SpeedButton1 = new TSpeedButton(Panel2);
@@ -95,6 +99,7 @@ TForm1::TForm1(QWidget *parent)
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setFont(ui::pixelFont(QStringLiteral("Times New Roman"), 24, true));
     setTextColor(SpeedButton1, ui::colorFromBGR(13619629));
+    SpeedButton1->setCaptionOutline(kCaptionOutline);
     SpeedButton1->OnClick = [this](QObject *sender) { SpeedButton1Click(sender); };
 
     // The panel fills the client height; the Close button keeps its distance to the bottom.

@@ -1,3 +1,4 @@
+#include "tablemodel.h"
 #include "tabulontest.h"
 #include "unit1.h"
 
@@ -6,8 +7,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSqlRecord>
-#include <QSqlTableModel>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 const QStringList kFields{QStringLiteral("Species No"),  QStringLiteral("Category"),
@@ -29,6 +31,8 @@ private slots:
     void resizingKeepsPanelAndCloseButton();
     void printButtonStartsAJobOnTheGrid();
     void closeButtonClosesTheWindow();
+    void panelButtonCaptionsReadInEveryState_data();
+    void panelButtonCaptionsReadInEveryState();
 
 private:
     TForm1 *createWindow();
@@ -98,9 +102,7 @@ void tst_GridWindow::sampleTableHoldsTwentyEightFishWithPictures()
     QCOMPARE(names, kFields);
     QCOMPARE(types, (std::vector<TFieldType>{ftInteger, ftString, ftString, ftString, ftFloat, ftFloat, ftMemo,
                                              ftGraphic}));
-    QSqlTableModel *m = t->model();
-    while (m->canFetchMore())
-        m->fetchMore();
+    TableModel *m = t->model();
     QSet<int> numbers;
     for (int r = 0; r < m->rowCount(); ++r) {
         const QSqlRecord rec = m->record(r);
@@ -231,3 +233,90 @@ void tst_GridWindow::closeButtonClosesTheWindow()
 
 TABULON_TEST_MAIN(tst_GridWindow)
 #include "tst_gridwindow.moc"
+
+namespace {
+
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+} // namespace
+
+void tst_GridWindow::panelButtonCaptionsReadInEveryState_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("state");
+    for (const char *button : {"TabulonButton1", "SpeedButton1"})
+        for (const char *state : {"normal", "hover", "pressed", "disabled"})
+            QTest::addRow("%s %s", button, state) << QString::fromLatin1(button) << QString::fromLatin1(state);
+}
+
+void tst_GridWindow::panelButtonCaptionsReadInEveryState()
+{
+    // The caption must stand out from what surrounds it on the panel's picture
+    // (at least 3:1, the contrast asked of large text), and no state may paint
+    // a face that hides the picture.
+    QFETCH(QString, button);
+    QFETCH(QString, state);
+    TForm1 *form = createWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    auto *b = form->findChild<TSpeedButton *>(button);
+    QVERIFY(b);
+    const QRect area = b->geometry();
+    b->hide();
+    const QImage picture = form->Panel2->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    b->show();
+
+    if (state == QLatin1String("hover")) {
+        b->setAttribute(Qt::WA_UnderMouse, true);
+        QTest::mouseMove(b, b->rect().center());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(b, &enter);
+    } else if (state == QLatin1String("pressed")) {
+        b->setDown(true);
+    } else if (state == QLatin1String("disabled")) {
+        b->setEnabled(false);
+    }
+    b->repaint();
+    const QImage shown = form->Panel2->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb caption = b->captionColor().rgb();
+
+    int changed = 0, captionPixels = 0;
+    double surround = 0;
+    int surroundCount = 0;
+    for (int y = 2; y < shown.height() - 2; ++y) {
+        for (int x = 2; x < shown.width() - 2; ++x) {
+            if (distance(shown.pixel(x, y), picture.pixel(x, y)) > 90)
+                ++changed;
+            if (distance(shown.pixel(x, y), caption) > 24)
+                continue;
+            ++captionPixels;
+            // What lies around the caption's strokes.
+            for (const QPoint d : {QPoint(-2, 0), QPoint(2, 0), QPoint(0, -2), QPoint(0, 2)}) {
+                const QRgb around = shown.pixel(x + d.x(), y + d.y());
+                if (distance(around, caption) > 60) {
+                    surround += luminance(QColor(around));
+                    ++surroundCount;
+                }
+            }
+        }
+    }
+    const int total = (shown.width() - 4) * (shown.height() - 4);
+    QVERIFY2(captionPixels > 40, qPrintable(QString::number(captionPixels)));
+    QVERIFY(surroundCount > 0);
+    const double contrast = (luminance(QColor(caption)) + 0.05) / (surround / surroundCount + 0.05);
+    const double ratio = contrast >= 1 ? contrast : 1 / contrast;
+    QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("contrast %1:1").arg(ratio, 0, 'f', 2)));
+    QVERIFY2(changed < total / 2, qPrintable(QStringLiteral("%1 of %2 pixels painted over").arg(changed).arg(total)));
+}

@@ -6,7 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlTableModel>
+#include "tablemodel.h"
 #include <QTemporaryDir>
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -92,6 +93,10 @@ private slots:
     void deleteAsksFirst();
     void untouchedNewRowIsDropped();
     void currentRowFollowsTheDataSet();
+    void lastRowOfALargeTableIsReachedAtOnce();
+    void valuesOfAnotherTypeShowAsStoredAndTheRowStillEdits();
+    void writeThatChangesNothingSaysWhy();
+    void fieldWithAnEmptyNameOpensAndEdits();
 };
 
 void tst_DBGrid::columnIndexOutOfBounds_data()
@@ -435,6 +440,162 @@ void tst_DBGrid::currentRowFollowsTheDataSet()
     QCOMPARE(f.table->recNo(), 2);
     f.table->first();
     QCOMPARE(f.grid->currentIndex().row(), 0);
+}
+
+namespace {
+
+/** A grid with one column per field on the table "name" of dir/name.db, made by the statements. */
+struct TableGrid
+{
+    TableGrid(const QString &name, const QStringList &statements)
+    {
+        path = dir.filePath(name + QStringLiteral(".db"));
+        error = fixture::exec(path, statements);
+        table = new Table(&window);
+        table->setObjectName(QStringLiteral("Table1"));
+        table->setDatabaseName(dir.path());
+        table->setTableName(name + QStringLiteral(".db"));
+        source = new DataSource(&window);
+        source->setDataSet(table);
+        grid = new DBGrid(&window);
+        grid->resize(600, 300);
+        window.resize(600, 300);
+        grid->setDataSource(source);
+    }
+    QString text(int row, int col) const { return grid->model()->data(grid->model()->index(row, col)).toString(); }
+    void type(int row, int col, const QString &text)
+    {
+        const QModelIndex at = grid->model()->index(row, col);
+        grid->setCurrentIndex(at);
+        grid->edit(at);
+        auto *line = qobject_cast<QLineEdit *>(grid->indexWidget(at));
+        QVERIFY(line);
+        line->clear();
+        QTest::keyClicks(line, text);
+    }
+
+    BoxRecorder boxes;
+    QTemporaryDir dir;
+    QString path;
+    QString error;
+    QWidget window;
+    Table *table;
+    DataSource *source;
+    DBGrid *grid;
+};
+
+} // namespace
+
+void tst_DBGrid::lastRowOfALargeTableIsReachedAtOnce()
+{
+    // The grid reads the rows it shows, not the table: Ctrl+End and the scroll
+    // bar's bottom are the last row, however large the table.
+    const int rows = 300000;
+    TableGrid g(QStringLiteral("big"),
+                {QStringLiteral("CREATE TABLE big (\"No\" INTEGER, \"Name\" VARCHAR(20))"),
+                 QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT %1) "
+                                "INSERT INTO big SELECT x, 'n' || x FROM c").arg(rows)});
+    QCOMPARE(g.error, QString());
+    g.table->open();
+    g.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.window));
+    g.grid->setFocus();
+    g.grid->setCurrentIndex(g.grid->model()->index(0, 0));
+
+    QTest::keyClick(g.grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(g.grid->currentIndex().row(), rows - 1);
+    QCOMPARE(g.text(rows - 1, 1), QStringLiteral("n%1").arg(rows));
+    QCOMPARE(g.table->recNo(), rows - 1);
+
+    QTest::keyClick(g.grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(g.grid->currentIndex().row(), 0);
+    QScrollBar *bar = g.grid->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(10);
+    const int lastShown = g.grid->rowAt(g.grid->viewport()->height() - 2);
+    QVERIFY2(lastShown == rows - 1 || (lastShown == -1 && g.grid->rowAt(0) > rows - 40),
+             qPrintable(QString::number(lastShown)));
+    QCOMPARE(g.text(rows - 1, 0), QString::number(rows));
+    QCOMPARE(g.text(rows / 2, 1), QStringLiteral("n%1").arg(rows / 2 + 1));
+    // Only what was shown was read.
+    QVERIFY2(g.table->model()->cachedRowCount() <= 20000, qPrintable(QString::number(g.table->model()->cachedRowCount())));
+}
+
+void tst_DBGrid::valuesOfAnotherTypeShowAsStoredAndTheRowStillEdits()
+{
+    // SQLite keeps what does not fit a column's type as it came: text in an
+    // INTEGER column, an infinite FLOAT. The grid shows it as stored.
+    TableGrid g(QStringLiteral("odd"),
+                {QStringLiteral("CREATE TABLE odd (\"N\" INTEGER, \"F\" FLOAT, \"S\" VARCHAR(9))"),
+                 QStringLiteral("INSERT INTO odd VALUES ('abc', 1e400, 'a')"),
+                 QStringLiteral("INSERT INTO odd VALUES ('12abc', -1e400, 'b')"),
+                 QStringLiteral("INSERT INTO odd VALUES (7, 'x1.5', 'c')")});
+    QCOMPARE(g.error, QString());
+    g.table->open();
+    QCOMPARE(g.text(0, 0), QStringLiteral("abc"));
+    QCOMPARE(g.text(0, 1), QStringLiteral("Inf"));
+    QCOMPARE(g.text(1, 0), QStringLiteral("12abc"));
+    QCOMPARE(g.text(1, 1), QStringLiteral("-Inf"));
+    QCOMPARE(g.text(2, 0), QStringLiteral("7"));
+    QCOMPARE(g.text(2, 1), QStringLiteral("x1.5"));
+    QCOMPARE(g.grid->model()->data(g.grid->model()->index(0, 0), Qt::EditRole).toString(), QStringLiteral("abc"));
+
+    // Another cell of such a row edits; the odd values stay as they are.
+    g.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.window));
+    g.grid->setFocus();
+    g.type(0, 2, QStringLiteral("z"));
+    g.grid->setCurrentIndex(g.grid->model()->index(1, 2));
+    QTest::qWait(20);
+    QCOMPARE(g.boxes.errors.join(QLatin1Char('\n')), QString());
+    QCOMPARE(fixture::rows(g.path, QStringLiteral("SELECT typeof(\"N\"), \"N\", \"S\" FROM odd ORDER BY rowid")),
+             (QStringList{QStringLiteral("text|abc|z"), QStringLiteral("text|12abc|b"),
+                          QStringLiteral("integer|7|c")}));
+}
+
+void tst_DBGrid::writeThatChangesNothingSaysWhy()
+{
+    // A row deleted behind the grid's back cannot be written: the user is told,
+    // the edit is not silently lost.
+    TableGrid g(QStringLiteral("gone"),
+                {QStringLiteral("CREATE TABLE gone (\"N\" INTEGER, \"S\" VARCHAR(9))"),
+                 QStringLiteral("INSERT INTO gone VALUES (1, 'a')"), QStringLiteral("INSERT INTO gone VALUES (2, 'b')")});
+    QCOMPARE(g.error, QString());
+    g.table->open();
+    g.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.window));
+    g.grid->setFocus();
+    QCOMPARE(g.text(0, 1), QStringLiteral("a"));
+    QCOMPARE(fixture::exec(g.path, {QStringLiteral("DELETE FROM gone WHERE \"N\" = 1")}), QString());
+    g.type(0, 1, QStringLiteral("z"));
+    g.grid->setCurrentIndex(g.grid->model()->index(1, 1));
+    QTRY_COMPARE(g.boxes.errors.size(), 1);
+    QVERIFY2(g.boxes.errors.at(0).contains(QLatin1String("no longer in the table")), qPrintable(g.boxes.errors.at(0)));
+}
+
+void tst_DBGrid::fieldWithAnEmptyNameOpensAndEdits()
+{
+    TableGrid g(QStringLiteral("blank"),
+                {QStringLiteral("CREATE TABLE blank (\"\" TEXT, \"N\" INTEGER)"),
+                 QStringLiteral("INSERT INTO blank VALUES ('one', 1)"), QStringLiteral("INSERT INTO blank VALUES ('two', 2)")});
+    QCOMPARE(g.error, QString());
+    g.table->open();
+    QVERIFY(g.table->active());
+    QCOMPARE(g.table->fields().size(), size_t(2));
+    QCOMPARE(g.table->fields().at(0)->fieldName(), QString());
+    QCOMPARE(g.grid->columns()->count(), 2);
+    QCOMPARE(g.grid->columns()->items(0)->title(), QString());
+    QCOMPARE(g.text(1, 0), QStringLiteral("two"));
+
+    g.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.window));
+    g.grid->setFocus();
+    g.type(0, 0, QStringLiteral("uno"));
+    g.grid->setCurrentIndex(g.grid->model()->index(1, 1));
+    QTest::qWait(20);
+    QCOMPARE(g.boxes.errors.join(QLatin1Char('\n')), QString());
+    QCOMPARE(fixture::rows(g.path, QStringLiteral("SELECT \"\", \"N\" FROM blank ORDER BY rowid")),
+             (QStringList{QStringLiteral("uno|1"), QStringLiteral("two|2")}));
 }
 
 TABULON_TEST_MAIN(tst_DBGrid)

@@ -5,7 +5,7 @@
 #include "tabulontest.h"
 
 #include <QFile>
-#include <QSqlTableModel>
+#include "tablemodel.h"
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -22,6 +22,7 @@ private slots:
     void namesAreQuotedAsIdentifiers();
     void readerReadsOnAnotherThreadWithItsOwnConnection();
     void readerRejectsUnknownField();
+    void fieldWithAnEmptyNameIsReadByName();
 };
 
 void tst_Table::openFindsTheTableInTheDatabaseDirectory()
@@ -61,7 +62,9 @@ void tst_Table::openFailures_data()
     QTest::addColumn<QString>("message"); // a part of the error's message
 
     QTest::newRow("missing file") << "" << "fish.db" << "Table does not exist";
-    QTest::newRow("not a database") << "garbage" << "fish.db" << "fish.db";
+    QTest::newRow("not a database") << "garbage" << "fish.db" << "fish.db is not a readable database";
+    QTest::newRow("truncated") << "truncated" << "fish.db" << "fish.db is not a readable database";
+    QTest::newRow("header only") << "header only" << "fish.db" << "fish.db is not a readable database";
     QTest::newRow("no such table in the file") << "other table" << "fish.db" << "Table fish not found";
     QTest::newRow("no table name") << "" << "" << "Missing TableName";
 }
@@ -78,6 +81,15 @@ void tst_Table::openFailures()
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
+    } else if (setup == QLatin1String("truncated") || setup == QLatin1String("header only")) {
+        // A table of some size cut short, as a broken copy leaves it.
+        QStringList statements{QStringLiteral("CREATE TABLE fish (\"No\" INTEGER, \"Name\" VARCHAR(40))"),
+                               QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 5000) "
+                                              "INSERT INTO fish SELECT x, 'fish number ' || x FROM c")};
+        QCOMPARE(fixture::exec(path, statements), QString());
+        QFile f(path);
+        QVERIFY(f.size() > 16384);
+        QVERIFY(f.resize(setup == QLatin1String("truncated") ? f.size() / 2 : 60));
     } else if (setup == QLatin1String("other table")) {
         QCOMPARE(fixture::exec(path, {QStringLiteral("CREATE TABLE other (a INTEGER)")}), QString());
     }
@@ -262,6 +274,27 @@ void tst_Table::readerRejectsUnknownField()
     QVERIFY(!reader.isOpen());
     QCOMPARE(reader.errorString(), QStringLiteral("Field 'Nope' not found"));
     QVERIFY(!reader.next());
+}
+
+void tst_Table::fieldWithAnEmptyNameIsReadByName()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blank.db"));
+    QCOMPARE(fixture::exec(path, {QStringLiteral("CREATE TABLE blank (\"\" TEXT, \"N\" INTEGER)"),
+                                  QStringLiteral("INSERT INTO blank VALUES ('one', 1)")}),
+             QString());
+    Table table;
+    table.setDatabaseName(dir.path());
+    table.setTableName(QStringLiteral("blank.db"));
+    table.open();
+    QCOMPARE(table.recordCount(), 1);
+    QVERIFY(table.findField(QString()));
+    QCOMPARE(table.findField(QString())->dataType(), ftString);
+    RecordReader reader(table.snapshot(), {QStringLiteral("N"), QString()});
+    QVERIFY2(reader.isOpen(), qPrintable(reader.errorString()));
+    QVERIFY(reader.next());
+    QCOMPARE(reader.value(0).toInt(), 1);
+    QCOMPARE(reader.value(1).toString(), QStringLiteral("one"));
 }
 
 TABULON_TEST_MAIN(tst_Table)

@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "recordreader.h"
+#include "tablemodel.h"
 #include "tabulonerror.h"
 
 #include <QAtomicInteger>
@@ -12,7 +13,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSqlTableModel>
 
 DataSet::DataSet(QObject *parent)
     : QObject(parent)
@@ -98,6 +98,20 @@ bool isSqlite(const QString &driver)
 {
     return driver.startsWith(QLatin1String("QSQLITE"));
 }
+
+/** True when the embedded engine says the file is no database or a damaged one. */
+bool isUnreadableFile(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 /* SQLITE_CORRUPT */ || code == 26 /* SQLITE_NOTADB */);
+}
+
+QString unreadableMessage(const QString &path, const QSqlError &error)
+{
+    return QStringLiteral("%1 is not a readable database:\n%2")
+        .arg(QDir::toNativeSeparators(path), error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
 } // namespace
 
 Table::Table(QObject *parent)
@@ -157,6 +171,16 @@ void Table::doOpen()
         };
         if (!db.open())
             fail(QStringLiteral("Cannot open table %1:\n%2").arg(QDir::toNativeSeparators(path), db.lastError().text()));
+        if (isSqlite(m_driverName)) {
+            // The engine opens any file; the first read tells whether it is a
+            // database, and whether it is whole.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+                if (isUnreadableFile(probe.lastError()))
+                    fail(unreadableMessage(path, probe.lastError()));
+                fail(QStringLiteral("Cannot open table %1:\n%2").arg(QDir::toNativeSeparators(path), probe.lastError().text()));
+            }
+        }
 
         const QString table = sqlTableName();
         const QSqlRecord record = db.record(table);
@@ -167,6 +191,7 @@ void Table::doOpen()
         // declarations are read from the table itself.
         QHash<QString, QString> declared;
         QString autoIncColumn;
+        bool hasAutoInc = false; // a field's name may be empty
         if (isSqlite(m_driverName)) {
             QSqlQuery info(db);
             if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(db, table))))
@@ -184,8 +209,10 @@ void Table::doOpen()
             master.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
             master.addBindValue(table);
             if (pkCount == 1 && master.exec() && master.next()
-                && master.value(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+                && master.value(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive)) {
                 autoIncColumn = pkColumn;
+                hasAutoInc = true;
+            }
         }
 
         std::vector<std::unique_ptr<Field>> fields;
@@ -193,19 +220,47 @@ void Table::doOpen()
             const QSqlField f = record.field(i);
             TFieldType type;
             if (isSqlite(m_driverName))
-                type = fieldTypeFromDeclaration(declared.value(f.name()), f.name() == autoIncColumn);
+                type = fieldTypeFromDeclaration(declared.value(f.name()), hasAutoInc && f.name() == autoIncColumn);
             else
                 type = fieldTypeFromMetaType(f.metaType().id());
-            fields.push_back(std::make_unique<Field>(f.name(), type, i));
+            // The empty name is a name: never the null string that means "no field".
+            fields.push_back(std::make_unique<Field>(f.name().isNull() ? QStringLiteral("") : f.name(), type, i));
         }
 
-        auto model = std::make_unique<QSqlTableModel>(nullptr, db);
-        model->setTable(table);
-        model->setEditStrategy(QSqlTableModel::OnRowChange);
-        if (!model->select())
+        QStringList names;
+        for (const auto &f : fields)
+            names.append(f->fieldName());
+        auto model = std::make_unique<TableModel>(db, table, names);
+        // The model counts the table: that count serves recordCount() as well,
+        // taken with the versions read before it (a commit in between only
+        // makes the next recordCount() count again).
+        qint64 changes = -1, dataVersion = -1;
+        if (isSqlite(m_driverName)) {
+            QSqlQuery version(db);
+            if (version.exec(QStringLiteral("SELECT total_changes()")) && version.next())
+                changes = version.value(0).toLongLong();
+            if (version.exec(QStringLiteral("PRAGMA data_version")) && version.next())
+                dataVersion = version.value(0).toLongLong();
+        }
+        if (!model->select()) {
+            if (isUnreadableFile(model->lastError()))
+                fail(unreadableMessage(path, model->lastError()));
             fail(QStringLiteral("Cannot read table %1:\n%2").arg(table, model->lastError().text()));
+        }
+        // The first rows are read now, so that a damaged table says so when it opens.
+        if (model->rowCount() > 0) {
+            model->data(model->index(0, 0));
+            model->data(model->index(model->rowCount() - 1, 0));
+            if (isUnreadableFile(model->readError()))
+                fail(unreadableMessage(path, model->readError()));
+        }
         setFields(std::move(fields));
         m_model = std::move(model);
+        if (changes >= 0 && dataVersion >= 0) {
+            m_countCache = m_model->rowCount();
+            m_countChanges = changes;
+            m_countDataVersion = dataVersion;
+        }
     }
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-class QSqlTableModel;
+class TableModel;
 
 /**
  * What a reader on another thread needs to read a data set's records through
@@ -119,8 +119,8 @@ public:
     int recordCount() const override;
     DataSetSnapshot snapshot() const override;
 
-    /** The editable model the grid shows; nullptr while closed. */
-    QSqlTableModel *model() const { return m_model.get(); }
+    /** The editable model the grid shows, read a window at a time; nullptr while closed. */
+    TableModel *model() const { return m_model.get(); }
     /** Writes pending edits to the database; throws on failure. */
     void post();
 
@@ -133,7 +133,7 @@ private:
     QString m_tableName;
     QString m_driverName = QStringLiteral("QSQLITE");
     QString m_connection;
-    std::unique_ptr<QSqlTableModel> m_model;
+    std::unique_ptr<TableModel> m_model;
     // The embedded engine counts a table by reading all of it: the count is
     // kept while neither this connection nor another one has changed the file.
     mutable int m_countCache = -1;

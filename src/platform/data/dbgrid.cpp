@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSqlError>
-#include <QSqlTableModel>
+#include "tablemodel.h"
 
 #include <algorithm>
 
@@ -46,7 +46,8 @@ void Column::setTitle(const QString &caption)
 
 void Column::setFieldName(const QString &name)
 {
-    if (m_fieldName == name)
+    // The empty name is a field's name, unlike no name at all.
+    if (m_fieldName == name && m_fieldName.isNull() == name.isNull())
         return;
     m_fieldName = name;
     if (m_grid)

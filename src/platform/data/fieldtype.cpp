@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QMetaType>
 
+#include <cmath>
+#include <optional>
+
 QString fieldTypeName(TFieldType type)
 {
     switch (type) {
@@ -93,33 +96,121 @@ TFieldType fieldTypeFromMetaType(int metaTypeId)
     }
 }
 
+namespace {
+
+bool isNumberValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/**
+ * The number a value stands for: a number, or a text that is one in plain C
+ * notation (some drivers hand exact decimals over as text). Anything else is
+ * stored as it came and is no number.
+ */
+std::optional<double> numberOf(const QVariant &value)
+{
+    if (isNumberValue(value))
+        return value.toDouble();
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return std::nullopt;
+}
+
+/** A value that does not fit its field's type, shown as the database keeps it. */
+QString asStored(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("(Blob)");
+    if (isNumberValue(value)) {
+        const double d = value.toDouble();
+        if (std::isinf(d))
+            return d > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
+        if (std::isnan(d))
+            return QStringLiteral("NaN");
+        return QLocale::c().toString(d, 'g', 15);
+    }
+    return value.toString();
+}
+
+} // namespace
+
 QString fieldDisplayText(TFieldType type, const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return {};
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    // What does not fit the field's type (a text in a number column, an
+    // infinite number) shows as stored, never as a made-up 0 or date.
     switch (type) {
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
-    case ftLargeint:
-        return locale.toString(value.toLongLong());
-    case ftFloat:
-    case ftBCD: {
-        return locale.toString(value.toDouble(), 'g', 15);
+    case ftLargeint: {
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int
+            || value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::Short
+            || value.typeId() == QMetaType::UShort || value.typeId() == QMetaType::Long)
+            return locale.toString(value.toLongLong());
+        bool ok = false;
+        const qlonglong n = value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong(&ok) : 0;
+        if (ok)
+            return locale.toString(n);
+        const std::optional<double> d = numberOf(value);
+        if (d && std::isfinite(*d) && *d == std::floor(*d) && std::abs(*d) < 9.0e15)
+            return locale.toString(qlonglong(*d));
+        return asStored(value);
     }
-    case ftCurrency:
-        return locale.toString(value.toDouble(), 'f', 2);
-    case ftBoolean:
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency: {
+        const std::optional<double> d = numberOf(value);
+        if (!d || !std::isfinite(*d))
+            return asStored(value);
+        return type == ftCurrency ? locale.toString(*d, 'f', 2) : locale.toString(*d, 'g', 15);
+    }
+    case ftBoolean: {
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed().toLower();
+            if (t == QLatin1String("true") || t == QLatin1String("1"))
+                return QStringLiteral("True");
+            if (t == QLatin1String("false") || t == QLatin1String("0"))
+                return QStringLiteral("False");
+            return asStored(value);
+        }
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case ftDate:
-        return locale.toString(value.toDate(), QLocale::ShortFormat);
-    case ftTime:
-        return locale.toString(value.toTime(), QLocale::ShortFormat);
-    case ftDateTime:
-        return locale.toString(value.toDateTime(), QLocale::ShortFormat);
+    }
+    case ftDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? locale.toString(d, QLocale::ShortFormat) : asStored(value);
+    }
+    case ftTime: {
+        const QTime t = value.toTime();
+        return t.isValid() ? locale.toString(t, QLocale::ShortFormat) : asStored(value);
+    }
+    case ftDateTime: {
+        const QDateTime t = value.toDateTime();
+        return t.isValid() ? locale.toString(t, QLocale::ShortFormat) : asStored(value);
+    }
     case ftGraphic:
         return QStringLiteral("(Graphic)");
     case ftBlob:

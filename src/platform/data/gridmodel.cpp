@@ -159,7 +159,7 @@ GridModel::GridModel(DBGrid *grid)
 {
 }
 
-void GridModel::setSource(QSqlTableModel *source)
+void GridModel::setSource(TableModel *source)
 {
     if (m_source == source)
         return;
@@ -213,16 +213,10 @@ void GridModel::remap()
     m_map.assign(size_t(cols ? cols->count() : 0), -1);
     if (!m_source || !cols)
         return;
-    const QSqlRecord rec = m_source->record();
+    const QStringList names = m_source->fieldNames();
     for (int i = 0; i < cols->count(); ++i) {
-        const QString name = cols->items(i)->fieldName();
-        // Field names match exactly; QSqlRecord::indexOf ignores case.
-        for (int j = 0; j < rec.count(); ++j) {
-            if (rec.fieldName(j) == name) {
-                m_map[size_t(i)] = j;
-                break;
-            }
-        }
+        // Field names match exactly, the empty name included.
+        m_map[size_t(i)] = int(names.indexOf(cols->items(i)->fieldName()));
     }
 }
 
@@ -405,17 +399,6 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     return {};
 }
 
-bool GridModel::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && m_source && m_source->canFetchMore();
-}
-
-void GridModel::fetchMore(const QModelIndex &parent)
-{
-    if (!parent.isValid() && m_source)
-        m_source->fetchMore();
-}
-
 bool GridModel::rowModified(int row) const
 {
     if (!m_source || row < 0)
@@ -430,8 +413,7 @@ bool GridModel::rowInserted(int row) const
 {
     if (!m_source || row < 0)
         return false;
-    // An inserted row reports "*" in the source's row header.
-    return m_source->headerData(row, Qt::Vertical, Qt::DisplayRole).toString() == QLatin1String("*");
+    return m_source->isInsertedRow(row);
 }
 
 void GridModel::emitColumnChanged(int column)
@@ -747,7 +729,7 @@ void DBGrid::Private::rebind()
     insertedRow = -1;
 
     Table *t = table();
-    QSqlTableModel *source = (t && t->active()) ? t->model() : nullptr;
+    TableModel *source = (t && t->active()) ? t->model() : nullptr;
     DBGridColumns *cols = q->columns();
 
     // Without columns of the host's, the grid shows one column per field.
@@ -875,7 +857,7 @@ void DBGrid::Private::post(bool commitEditor)
                 q->commitData(editor);
         }
     }
-    QSqlTableModel *source = model->source();
+    TableModel *source = model->source();
     if (!source)
         return;
     if (insertedRow >= 0) {
@@ -906,7 +888,7 @@ void DBGrid::Private::currentChanged(const QModelIndex &current, const QModelInd
         // Leaving a row writes it; an untouched new row is dropped.
         if (insertedRow == previous.row()) {
             insertedRow = -1;
-            if (QSqlTableModel *source = model->source()) {
+            if (TableModel *source = model->source()) {
                 const int keepCol = current.isValid() ? current.column() : 0;
                 const int row = current.isValid() && current.row() > previous.row() ? current.row() - 1
                                                                                    : current.row();
@@ -943,7 +925,7 @@ void DBGrid::Private::currentChanged(const QModelIndex &current, const QModelInd
 
 bool DBGrid::Private::keyPress(QKeyEvent *event)
 {
-    QSqlTableModel *source = model->source();
+    TableModel *source = model->source();
     const bool editing = (q->options() & dgEditing) && source;
     const QModelIndex cur = q->currentIndex();
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
@@ -959,16 +941,10 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
             } else {
                 if (source->isDirty())
                     source->revertAll();
-                // The model reports a deleted row it cannot read back as a
-                // failure, so success is judged by the table itself.
-                Table *t = table();
-                const int before = t ? t->recordCount() : -1;
-                const bool removed = source->removeRow(row);
-                const QString message = source->lastError().text();
-                const bool gone = t ? t->recordCount() < before : removed;
-                source->select();
-                if (!gone)
-                    throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be deleted") : message);
+                if (!source->removeRow(row)) {
+                    const QString message = source->lastError().text().trimmed();
+                    throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be deleted.") : message);
+                }
             }
             const int next = std::min(row, model->rowCount() - 1);
             if (next >= 0)
@@ -1012,7 +988,7 @@ void DBGrid::Private::focusLeft()
 {
     if (!(q->options() & dgCancelOnExit))
         return;
-    QSqlTableModel *source = model->source();
+    TableModel *source = model->source();
     if (source && insertedRow >= 0) {
         const int row = insertedRow;
         insertedRow = -1;

@@ -4,13 +4,13 @@
 // the table's model, the cell delegate, the title and indicator headers.
 
 #include "dbgrid.h"
+#include "tablemodel.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QPointer>
-#include <QSqlTableModel>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -31,7 +31,7 @@ bool gridConfirm(const QString &question, QWidget *parent);
 
 /**
  * The grid's model: one column per column of the collection, rows and values
- * from the table's QSqlTableModel, shown as the fields show them.
+ * from the table's model, shown as the fields show them.
  */
 class GridModel : public QAbstractTableModel
 {
@@ -39,8 +39,8 @@ class GridModel : public QAbstractTableModel
 public:
     explicit GridModel(DBGrid *grid);
 
-    void setSource(QSqlTableModel *source);
-    QSqlTableModel *source() const { return m_source; }
+    void setSource(TableModel *source);
+    TableModel *source() const { return m_source; }
 
     /** Re-reads the mapping of grid columns to the source's columns. */
     void remap();
@@ -54,8 +54,6 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex &parent) const override;
-    void fetchMore(const QModelIndex &parent) override;
     // Edits are written when the row is left (the grid does that), not when an editor closes.
     bool submit() override { return true; }
     void revert() override {}
@@ -82,7 +80,7 @@ private:
     QPixmap thumbnail(const QByteArray &bytes, const QSize &size) const;
 
     DBGrid *m_grid;
-    QPointer<QSqlTableModel> m_source;
+    QPointer<TableModel> m_source;
     std::vector<int> m_map;
     QString m_editError;
     mutable QCache<size_t, QPixmap> m_thumbnails{400};

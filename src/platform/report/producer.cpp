@@ -28,7 +28,7 @@ QString cellText(TFieldType type, const QVariant &value, const NumberMask &mask,
     if (!mask.isEmpty() && isNumericFieldType(type) && !value.isNull()) {
         bool ok = false;
         const double d = value.toDouble(&ok);
-        if (ok)
+        if (ok && std::isfinite(d)) // an infinite value is no number: shown as stored
             return mask.format(d, locale);
     }
     switch (type) {
@@ -134,7 +134,10 @@ std::unique_ptr<Plan> makePlan(const Report &report)
             if (ep.kind == ElementKind::DBText) {
                 if (e->dataSet() && e->dataSet() != ds)
                     throw TabulonError(withName(ep.name, QStringLiteral("its data set is not the report's")));
-                if (plan->hasDataSet && !e->dataField().isEmpty()) {
+                // A field may be named by the empty name; an element without a field has a null one.
+                const bool hasField = !e->dataField().isEmpty()
+                    || (!e->dataField().isNull() && plan->snapshot.indexOf(QString()) >= 0);
+                if (plan->hasDataSet && hasField) {
                     ep.column = lookup(e->dataField());
                     if (ep.column < 0)
                         throw TabulonError(withName(ep.name, QStringLiteral("Field '%1' not found").arg(e->dataField())));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -25,9 +26,28 @@ public:
     /** Sets the picture with its normal and disabled states; a null disabled state is derived. */
     void setGlyph(const QPixmap &normal, const QPixmap &disabled = QPixmap());
 
+    /**
+     * For a flat button on a picture: the colour of an outline drawn around the
+     * caption, so that it reads on any part of the picture. While set, the
+     * button paints no face in any state: hover raises a thin edge, pressing
+     * sinks it and moves the caption, disabled greys the caption. Invalid (the
+     * default): the style paints the button.
+     */
+    QColor captionOutline() const { return m_captionOutline; }
+    void setCaptionOutline(const QColor &color);
+    /** The colour the caption is painted in now (ButtonText, grey while disabled). */
+    QColor captionColor() const;
+
     /** The host's click handler, run first by Click(); may be empty. */
     std::function<void(QObject *sender)> OnClick;
 
     /** The click dispatch: runs OnClick. Subclasses add behaviour after calling it. */
     virtual void Click();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QColor m_captionOutline;
 };

@@ -1,0 +1,142 @@
+// The grid on a large table: time from Ctrl+End to the last row drawn, and
+// from the scroll bar put at the bottom (and the middle) to the rows drawn,
+// with the process's resident memory before and after. Tables of the sample's
+// shape (default 1,000,000 rows) are generated in the temporary folder and
+// reused.
+//
+// Usage: bench_grid [--rows N]... [--repeats R] [--keep DIR]
+
+#include "application.h"
+#include "dbgrid.h"
+#include "samplereport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double residentMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    std::vector<qint64> sizes;
+    int repeats = 5;
+    QString dir = QDir::tempPath() + QStringLiteral("/tabulon-bench-grid");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rows"))
+            sizes.push_back(args[++i].toLongLong());
+        else if (args[i] == QLatin1String("--repeats"))
+            repeats = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--keep"))
+            dir = args[++i];
+    }
+    if (sizes.empty())
+        sizes = {1000000};
+    QDir().mkpath(dir);
+
+    std::printf("load average %s; median of %d\n", qPrintable(loadAverage()), repeats);
+    std::printf("%10s %10s %12s %12s %12s %10s %10s\n", "rows", "open ms", "Ctrl+End ms", "bottom ms", "middle ms",
+                "RSS MiB", "after MiB");
+    for (qint64 rows : sizes) {
+        const QString name = QStringLiteral("fish%1").arg(rows);
+        const QString error = samplereport::generate(QDir(dir).filePath(name + QStringLiteral(".db")), name, rows);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "bench_grid: %s\n", qPrintable(error));
+            return 1;
+        }
+        QWidget window;
+        window.resize(800, 600);
+        auto *table = new Table(&window);
+        table->setDatabaseName(dir);
+        table->setTableName(name + QStringLiteral(".db"));
+        auto *source = new DataSource(&window);
+        source->setDataSet(table);
+        auto *grid = new DBGrid(&window);
+        grid->resize(800, 600);
+        grid->setDataSource(source);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+
+        std::vector<double> open, end, bottom, middle;
+        double before = 0, after = 0;
+        for (int r = 0; r < repeats; ++r) {
+            // Every round starts on a freshly opened table: nothing read yet.
+            table->close();
+            QElapsedTimer t;
+            t.start();
+            table->open();
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            grid->viewport()->repaint();
+            open.push_back(t.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+            if (r == 0)
+                before = residentMiB();
+
+            t.restart();
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            grid->viewport()->repaint();
+            end.push_back(t.nsecsElapsed() / 1e6);
+            if (grid->currentIndex().row() != rows - 1) {
+                std::fprintf(stderr, "bench_grid: Ctrl+End reached row %d of %lld\n", grid->currentIndex().row() + 1,
+                             rows);
+                return 1;
+            }
+
+            QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+            grid->viewport()->repaint();
+            QScrollBar *bar = grid->verticalScrollBar();
+            t.restart();
+            bar->setValue(bar->maximum());
+            grid->viewport()->repaint();
+            bottom.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            bar->setValue(bar->maximum() / 2);
+            grid->viewport()->repaint();
+            middle.push_back(t.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+            after = std::max(after, residentMiB());
+        }
+        std::printf("%10lld %10.1f %12.1f %12.1f %12.1f %10.1f %10.1f\n", rows, median(open), median(end),
+                    median(bottom), median(middle), before, after);
+        std::fflush(stdout);
+    }
+    return 0;
+}

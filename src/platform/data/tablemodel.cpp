@@ -1,0 +1,484 @@
+#include "tablemodel.h"
+
+#include "recordreader.h"
+
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+bool isSqlite(const QSqlDatabase &db)
+{
+    return db.driverName().startsWith(QLatin1String("QSQLITE"));
+}
+
+} // namespace
+
+TableModel::TableModel(const QSqlDatabase &db, const QString &table, const QStringList &fieldNames, QObject *parent)
+    : QAbstractTableModel(parent), m_db(db), m_table(table), m_fieldNames(fieldNames)
+{
+    const QSqlRecord full = db.record(table);
+    for (const QString &name : fieldNames) {
+        // Names are exact: QSqlRecord's own lookup ignores case.
+        QSqlField field(name);
+        for (int i = 0; i < full.count(); ++i)
+            if (full.fieldName(i) == name)
+                field = full.field(i);
+        m_record.append(field);
+    }
+    findKey();
+}
+
+TableModel::~TableModel() = default;
+
+QString TableModel::q(const QString &identifier) const
+{
+    return quotedIdentifier(m_db, identifier);
+}
+
+void TableModel::findKey()
+{
+    m_keyColumns.clear();
+    m_keyIsRowid = false;
+    if (isSqlite(m_db)) {
+        // A table with a rowid is ordered and found by it, under whichever of
+        // its names no column has taken.
+        for (const char *alias : {"rowid", "_rowid_", "oid"}) {
+            const QString name = QLatin1String(alias);
+            const bool taken = std::any_of(m_fieldNames.cbegin(), m_fieldNames.cend(), [&](const QString &f) {
+                return f.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (taken)
+                continue;
+            QSqlQuery probe(m_db);
+            if (probe.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(name, q(m_table)))) {
+                m_keyColumns = QStringList{name};
+                m_keyIsRowid = true;
+                return;
+            }
+            break; // a table without rowid answers none of the names
+        }
+    }
+    const QSqlIndex primary = m_db.primaryIndex(m_table);
+    for (int i = 0; i < primary.count(); ++i)
+        m_keyColumns.append(primary.fieldName(i));
+}
+
+bool TableModel::select()
+{
+    beginResetModel();
+    m_pages.clear();
+    m_edits.clear();
+    m_insertedRow = -1;
+    m_inserted = {};
+    m_readError = {};
+    m_error = {};
+    m_count = 0;
+    bool ok = true;
+    QSqlQuery count(m_db);
+    if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(q(m_table))) && count.next()) {
+        m_count = int(std::min<qlonglong>(count.value(0).toLongLong(), std::numeric_limits<int>::max() - 1));
+    } else {
+        m_error = count.lastError();
+        ok = false;
+    }
+    endResetModel();
+    return ok;
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_count + (m_insertedRow >= 0 ? 1 : 0);
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return int(m_fieldNames.size());
+}
+
+const TableModel::Page *TableModel::page(int pageNo) const
+{
+    if (Page *cached = m_pages.object(pageNo))
+        return cached;
+    const int start = pageNo * kPageRows;
+    const int end = std::min(m_count, start + kPageRows);
+    if (start < 0 || end <= start)
+        return nullptr;
+
+    QStringList columns;
+    for (const QString &k : m_keyColumns)
+        columns.append(m_keyIsRowid ? k : q(k));
+    for (const QString &f : m_fieldNames)
+        columns.append(q(f));
+    if (columns.isEmpty())
+        columns.append(QStringLiteral("1"));
+    // A page past the middle is read from the end backwards: the database
+    // skips rows to an offset one by one, and so the last rows come at once.
+    const bool backwards = !m_keyColumns.isEmpty() && start > m_count / 2;
+    QString order;
+    if (!m_keyColumns.isEmpty()) {
+        QStringList keys;
+        for (const QString &k : m_keyColumns)
+            keys.append((m_keyIsRowid ? k : q(k)) + (backwards ? QLatin1String(" DESC") : QLatin1String(" ASC")));
+        order = QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
+    }
+    const int offset = backwards ? m_count - end : start;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 LIMIT %4 OFFSET %5")
+                            .arg(columns.join(QLatin1String(", ")), q(m_table), order)
+                            .arg(end - start)
+                            .arg(offset);
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        m_readError = query.lastError();
+        return nullptr;
+    }
+    const int keys = int(m_keyColumns.size());
+    const int cols = int(m_fieldNames.size());
+    auto *p = new Page;
+    p->keys.reserve(size_t((end - start) * keys));
+    p->values.reserve(size_t((end - start) * cols));
+    while (p->rows < end - start && query.next()) {
+        for (int k = 0; k < keys; ++k)
+            p->keys.push_back(query.value(k));
+        for (int c = 0; c < cols; ++c)
+            p->values.push_back(query.value(keys + c));
+        ++p->rows;
+    }
+    if (query.lastError().isValid())
+        m_readError = query.lastError();
+    if (backwards) {
+        // Rows came last first: put them in order.
+        for (int a = 0, b = p->rows - 1; a < b; ++a, --b) {
+            for (int k = 0; k < keys; ++k)
+                std::swap(p->keys[size_t(a * keys + k)], p->keys[size_t(b * keys + k)]);
+            for (int c = 0; c < cols; ++c)
+                std::swap(p->values[size_t(a * cols + c)], p->values[size_t(b * cols + c)]);
+        }
+        // Fewer rows than counted (the table shrank meanwhile): they belong at the page's end.
+        const int missing = (end - start) - p->rows;
+        if (missing > 0) {
+            p->keys.insert(p->keys.begin(), size_t(missing * keys), QVariant());
+            p->values.insert(p->values.begin(), size_t(missing * cols), QVariant());
+            p->rows = end - start;
+        }
+    }
+    m_pages.insert(pageNo, p);
+    return p;
+}
+
+QVariant TableModel::storedValue(int tableRow, int column) const
+{
+    const Page *p = page(tableRow / kPageRows);
+    const int r = tableRow % kPageRows;
+    if (!p || r >= p->rows)
+        return {};
+    return p->values[size_t(r * int(m_fieldNames.size()) + column)];
+}
+
+std::vector<QVariant> TableModel::keyOf(int tableRow) const
+{
+    std::vector<QVariant> key;
+    const Page *p = page(tableRow / kPageRows);
+    const int r = tableRow % kPageRows;
+    if (!p || r >= p->rows)
+        return key;
+    if (m_keyColumns.isEmpty()) {
+        // Without a key the row is found by all of its values.
+        const int cols = int(m_fieldNames.size());
+        key.assign(p->values.begin() + r * cols, p->values.begin() + (r + 1) * cols);
+    } else {
+        const int keys = int(m_keyColumns.size());
+        key.assign(p->keys.begin() + r * keys, p->keys.begin() + (r + 1) * keys);
+    }
+    return key;
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const int row = index.row(), col = index.column();
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
+        return {};
+    if (row == m_insertedRow)
+        return m_inserted.values[size_t(col)];
+    const int tr = tableRow(row);
+    const auto edit = m_edits.find(tr);
+    if (edit != m_edits.end() && edit->second.changed[size_t(col)])
+        return edit->second.values[size_t(col)];
+    return storedValue(tr, col);
+}
+
+bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount() || index.column() >= columnCount())
+        return false;
+    const int row = index.row(), col = index.column();
+    RowEdit *edit = nullptr;
+    if (row == m_insertedRow) {
+        edit = &m_inserted;
+    } else {
+        const int tr = tableRow(row);
+        auto it = m_edits.find(tr);
+        if (it == m_edits.end()) {
+            RowEdit e;
+            e.key = keyOf(tr);
+            if (e.key.empty()) {
+                fail(QStringLiteral("The record cannot be read."), m_readError);
+                return false;
+            }
+            e.values.resize(size_t(columnCount()));
+            e.changed.assign(size_t(columnCount()), 0);
+            it = m_edits.emplace(tr, std::move(e)).first;
+        }
+        edit = &it->second;
+    }
+    edit->values[size_t(col)] = value;
+    edit->changed[size_t(col)] = 1;
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < columnCount() ? QVariant(m_fieldNames.at(section)) : QVariant();
+    return section == m_insertedRow ? QVariant(QStringLiteral("*")) : QVariant(section + 1);
+}
+
+bool TableModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count != 1 || row < 0 || row > rowCount())
+        return false;
+    if (m_insertedRow >= 0) {
+        fail(QStringLiteral("The new record must be written first."));
+        return false;
+    }
+    beginInsertRows({}, row, row);
+    m_insertedRow = row;
+    m_inserted = {};
+    m_inserted.values.resize(size_t(columnCount()));
+    m_inserted.changed.assign(size_t(columnCount()), 0);
+    // Edits of rows below keep their table rows; only the view's numbering moves.
+    endInsertRows();
+    return true;
+}
+
+bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1 || row < 0 || row + count > rowCount())
+        return false;
+    for (int r = row + count - 1; r >= row; --r) {
+        if (r == m_insertedRow) {
+            beginRemoveRows({}, r, r);
+            m_insertedRow = -1;
+            m_inserted = {};
+            endRemoveRows();
+            continue;
+        }
+        const int tr = tableRow(r);
+        const auto edit = m_edits.find(tr);
+        const std::vector<QVariant> key = edit != m_edits.end() ? edit->second.key : keyOf(tr);
+        if (key.empty()) {
+            fail(QStringLiteral("The record cannot be read."), m_readError);
+            return false;
+        }
+        std::vector<QVariant> binds;
+        const QString where = keyCondition(binds, key, key);
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(q(m_table), where));
+        for (const QVariant &v : binds)
+            query.addBindValue(v);
+        if (!query.exec()) {
+            fail(QStringLiteral("The record cannot be deleted."), query.lastError());
+            return false;
+        }
+        if (query.numRowsAffected() == 0) {
+            fail(QStringLiteral("The record cannot be deleted: it is no longer in the table."));
+            return false;
+        }
+        beginRemoveRows({}, r, r);
+        std::map<int, RowEdit> moved;
+        for (auto &[at, e] : m_edits)
+            if (at != tr)
+                moved.emplace(at > tr ? at - 1 : at, std::move(e));
+        m_edits = std::move(moved);
+        if (m_insertedRow > r)
+            --m_insertedRow;
+        --m_count;
+        m_pages.clear();
+        endRemoveRows();
+    }
+    return true;
+}
+
+QString TableModel::keyCondition(std::vector<QVariant> &binds, const std::vector<QVariant> &key,
+                                 const std::vector<QVariant> &) const
+{
+    QStringList parts;
+    if (m_keyColumns.isEmpty()) {
+        const QString same = isSqlite(m_db) ? QStringLiteral(" IS ?") : QStringLiteral(" IS NOT DISTINCT FROM ?");
+        for (int c = 0; c < int(m_fieldNames.size()) && c < int(key.size()); ++c) {
+            parts.append(q(m_fieldNames.at(c)) + same);
+            binds.push_back(key[size_t(c)]);
+        }
+    } else {
+        for (int k = 0; k < int(m_keyColumns.size()) && k < int(key.size()); ++k) {
+            parts.append((m_keyIsRowid ? m_keyColumns.at(k) : q(m_keyColumns.at(k))) + QStringLiteral(" = ?"));
+            binds.push_back(key[size_t(k)]);
+        }
+    }
+    return parts.join(QLatin1String(" AND "));
+}
+
+bool TableModel::writeRow(RowEdit &edit, bool insert)
+{
+    QStringList names;
+    std::vector<QVariant> binds;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (!edit.changed[size_t(c)])
+            continue;
+        names.append(q(m_fieldNames.at(c)));
+        binds.push_back(edit.values[size_t(c)]);
+    }
+    QString sql;
+    if (insert) {
+        if (names.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(m_table));
+        } else {
+            QStringList marks;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                marks.append(QStringLiteral("?"));
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(q(m_table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        }
+    } else {
+        if (names.isEmpty())
+            return true;
+        QStringList sets;
+        for (const QString &n : names)
+            sets.append(n + QStringLiteral(" = ?"));
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(q(m_table), sets.join(QLatin1String(", ")), keyCondition(binds, edit.key, edit.key));
+    }
+    QSqlQuery query(m_db);
+    if (!query.prepare(sql)) {
+        fail(QStringLiteral("The record cannot be written."), query.lastError());
+        return false;
+    }
+    for (const QVariant &v : binds)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        fail(QStringLiteral("The record cannot be written."), query.lastError());
+        return false;
+    }
+    if (!insert && query.numRowsAffected() == 0) {
+        fail(QStringLiteral("The record cannot be written: it is no longer in the table."));
+        return false;
+    }
+    return true;
+}
+
+bool TableModel::submitAll()
+{
+    m_error = {};
+    while (!m_edits.empty()) {
+        auto it = m_edits.begin();
+        if (!writeRow(it->second, false))
+            return false;
+        const int tr = it->first;
+        m_edits.erase(it);
+        m_pages.remove(tr / kPageRows);
+        const int row = m_insertedRow >= 0 && tr >= m_insertedRow ? tr + 1 : tr;
+        emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+    }
+    if (m_insertedRow >= 0) {
+        if (!writeRow(m_inserted, true))
+            return false;
+        // The new row takes its place in key order: read the table again.
+        return select();
+    }
+    return true;
+}
+
+void TableModel::revertRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (row == m_insertedRow) {
+        beginRemoveRows({}, row, row);
+        m_insertedRow = -1;
+        m_inserted = {};
+        endRemoveRows();
+        return;
+    }
+    if (m_edits.erase(tableRow(row)) > 0)
+        emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+}
+
+void TableModel::revertAll()
+{
+    if (m_insertedRow >= 0)
+        revertRow(m_insertedRow);
+    while (!m_edits.empty()) {
+        const int tr = m_edits.begin()->first;
+        m_edits.erase(m_edits.begin());
+        const int row = m_insertedRow >= 0 && tr >= m_insertedRow ? tr + 1 : tr;
+        emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+    }
+}
+
+bool TableModel::isDirty(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.column() >= columnCount())
+        return false;
+    if (index.row() == m_insertedRow)
+        return true;
+    const auto it = m_edits.find(tableRow(index.row()));
+    return it != m_edits.end() && it->second.changed[size_t(index.column())];
+}
+
+QSqlRecord TableModel::record(int row) const
+{
+    QSqlRecord rec = m_record;
+    for (int c = 0; c < columnCount(); ++c)
+        rec.setValue(c, data(index(row, c), Qt::EditRole));
+    return rec;
+}
+
+int TableModel::cachedRowCount() const
+{
+    int rows = int(m_edits.size()) + (m_insertedRow >= 0 ? 1 : 0);
+    for (int key : m_pages.keys())
+        if (const Page *p = m_pages.object(key))
+            rows += p->rows;
+    return rows;
+}
+
+void TableModel::fail(const QString &text, const QSqlError &cause)
+{
+    if (cause.isValid() && !cause.databaseText().isEmpty())
+        m_error = cause;
+    else if (cause.isValid() && !cause.text().trimmed().isEmpty())
+        m_error = cause;
+    else
+        m_error = QSqlError(QString(), text, QSqlError::StatementError);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QCache>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+/**
+ * The rows of one database table as an editable model, read a window at a
+ * time: the model knows how many rows there are and reads only the rows asked
+ * for, in pages kept in a bounded cache. Any row, the last one included, is
+ * reached at once, and memory does not grow with the table.
+ *
+ * Rows are in key order: SQLite's rowid, else the primary key; a table without
+ * either is read in the database's order. Edits are kept per row until
+ * submitAll() writes them (changed columns only, the row found by its key);
+ * a deletion is written at once. Every identifier is quoted.
+ */
+class TableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    /** A model over table of db; the fields as the data set has them. Call select() to read. */
+    TableModel(const QSqlDatabase &db, const QString &table, const QStringList &fieldNames,
+               QObject *parent = nullptr);
+    ~TableModel() override;
+
+    /** Counts the rows again and forgets every row read; pending edits are dropped. */
+    bool select();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    /** The stored value, as the database gives it (Display and Edit roles alike). */
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    /** Keeps the value as an edit of its row, written by submitAll(). */
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    /** Adds one new, empty row at row; one new row may be pending at a time. */
+    bool insertRows(int row, int count, const QModelIndex &parent = {}) override;
+    /** Deletes the rows from the table at once (a pending new row is only dropped). */
+    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
+
+    /** Writes every pending edit and new row; on failure the edits stay and lastError() tells why. */
+    bool submitAll();
+    void revertRow(int row);
+    void revertAll();
+    bool isDirty() const { return !m_edits.empty() || m_insertedRow >= 0; }
+    bool isDirty(const QModelIndex &index) const;
+    /** True for the row added by insertRows() and not written yet. */
+    bool isInsertedRow(int row) const { return row >= 0 && row == m_insertedRow; }
+
+    /** The fields by name and position (values empty). */
+    QSqlRecord record() const { return m_record; }
+    /** The values of one row. */
+    QSqlRecord record(int row) const;
+    QStringList fieldNames() const { return m_fieldNames; }
+    QSqlError lastError() const { return m_error; }
+    /** The database's error of the last read that failed, if any. */
+    QSqlError readError() const { return m_readError; }
+
+    /** Rows held in memory now (read pages and edits): bounded, whatever the table's size. */
+    int cachedRowCount() const;
+
+    /** Rows a page holds; pages kept at most. */
+    static constexpr int kPageRows = 128;
+    static constexpr int kPagesKept = 64;
+
+    // Writes are handed to the view as they are, not on an editor closing.
+    bool submit() override { return true; }
+    void revert() override {}
+
+private:
+    struct Page
+    {
+        std::vector<QVariant> keys;   // per row: the row's key (one value per key column)
+        std::vector<QVariant> values; // rows x columns
+        int rows = 0;
+    };
+    struct RowEdit
+    {
+        std::vector<QVariant> key;
+        std::vector<QVariant> values;
+        std::vector<char> changed;
+    };
+
+    void findKey();
+    /** Table row of a model row; -1 for the pending new row. */
+    int tableRow(int row) const { return m_insertedRow >= 0 && row > m_insertedRow ? row - 1 : row; }
+    const Page *page(int pageNo) const;
+    QVariant storedValue(int tableRow, int column) const;
+    std::vector<QVariant> keyOf(int tableRow) const;
+    QString keyCondition(std::vector<QVariant> &binds, const std::vector<QVariant> &key,
+                         const std::vector<QVariant> &original) const;
+    bool writeRow(RowEdit &edit, bool insert);
+    QString q(const QString &identifier) const;
+    void fail(const QString &text, const QSqlError &cause = {});
+
+    QSqlDatabase m_db;
+    QString m_table;
+    QStringList m_fieldNames;
+    QSqlRecord m_record;
+    QStringList m_keyColumns;   // rowid or the primary key's columns; empty: no key
+    bool m_keyIsRowid = false;
+    int m_count = 0;
+    mutable QCache<int, Page> m_pages{kPagesKept};
+    mutable QSqlError m_readError;
+    std::map<int, RowEdit> m_edits; // by table row
+    int m_insertedRow = -1;
+    RowEdit m_inserted;
+    QSqlError m_error;
+};
