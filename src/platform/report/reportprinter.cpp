@@ -20,6 +20,7 @@ struct ReportPrinter::Private
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     int notified = 0; // pages announced with pageAvailable; user-interface thread only
+    std::atomic<bool> noticePosted{false}; // a notice waits in the user-interface thread's queue
     std::deque<Page> pages;
     std::atomic<int> count{0};
     std::atomic<int> status{int(PrinterStatus::Ready)};
@@ -138,15 +139,24 @@ void ReportPrinter::addPage(const Page &page)
         d->pages.push_back(page);
         d->count.store(int(d->pages.size()), std::memory_order_release);
     }
-    // Nothing travels with the call: the user-interface thread reads the count.
-    QMetaObject::invokeMethod(this, &ReportPrinter::announcePages, Qt::QueuedConnection);
+    // Nothing travels with the notice: the user-interface thread reads the
+    // count when it gets there. A notice already waiting covers this page, so
+    // the queue holds one at most, however far production runs ahead.
+    if (!d->noticePosted.exchange(true, std::memory_order_acq_rel))
+        QMetaObject::invokeMethod(this, &ReportPrinter::announcePages, Qt::QueuedConnection);
 }
 
 void ReportPrinter::announcePages()
 {
+    // Cleared before the count is read: a page added from here on posts a
+    // notice of its own.
+    d->noticePosted.store(false, std::memory_order_release);
     const int n = pageCount();
+    if (d->notified >= n)
+        return;
     while (d->notified < n)
         emit pageAvailable(++d->notified);
+    emit pagesAvailable(n);
 }
 
 void ReportPrinter::endProduction(bool complete, const QString &error)
@@ -163,8 +173,11 @@ void ReportPrinter::endProduction(bool complete, const QString &error)
 void ReportPrinter::announceEnd()
 {
     announcePages();
-    if (d->notified > 0)
-        emit pageAvailable(d->notified); // once more, with the final status
+    if (d->notified > 0) {
+        // Once more, with the final status.
+        emit pageAvailable(d->notified);
+        emit pagesAvailable(d->notified);
+    }
     emit productionFinished();
 }
 
