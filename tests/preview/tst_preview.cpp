@@ -7,6 +7,7 @@
 #include "tabulontest.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -15,6 +16,11 @@
 #include <QPrinterInfo>
 #include <QSignalSpy>
 #include <QThread>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 using previewfixture::FishReport;
@@ -73,6 +79,7 @@ private slots:
     void copiesSetBeforePrinting();
     void closeWhileProducing();
     void burstOfPagesIsOneCaption();
+    void productionBelowWindowOnceFirstPageIsThere();
     void typedZoomKeptInRange_data();
     void typedZoomKeptInRange();
     void pageBoxShowsLongNumbers_data();
@@ -525,6 +532,67 @@ void tst_Preview::burstOfPagesIsOneCaption()
     w->QRPreviewPageAvailable(w->QRPreview, 399);
     QCOMPARE(w->windowTitle(), u"Burst -- 399 pages Busy"_s);
     closeWindow(w);
+}
+
+namespace {
+
+/** Niceness of each of this process's threads named name, by reading /proc. */
+QList<int> threadNiceness(const QByteArray &name)
+{
+    QList<int> out;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + u"/comm"_s));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(tid + u"/stat"_s));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // After the name in parentheses: state is field 3, nice field 19.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        out << fields.value(19 - 3).toInt();
+    }
+    return out;
+}
+
+int ownNiceness()
+{
+    return getpriority(PRIO_PROCESS, id_t(gettid()));
+}
+
+} // namespace
+
+void tst_Preview::productionBelowWindowOnceFirstPageIsThere()
+{
+    FishReport r(23);
+    std::atomic<bool> releaseFirst{false}, inFirst{false};
+    r.report.band(BandType::Title)->BeforePrint = [&](Band *, bool &) {
+        inFirst = true;
+        while (!releaseFirst.load())
+            QThread::msleep(1);
+    };
+    r.gate.allow(1);
+    ReportPrinter *printer = r.report.prepare();
+    QTRY_VERIFY(inFirst.load());
+    // While page 1 is being made the user waits for it: full speed.
+    const QList<int> before = threadNiceness("report producer");
+    QVERIFY(!before.isEmpty());
+    for (int nice : before)
+        QCOMPARE(nice, ownNiceness());
+    releaseFirst = true;
+    QTRY_COMPARE(printer->pageCount(), 1);
+    // Then below the user-interface thread, every thread of the production.
+    auto allBelow = [&] {
+        const QList<int> after = threadNiceness("report producer");
+        return after.size() == before.size()
+            && std::all_of(after.cbegin(), after.cend(), [](int nice) { return nice > ownNiceness() || nice == 19; });
+    };
+    QTRY_VERIFY(allBelow());
+    QCOMPARE(ownNiceness(), before.first()); // the window's own thread keeps its priority
+    r.gate.openAll();
+    QVERIFY(printer->waitForFinished(30000));
+    QCOMPARE(printer->pageCount(), 5);
 }
 
 void tst_Preview::typedZoomKeptInRange_data()

@@ -31,6 +31,7 @@ struct ReportPrinter::Private
     QSize pageSize{794, 1123};
     QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
     std::function<void()> stopper;
+    std::function<void()> firstPageHook;
 
     void setStatus(PrinterStatus s)
     {
@@ -134,11 +135,16 @@ void ReportPrinter::beginProduction()
 
 void ReportPrinter::addPage(const Page &page)
 {
+    std::function<void()> firstPage;
     {
         std::unique_lock lock(d->mutex);
         d->pages.push_back(page);
         d->count.store(int(d->pages.size()), std::memory_order_release);
+        if (d->pages.size() == 1)
+            firstPage.swap(d->firstPageHook);
     }
+    if (firstPage)
+        firstPage();
     // Nothing travels with the notice: the user-interface thread reads the
     // count when it gets there. A notice already waiting covers this page, so
     // the queue holds one at most, however far production runs ahead.
@@ -187,6 +193,12 @@ void ReportPrinter::setProductionStopper(std::function<void()> stopper)
     d->stopper = std::move(stopper);
 }
 
+void ReportPrinter::setFirstPageHook(std::function<void()> hook)
+{
+    std::unique_lock lock(d->mutex);
+    d->firstPageHook = std::move(hook);
+}
+
 void ReportPrinter::setStatusMirror(std::atomic<int> *mirror)
 {
     d->mirror.store(mirror, std::memory_order_release);
@@ -197,6 +209,7 @@ void ReportPrinter::setStatusMirror(std::atomic<int> *mirror)
 void ReportPrinter::stopProduction()
 {
     std::function<void()> stopper;
+    std::function<void()> firstPageHook;
     {
         std::unique_lock lock(d->mutex);
         stopper.swap(d->stopper);

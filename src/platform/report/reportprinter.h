@@ -100,6 +100,12 @@ public:
     void stopProduction();
     /** Set by the engine: how to stop and join the production that feeds this printer. */
     void setProductionStopper(std::function<void()> stopper);
+    /**
+     * Set by the engine: called once per production, on the producing thread,
+     * when its first page has been added (the engine then lowers the
+     * production's priority below the user-interface thread's).
+     */
+    void setFirstPageHook(std::function<void()> hook);
     /** Set by the engine: an atomic that receives every status change too (the report's copy). */
     void setStatusMirror(std::atomic<int> *mirror);
 
