@@ -55,6 +55,8 @@ public:
         m_timer.setInterval(2);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            if (now - m_last > 50000000)
+                ++over50;
             if (now - m_last > longest) {
                 longest = now - m_last;
                 longestAt = m_last;
@@ -68,6 +70,7 @@ public:
     }
     qint64 longest = 0;   // ns
     qint64 longestAt = 0; // ns after the start, where it began
+    int over50 = 0;       // gaps longer than 50 ms
     std::function<void()> onBeat;
 
 private:
@@ -98,6 +101,7 @@ struct Responsiveness
 {
     double longestGap = -1; // ms, during the whole production in the window
     double gapAt = -1;      // ms after the preview started, where the longest gap began
+    int over50 = 0;         // gaps longer than 50 ms
     double allPages = -1;   // ms, preview started until the caption says "Finished"
     int notices = 0;        // page notices the window handled
     double exitGone = -1;   // ms, Exit posted half-way until the window was hidden
@@ -132,6 +136,7 @@ Responsiveness measureWindow(Table &table, qint64 rows, int pages)
                     r.allPages = ms(clock.nsecsElapsed());
                     r.longestGap = ms(beat.longest);
                     r.gapAt = ms(beat.longestAt);
+                    r.over50 = beat.over50;
                     window->close();
                 }
             };
@@ -276,10 +281,10 @@ int main(int argc, char **argv)
     }
 
     std::printf("\nThe window while pages are produced (targets: longest gap < 50 ms, exit < 100 ms)\n");
-    std::printf("%10s %14s %14s %10s %10s %14s %14s\n", "rows", "all pages ms", "longest gap", "at ms", "notices",
-                "exit: gone", "exit: returned");
+    std::printf("%10s %14s %14s %10s %10s %10s %14s %14s\n", "rows", "all pages ms", "longest gap", "at ms",
+                "gaps>50ms", "notices", "exit: gone", "exit: returned");
     for (const auto &[rows, r] : windowFigures)
-        std::printf("%10lld %14.0f %14.1f %10.0f %10d %14.1f %14.1f\n", rows, r.allPages, r.longestGap, r.gapAt,
-                    r.notices, r.exitGone, r.exitReturned);
+        std::printf("%10lld %14.0f %14.1f %10.0f %10d %10d %14.1f %14.1f\n", rows, r.allPages, r.longestGap, r.gapAt,
+                    r.over50, r.notices, r.exitGone, r.exitReturned);
     return 0;
 }
