@@ -1,5 +1,12 @@
 // Time from the start of a preview to the first page drawn in the preview
-// window, on generated tables of the sample's shape.
+// window, on generated tables of the sample's shape; and how the window
+// answers while the pages are produced:
+//   longest gap   the longest time between two turns of the user-interface
+//                 thread's event loop during the whole production in the
+//                 window, until its caption says "Finished" (target < 50 ms)
+//   exit          a click on Exit posted to the window's queue half-way
+//                 through the production, until the window is gone and until
+//                 the preview has returned to its caller (target < 100 ms)
 //
 //   bench_preview [--rows N,N,...] [--runs R] [--dir DIR]
 //
@@ -12,13 +19,18 @@
 #include "report.h"
 #include "reportpreview.h"
 #include "samplereport.h"
+#include "speedbutton.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -31,6 +43,135 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+/** Beats on the user-interface thread and keeps the longest time between two beats. */
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (now - m_last > 50000000)
+                ++over50;
+            if (now - m_last > longest) {
+                longest = now - m_last;
+                longestAt = m_last;
+            }
+            m_last = now;
+            if (onBeat)
+                onBeat();
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longest = 0;   // ns
+    qint64 longestAt = 0; // ns after the start, where it began
+    int over50 = 0;       // gaps longer than 50 ms
+    std::function<void()> onBeat;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+};
+
+/** Calls back when the widget it watches is hidden. */
+class HideWatch : public QObject
+{
+public:
+    explicit HideWatch(std::function<void()> hidden) : m_hidden(std::move(hidden)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && m_hidden)
+            std::exchange(m_hidden, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> m_hidden;
+};
+
+struct Responsiveness
+{
+    double longestGap = -1; // ms, during the whole production in the window
+    double gapAt = -1;      // ms after the preview started, where the longest gap began
+    int over50 = 0;         // gaps longer than 50 ms
+    double allPages = -1;   // ms, preview started until the caption says "Finished"
+    int notices = 0;        // page notices the window handled
+    double exitGone = -1;   // ms, Exit posted half-way until the window was hidden
+    double exitReturned = -1; // ms, the same until the preview returned
+};
+
+/** A click on button as the window system would deliver it: through the event queue. */
+void postClick(QWidget *button)
+{
+    const QPointF at = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(at);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+
+/** The window through a whole production, then Exit pressed half-way through another. */
+Responsiveness measureWindow(Table &table, qint64 rows, int pages)
+{
+    Responsiveness r;
+    {
+        Report report;
+        samplereport::build(report, &table, QStringLiteral("Sample of %1 rows").arg(rows));
+        QElapsedTimer clock;
+        report.OnPreview = [&](ReportPrinter *printer) {
+            TfrmPreview *window = createPreviewWindow(printer);
+            QObject::connect(window->QRPreview, &ReportPreview::pageAvailable, window, [&] { ++r.notices; });
+            Heartbeat beat;
+            beat.onBeat = [&, window] {
+                if (r.allPages < 0 && window->windowTitle().endsWith(QLatin1String(" Finished"))) {
+                    r.allPages = ms(clock.nsecsElapsed());
+                    r.longestGap = ms(beat.longest);
+                    r.gapAt = ms(beat.longestAt);
+                    r.over50 = beat.over50;
+                    window->close();
+                }
+            };
+            window->showModal();
+        };
+        clock.start();
+        report.preview();
+    }
+    {
+        Report report;
+        samplereport::build(report, &table, QStringLiteral("Sample of %1 rows").arg(rows));
+        QElapsedTimer clock;
+        qint64 pressed = -1, gone = -1;
+        report.OnPreview = [&](ReportPrinter *printer) {
+            TfrmPreview *window = createPreviewWindow(printer);
+            HideWatch watch([&] { gone = clock.nsecsElapsed(); });
+            window->installEventFilter(&watch);
+            Heartbeat beat;
+            beat.onBeat = [&, window, printer] {
+                if (pressed < 0 && printer->pageCount() >= std::max(1, pages / 2)) {
+                    pressed = clock.nsecsElapsed();
+                    postClick(window->Bitbtnexit);
+                }
+            };
+            window->showModal();
+        };
+        clock.start();
+        report.preview();
+        const qint64 returned = clock.nsecsElapsed();
+        if (pressed >= 0) {
+            r.exitGone = gone >= 0 ? ms(gone - pressed) : -1;
+            r.exitReturned = ms(returned - pressed);
+        }
+    }
+    return r;
 }
 
 } // namespace
@@ -61,6 +202,7 @@ int main(int argc, char **argv)
 
     std::printf("%10s %14s %14s %14s %8s %14s %14s\n", "rows", "first drawn ms", "first notice", "all pages ms",
                 "pages", "draw page 1", "draw last");
+    std::vector<std::pair<qint64, Responsiveness>> windowFigures;
     for (qint64 rows : sizes) {
         const QString name = QStringLiteral("sample%1.db").arg(rows);
         QElapsedTimer gen;
@@ -135,6 +277,14 @@ int main(int argc, char **argv)
         std::printf("%10lld %14.1f %14.1f %14.0f %8d %14.2f %14.2f\n", rows, median(firstPaint),
                     median(firstAvailable), all, printer->pageCount(), paintFirst, paintLast);
         std::fflush(stdout);
+        windowFigures.push_back({rows, measureWindow(table, rows, printer->pageCount())});
     }
+
+    std::printf("\nThe window while pages are produced (targets: longest gap < 50 ms, exit < 100 ms)\n");
+    std::printf("%10s %14s %14s %10s %10s %10s %14s %14s\n", "rows", "all pages ms", "longest gap", "at ms",
+                "gaps>50ms", "notices", "exit: gone", "exit: returned");
+    for (const auto &[rows, r] : windowFigures)
+        std::printf("%10lld %14.0f %14.1f %10.0f %10d %10d %14.1f %14.1f\n", rows, r.allPages, r.longestGap, r.gapAt,
+                    r.over50, r.notices, r.exitGone, r.exitReturned);
     return 0;
 }

@@ -8,9 +8,14 @@
 //                this process, with the engine's API (prepare, exportPdf)
 //   command      tabulon-report --pdf of the same report, as a process, from
 //                start to exit (target: within 10 % of the engine figure)
+//   loaded       the preview figure again while other processes keep every
+//                core busy (`yes > /dev/null`, one per core unless --load N
+//                says otherwise), median of --runs R previews (default 3;
+//                target < 150 ms as well)
 //
-// Usage: bench_road [--rows N]... [--keep DIR] [--no-command]
-// With --keep the generated tables are kept in DIR and used again.
+// Usage: bench_road [--rows N]... [--keep DIR] [--no-command] [--load N] [--runs R]
+// With --keep the generated tables are kept in DIR and used again; --load 0
+// leaves out the loaded run.
 
 #include "application.h"
 #include "dataset.h"
@@ -29,14 +34,19 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <sys/resource.h>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -159,7 +169,38 @@ struct Figures
     int pages = 0;
 };
 
-Figures runRoad(const QString &dir, const QString &file)
+/** Processes that keep the processor busy while this object lives; stopped by their process ids. */
+class BusyLoad
+{
+public:
+    explicit BusyLoad(int processes)
+    {
+        const QString yes = QStandardPaths::findExecutable(QStringLiteral("yes"));
+        if (yes.isEmpty())
+            qFatal("no 'yes' program for the loaded run");
+        for (int i = 0; i < processes; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setStandardOutputFile(QProcess::nullDevice());
+            p->start(yes, {});
+            if (!p->waitForStarted())
+                qFatal("cannot start %s", qPrintable(yes));
+            m_processes.push_back(std::move(p));
+        }
+        QThread::msleep(200); // let them take the processors
+    }
+    ~BusyLoad()
+    {
+        for (auto &p : m_processes) {
+            p->kill(); // SIGKILL to its own process id
+            p->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+Figures runRoad(const QString &dir, const QString &file, bool previewOnly = false)
 {
     Figures fig;
     Table table;
@@ -205,6 +246,10 @@ Figures runRoad(const QString &dir, const QString &file)
         clock.start();
         o->Preview->click();
         Tprintform::setPreviewOpener({});
+        if (previewOnly) {
+            o->Exit->click();
+            return;
+        }
 
         // The engine alone on the same composition: production and PDF export.
         QTemporaryDir out;
@@ -264,6 +309,8 @@ int main(int argc, char **argv)
     QList<int> sizes;
     QString keep;
     bool command = true;
+    int load = std::max(1, QThread::idealThreadCount());
+    int runs = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows") && i + 1 < args.size())
@@ -272,6 +319,10 @@ int main(int argc, char **argv)
             keep = args[++i];
         else if (args[i] == QLatin1String("--no-command"))
             command = false;
+        else if (args[i] == QLatin1String("--load") && i + 1 < args.size())
+            load = args[++i].toInt();
+        else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
     }
     if (sizes.isEmpty())
         sizes = {10000, 1000000};
@@ -297,6 +348,19 @@ int main(int argc, char **argv)
             std::printf("  command: tabulon-report --pdf %8.2f s  (cpu %7.2f s)   %.2f x engine (cpu %.2f x), "
                         "target <= 1.10\n",
                         wall, cpu, wall / fig.engine, cpu / fig.engineCpu);
+        }
+        if (load > 0) {
+            std::fflush(stdout);
+            BusyLoad busy(load);
+            std::vector<double> firsts;
+            QStringList each;
+            for (int run = 0; run < runs; ++run) {
+                firsts.push_back(runRoad(dir, file, true).firstPage);
+                each << QString::number(firsts.back(), 'f', 1);
+            }
+            std::sort(firsts.begin(), firsts.end());
+            std::printf("  loaded (%d busy processes): first page drawn %8.1f ms   target < 150 ms   (median of %s)\n",
+                        load, firsts[firsts.size() / 2], qPrintable(each.join(QStringLiteral(", "))));
         }
         std::fflush(stdout);
     }

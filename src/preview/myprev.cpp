@@ -17,6 +17,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +30,9 @@ constexpr int designWidth = 647;
 constexpr int designHeight = 492;
 constexpr int designClientHeight = 465;
 constexpr int panelWidth = 56;
+// The smallest font sizes (pixels) the page box shrinks to, with and without its arrows.
+constexpr int pageFontFloorWithArrows = 10;
+constexpr int pageFontFloor = 7;
 
 const QColor panelColour(160, 157, 189); // 12426656 as the colour of a stored form
 
@@ -177,6 +184,8 @@ void TfrmPreview::buildControls()
     Bitbtnexit->OnClick = [this](QObject *s) { BitBtnExitClick(s); };
     sePage->OnChange = [this](QObject *s) { sePageChange(s); };
     seZoom->OnChange = [this](QObject *s) { seZoomChange(s); };
+    keepInRange(seZoom);
+    keepInRange(SpinEditCopies);
     connect(QRPreview, &ReportPreview::pageAvailable, this,
             [this](int n) { ui::guard([&] { QRPreviewPageAvailable(QRPreview, n); }); });
 
@@ -207,9 +216,78 @@ bool TfrmPreview::eventFilter(QObject *watched, QEvent *event)
     return Form::eventFilter(watched, event);
 }
 
+void TfrmPreview::keepInRange(TSpinEdit *box)
+{
+    connect(box, &QAbstractSpinBox::editingFinished, this, [this, box] {
+        ui::guard([box] { box->setValue(box->checkValue(box->value())); });
+    });
+}
+
+void TfrmPreview::fitPageBox()
+{
+    const int digits = int(QString::number(std::max(sePage->maxValue(), 1)).size());
+    if (digits == m_pageBoxDigits)
+        return;
+    m_pageBoxDigits = digits;
+    QStyleOptionSpinBox option;
+    option.initFrom(sePage);
+    option.rect = QRect(QPoint(0, 0), sePage->size());
+    option.frame = sePage->hasFrame();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    // What the edit field leaves for text: a margin of 2 on either side.
+    auto room = [&](bool arrows) {
+        option.buttonSymbols = arrows ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons;
+        option.subControls.setFlag(QStyle::SC_SpinBoxUp, arrows);
+        option.subControls.setFlag(QStyle::SC_SpinBoxDown, arrows);
+        const QRect field =
+            sePage->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                            QStyle::SC_SpinBoxEditField, sePage);
+        return field.width() - 4;
+    };
+    const QFont design = Panel1->font();
+    const int designSize = QFontInfo(design).pixelSize();
+    auto widthAt = [&](int pixels) {
+        QFont f = design;
+        f.setPixelSize(pixels);
+        const QFontMetrics metrics(f);
+        int widest = 0;
+        for (char c = '0'; c <= '9'; ++c)
+            widest = std::max(widest, metrics.horizontalAdvance(QString(digits, QLatin1Char(c))));
+        return widest + 1; // and the cursor after the last digit
+    };
+    auto apply = [&](bool arrows, int pixels) {
+        sePage->setButtonSymbols(arrows ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+        if (pixels == designSize) {
+            sePage->setFont(QFont());
+        } else {
+            QFont f = design;
+            f.setPixelSize(pixels);
+            sePage->setFont(f);
+        }
+    };
+    for (const bool arrows : {true, false}) {
+        const int floor = arrows ? pageFontFloorWithArrows : pageFontFloor;
+        for (int px = designSize; px >= std::min(floor, designSize); --px) {
+            if (widthAt(px) <= room(arrows)) {
+                apply(arrows, px);
+                return;
+            }
+        }
+    }
+    apply(false, std::min(pageFontFloor, designSize));
+}
+
 ReportPrinter *TfrmPreview::printer() const
 {
     return QRPreview->printer();
+}
+
+void TfrmPreview::processPendingMessages()
+{
+    QPointer<TfrmPreview> self(this);
+    QCoreApplication::processEvents();
+    if (self)
+        QRPreview->flushNotice();
 }
 
 void TfrmPreview::FormCreate()
@@ -256,15 +334,23 @@ void TfrmPreview::QRPreviewPageAvailable(QObject *sender, int pageNum)
     Q_UNUSED(sender);
     Init();
     sePage->setMaxValue(pageNum);
+    fitPageBox();
     ReportPrinter *p = printer();
     if (!p)
         return;
+    // The status is read before the count: once it has left Busy the count is
+    // final. A notice that is behind the count (pages came, or production
+    // ended, since it was raised) is not the last one: a later notice brings
+    // the final count, and only that one may say the report is finished.
+    PrinterStatus status = p->status();
+    if (status != PrinterStatus::Busy && pageNum < p->pageCount())
+        status = PrinterStatus::Busy;
     QString caption = p->title();
     if (pageNum == 1)
         caption += QStringLiteral(" -- 1 page");
     else
         caption += QStringLiteral(" -- ") + QString::number(pageNum) + QStringLiteral(" pages");
-    switch (p->status()) {
+    switch (status) {
     case PrinterStatus::Ready:
         caption += QStringLiteral(" Ready");
         break;
@@ -283,14 +369,14 @@ void TfrmPreview::QRPreviewPageAvailable(QObject *sender, int pageNum)
 
 void TfrmPreview::sbFirstPageClick(QObject *)
 {
-    QCoreApplication::processEvents();
+    processPendingMessages();
     sePage->setValue(1);
     QRPreview->setPageNumber(sePage->value());
 }
 
 void TfrmPreview::sbPreviousPageClick(QObject *)
 {
-    QCoreApplication::processEvents();
+    processPendingMessages();
     if (sePage->value() < 2)
         return;
     sePage->setValue(sePage->value() - 1);
@@ -299,7 +385,7 @@ void TfrmPreview::sbPreviousPageClick(QObject *)
 
 void TfrmPreview::sbNextPageClick(QObject *)
 {
-    QCoreApplication::processEvents();
+    processPendingMessages();
     const int count = printer() ? printer()->pageCount() : 0;
     if (sePage->value() < count) {
         sePage->setValue(sePage->value() + 1);
@@ -309,7 +395,7 @@ void TfrmPreview::sbNextPageClick(QObject *)
 
 void TfrmPreview::sbLastPageClick(QObject *)
 {
-    QCoreApplication::processEvents();
+    processPendingMessages();
     sePage->setValue(printer() ? printer()->pageCount() : 0);
     QRPreview->setPageNumber(sePage->value());
 }
@@ -332,19 +418,19 @@ void TfrmPreview::setZoomBox(int percent)
 
 void TfrmPreview::ZoomToFitClick(QObject *)
 {
-    QCoreApplication::processEvents();
+    processPendingMessages();
     applyZoom(ZoomMode::Fit);
 }
 
 void TfrmPreview::ZoomTo100Click(QObject *)
 {
-    QCoreApplication::processEvents();
+    processPendingMessages();
     applyZoom(ZoomMode::Actual);
 }
 
 void TfrmPreview::ZoomToWidthClick(QObject *)
 {
-    QCoreApplication::processEvents();
+    processPendingMessages();
     applyZoom(ZoomMode::Width);
 }
 
@@ -352,7 +438,15 @@ void TfrmPreview::seZoomChange(QObject *)
 {
     if (!m_settingZoomBox)
         m_zoomMode = ZoomMode::Free; // the user's own zoom
-    QRPreview->setZoom(seZoom->value());
+    const int typed = seZoom->value();
+    if (typed > seZoom->maxValue()) {
+        // More digits only make it larger: show the limit now (which comes
+        // back here with it). A number below the range may still be the start
+        // of one inside it; it is brought in when editing ends.
+        seZoom->setValue(seZoom->maxValue());
+        return;
+    }
+    QRPreview->setZoom(seZoom->checkValue(typed));
 }
 
 void TfrmPreview::applyZoom(ZoomMode mode)
@@ -381,7 +475,7 @@ void TfrmPreview::PrintClick(QObject *)
     if (!p)
         return;
     Print->setEnabled(false);
-    p->setCopies(SpinEditCopies->value());
+    p->setCopies(SpinEditCopies->checkValue(SpinEditCopies->value()));
     // print() waits for the production while the event loop runs; the window
     // or the printer may be gone when it returns.
     const bool ok = p->print();

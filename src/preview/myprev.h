@@ -76,9 +76,19 @@ protected:
 private:
     void buildControls();
     void placePanelControls();
+    /**
+     * Makes the page box show its largest page number whole: the box keeps
+     * its design width, so for a long number its font shrinks, and below a
+     * readable size its arrows give their room to the digits.
+     */
+    void fitPageBox();
+    /** Brings a box's typed number into its range once editing is done (Enter, focus leaving). */
+    void keepInRange(TSpinEdit *box);
     /** Sets the zoom box to percent and brings the preview to what the box then holds. */
     void setZoomBox(int percent);
     ReportPrinter *printer() const;
+    /** Handles every pending window message, page notices held back by the preview control included. */
+    void processPendingMessages();
 
     /** Which command set the zoom shown, so that a resize can apply fit or width again. */
     enum class ZoomMode { Free, Fit, Width, Actual };
@@ -87,6 +97,7 @@ private:
 
     ZoomMode m_zoomMode = ZoomMode::Free;
     bool m_settingZoomBox = false;
+    int m_pageBoxDigits = 0; // digits the page box was last fitted to
 
     struct Anchor
     {

@@ -1,4 +1,5 @@
 #include "myprev.h"
+#include "page.h"
 #include "previewfixture.h"
 #include "reportpreview.h"
 #include "speedbutton.h"
@@ -6,6 +7,7 @@
 #include "tabulontest.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -14,6 +16,11 @@
 #include <QPrinterInfo>
 #include <QSignalSpy>
 #include <QThread>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 using previewfixture::FishReport;
@@ -71,6 +78,12 @@ private slots:
     void zoomCommandFollowsResize();
     void copiesSetBeforePrinting();
     void closeWhileProducing();
+    void burstOfPagesIsOneCaption();
+    void productionBelowWindowOnceFirstPageIsThere();
+    void typedZoomKeptInRange_data();
+    void typedZoomKeptInRange();
+    void pageBoxShowsLongNumbers_data();
+    void pageBoxShowsLongNumbers();
     void savePdf_data();
     void savePdf();
     void pdfFileName_data();
@@ -482,6 +495,189 @@ void tst_Preview::closeWhileProducing()
     QVERIFY(r.report.printerStatus() != PrinterStatus::Busy);
     QVERIFY(r.report.printer()->pageCount() >= 2);
     QVERIFY(boxes.all.isEmpty());
+}
+
+void tst_Preview::burstOfPagesIsOneCaption()
+{
+    ReportPrinter printer;
+    printer.setTitle(u"Burst"_s);
+    printer.beginProduction();
+    QPointer<TfrmPreview> w = showPreview(&printer);
+    QStringList captions;
+    connect(w, &QWidget::windowTitleChanged, this, [&](const QString &c) { captions << c; });
+    auto page = [] {
+        PageBuilder b(QSize(794, 1123));
+        b.addText(QRect(100, 100, 300, 40), u"page"_s, QFont(u"Arial"_s, 12));
+        return b.take();
+    };
+    // The worker adds 400 pages and ends while the user-interface thread is busy.
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 1; i <= 400; ++i)
+            printer.addPage(page());
+        printer.endProduction(true);
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QTRY_COMPARE(w->windowTitle(), u"Burst -- 400 pages Finished"_s);
+    QTest::qWait(3 * ReportPreview::NoticeInterval);
+    // Handled as one notice (and the end), never "Finished" before the final count.
+    QVERIFY2(captions.size() <= 2, qPrintable(captions.join(u" | "_s)));
+    for (const QString &c : captions)
+        QCOMPARE(c, u"Burst -- 400 pages Finished"_s);
+    QCOMPARE(w->sePage->maxValue(), 400);
+    QCOMPARE(w->sePage->text(), u"1"_s);
+
+    // A notice behind the count (more pages came since it was raised) does
+    // not say the report is finished.
+    w->QRPreviewPageAvailable(w->QRPreview, 399);
+    QCOMPARE(w->windowTitle(), u"Burst -- 399 pages Busy"_s);
+    closeWindow(w);
+}
+
+namespace {
+
+/** Niceness of each of this process's threads named name, by reading /proc. */
+QList<int> threadNiceness(const QByteArray &name)
+{
+    QList<int> out;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + u"/comm"_s));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(tid + u"/stat"_s));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // After the name in parentheses: state is field 3, nice field 19.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        out << fields.value(19 - 3).toInt();
+    }
+    return out;
+}
+
+int ownNiceness()
+{
+    return getpriority(PRIO_PROCESS, id_t(gettid()));
+}
+
+} // namespace
+
+void tst_Preview::productionBelowWindowOnceFirstPageIsThere()
+{
+    FishReport r(23);
+    std::atomic<bool> releaseFirst{false}, inFirst{false};
+    r.report.band(BandType::Title)->BeforePrint = [&](Band *, bool &) {
+        inFirst = true;
+        while (!releaseFirst.load())
+            QThread::msleep(1);
+    };
+    r.gate.allow(1);
+    ReportPrinter *printer = r.report.prepare();
+    QTRY_VERIFY(inFirst.load());
+    // While page 1 is being made the user waits for it: full speed.
+    const QList<int> before = threadNiceness("report producer");
+    QVERIFY(!before.isEmpty());
+    for (int nice : before)
+        QCOMPARE(nice, ownNiceness());
+    releaseFirst = true;
+    QTRY_COMPARE(printer->pageCount(), 1);
+    // Then below the user-interface thread, every thread of the production.
+    auto allBelow = [&] {
+        const QList<int> after = threadNiceness("report producer");
+        return after.size() == before.size()
+            && std::all_of(after.cbegin(), after.cend(), [](int nice) { return nice > ownNiceness() || nice == 19; });
+    };
+    QTRY_VERIFY(allBelow());
+    QCOMPARE(ownNiceness(), before.first()); // the window's own thread keeps its priority
+    r.gate.openAll();
+    QVERIFY(printer->waitForFinished(30000));
+    QCOMPARE(printer->pageCount(), 5);
+}
+
+void tst_Preview::typedZoomKeptInRange_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<int>("zoom");  // the preview's zoom after typing; 0: not a zoom box
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zoom 999") << u"seZoom"_s << u"999"_s << false << 300 << u"300"_s;
+    QTest::newRow("zoom 5000") << u"seZoom"_s << u"5000"_s << false << 300 << u"300"_s;
+    QTest::newRow("zoom 150") << u"seZoom"_s << u"150"_s << false << 150 << u"150"_s;
+    QTest::newRow("zoom 300") << u"seZoom"_s << u"300"_s << true << 300 << u"300"_s;
+    QTest::newRow("zoom 5, Enter") << u"seZoom"_s << u"5"_s << true << 10 << u"10"_s;
+    QTest::newRow("zoom 0, Enter") << u"seZoom"_s << u"0"_s << true << 10 << u"10"_s;
+    QTest::newRow("zoom -40, Enter") << u"seZoom"_s << u"-40"_s << true << 10 << u"10"_s;
+    QTest::newRow("copies 5000, Enter") << u"SpinEditCopies"_s << u"5000"_s << true << 0 << u"999"_s;
+    QTest::newRow("copies 0, Enter") << u"SpinEditCopies"_s << u"0"_s << true << 0 << u"1"_s;
+    QTest::newRow("copies 12, Enter") << u"SpinEditCopies"_s << u"12"_s << true << 0 << u"12"_s;
+}
+
+void tst_Preview::typedZoomKeptInRange()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(int, zoom);
+    QFETCH(QString, shown);
+    FishReport r(3);
+    ReportPrinter *printer = r.report.prepare();
+    QPointer<TfrmPreview> w = showPreview(printer, QSize(900, 700));
+    QTRY_COMPARE(w->windowTitle(), u"Fish -- 1 page Finished"_s);
+    auto *spin = w->findChild<TSpinEdit *>(box);
+    QVERIFY(spin);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    typeInto(spin, typed);
+    if (zoom)
+        QCOMPARE(w->QRPreview->zoom(), zoom);
+    if (enter)
+        QTest::keyClick(spin, Qt::Key_Return);
+    QCOMPARE(spin->text(), shown);
+    if (zoom) {
+        QCOMPARE(w->QRPreview->zoom(), zoom);
+        QCOMPARE(spin->value(), w->QRPreview->zoom());
+    }
+    closeWindow(w);
+}
+
+void tst_Preview::pageBoxShowsLongNumbers_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::newRow("9") << 9;
+    QTest::newRow("999") << 999;
+    QTest::newRow("12345") << 12345;
+    QTest::newRow("99999") << 99999;
+    QTest::newRow("123456") << 123456;
+    QTest::newRow("9999999") << 9999999;
+}
+
+void tst_Preview::pageBoxShowsLongNumbers()
+{
+    QFETCH(int, pages);
+    QPointer<TfrmPreview> w = showPreview(nullptr, QSize(647, 492));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QFont design = w->sePage->font();
+    w->QRPreviewPageAvailable(w->QRPreview, pages);
+    w->sePage->setValue(pages); // at the last page
+    QCOMPARE(w->sePage->text(), QString::number(pages));
+    QCOMPARE(w->sePage->geometry(), QRect(4, 22, 48, 22)); // the box keeps its place
+    QLineEdit *edit = w->sePage->editor();
+    QTRY_VERIFY(edit->isVisible());
+    // The line edit draws its text 2 pixels in from either side.
+    const int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+    const int needed = QFontMetrics(edit->font()).horizontalAdvance(edit->text());
+    QVERIFY2(needed <= room, qPrintable(u"%1 needs %2 pixels, the box has %3"_s.arg(edit->text()).arg(needed).arg(room)));
+    QVERIFY(QFontInfo(edit->font()).pixelSize() >= 7);
+    if (pages < 1000) {
+        // Short numbers keep the design font and the arrows.
+        QCOMPARE(edit->font(), design);
+        QCOMPARE(w->sePage->buttonSymbols(), QAbstractSpinBox::UpDownArrows);
+    }
+    closeWindow(w);
 }
 
 void tst_Preview::savePdf_data()

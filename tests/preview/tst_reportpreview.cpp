@@ -8,7 +8,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <algorithm>
+#include <atomic>
 
 #include <memory>
 
@@ -64,6 +68,8 @@ private slots:
     void pageNumberBounds();
     void pageNumberShowsTopLeftCorner();
     void pageAvailableOnUserInterfaceThread();
+    void burstOfPagesIsOneNotice();
+    void noticesWhileProducingAreSpaced();
     void detachingEndsNotifications();
     void showsPageOneOnceItExists();
     void finishedPrinterIsAnnouncedOnAttach();
@@ -203,9 +209,82 @@ void tst_ReportPreview::pageAvailableOnUserInterfaceThread()
     }));
     worker->start();
     QVERIFY(worker->wait(10000));
-    QTRY_COMPARE(counts, (QList<int>{1, 2, 3, 3})); // every page, then once more at the end
+    // The latest count, then once more at the end: the pages that came
+    // together are one notice.
+    QTRY_COMPARE(counts, (QList<int>{3, 3}));
     QVERIFY(onUiThread);
     QCOMPARE(preview.pageNumber(), 1);
+}
+
+void tst_ReportPreview::burstOfPagesIsOneNotice()
+{
+    ReportPrinter printer;
+    printer.setTitle(u"Burst"_s);
+    printer.beginProduction();
+    ReportPreview preview;
+    preview.setPrinter(&printer);
+    QSignalSpy printerNotices(&printer, &ReportPrinter::pagesAvailable);
+    QSignalSpy perPage(&printer, &ReportPrinter::pageAvailable);
+    QSignalSpy notices(&preview, &ReportPreview::pageAvailable);
+    // The user-interface thread is busy while the worker adds 500 pages.
+    std::unique_ptr<QThread> worker(QThread::create([&printer] {
+        for (int i = 1; i <= 500; ++i)
+            printer.addPage(rulePage(i));
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QTRY_COMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().at(0).toInt(), 500);
+    QCOMPARE(printerNotices.count(), 1);
+    // Receivers of the printer's own per-page signal still see every page, in order.
+    QCOMPARE(perPage.count(), 500);
+    QCOMPARE(perPage.last().at(0).toInt(), 500);
+    QTest::qWait(3 * ReportPreview::NoticeInterval);
+    QCOMPARE(notices.count(), 1); // nothing held back
+
+    // A page long after the last notice goes out as it is handled; the end
+    // goes out at once too, however soon after it, with the final count.
+    printer.addPage(rulePage(501));
+    QCoreApplication::processEvents();
+    QCOMPARE(notices.count(), 2);
+    QCOMPARE(notices.last().at(0).toInt(), 501);
+    printer.addPage(rulePage(502));
+    printer.endProduction(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(notices.last().at(0).toInt(), 502);
+    QCOMPARE(printer.status(), PrinterStatus::Finished);
+}
+
+void tst_ReportPreview::noticesWhileProducingAreSpaced()
+{
+    ReportPrinter printer;
+    printer.beginProduction();
+    ReportPreview preview;
+    preview.setPrinter(&printer);
+    QList<int> counts;
+    connect(&preview, &ReportPreview::pageAvailable, this, [&](int n) { counts << n; });
+    std::atomic<bool> done{false};
+    // A page every millisecond or so for about 600 ms, while the event loop runs.
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 1; i <= 600; ++i) {
+            printer.addPage(rulePage(i));
+            QThread::usleep(1000);
+        }
+        printer.endProduction(true);
+        done = true;
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);
+    QVERIFY(worker->wait(10000));
+    QTRY_VERIFY(!counts.isEmpty() && counts.last() == 600);
+    const qint64 elapsed = clock.elapsed();
+    // Far fewer notices than pages: at most one per interval, the first and the end.
+    QVERIFY2(counts.size() <= elapsed / ReportPreview::NoticeInterval + 3,
+             qPrintable(u"%1 notices in %2 ms"_s.arg(counts.size()).arg(elapsed)));
+    QVERIFY(counts.first() < 600); // the first went out while pages were still coming
+    QVERIFY(std::is_sorted(counts.cbegin(), counts.cend()));
 }
 
 void tst_ReportPreview::detachingEndsNotifications()

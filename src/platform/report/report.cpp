@@ -7,13 +7,89 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
+
+/**
+ * The threads of one production and their priority. They start at the
+ * priority of the thread that starts them, so that page 1 comes as soon as it
+ * can while the user waits for it; once it is there they drop below the
+ * user-interface thread, so that producing the other pages never takes the
+ * processor from the window that shows them (on a machine whose cores are all
+ * busy as well).
+ */
+class ProductionThreads
+{
+public:
+    /** Niceness the threads gain once the first page is there. */
+    static constexpr int lowering = 10;
+
+    /** Counts the calling thread in for as long as this object lives. */
+    class Member
+    {
+    public:
+        explicit Member(ProductionThreads &threads) : m_threads(threads) { m_threads.enter(); }
+        ~Member() { m_threads.leave(); }
+        Member(const Member &) = delete;
+        Member &operator=(const Member &) = delete;
+
+    private:
+        ProductionThreads &m_threads;
+    };
+
+    /** Lowers every thread counted in now, and every one that comes later. */
+    void lower()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lowered)
+            return;
+        m_lowered = true;
+        for (pid_t tid : m_tids)
+            lowerThread(tid);
+    }
+
+private:
+    void enter()
+    {
+        const pid_t tid = gettid();
+        std::lock_guard lock(m_mutex);
+        m_tids.push_back(tid);
+        if (m_lowered)
+            lowerThread(tid);
+    }
+
+    void leave()
+    {
+        // Before the thread ends: its id may be given to another thread then.
+        const pid_t tid = gettid();
+        std::lock_guard lock(m_mutex);
+        m_tids.erase(std::remove(m_tids.begin(), m_tids.end(), tid), m_tids.end());
+    }
+
+    static void lowerThread(pid_t tid)
+    {
+        // On Linux a thread id names that one thread: the others keep theirs.
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(tid));
+        if (nice == -1 && errno != 0)
+            return;
+        setpriority(PRIO_PROCESS, id_t(tid), std::min(19, nice + lowering)); // best effort
+    }
+
+    std::mutex m_mutex;
+    std::vector<pid_t> m_tids;
+    bool m_lowered = false;
+};
 
 /**
  * Reads the plan's records and formats the detail band's data cells on a thread
@@ -23,14 +99,17 @@ namespace {
 class ReadAheadSource : public producer::RecordSource
 {
 public:
-    ReadAheadSource(const producer::Plan &plan, const std::atomic<bool> &stop)
+    ReadAheadSource(const producer::Plan &plan, const std::atomic<bool> &stop, ProductionThreads &threads)
         : m_snapshot(plan.snapshot), m_fields(plan.readFields), m_formats(plan.detailCells),
           m_locale(plan.locale), m_stop(stop)
     {
         if (m_fields.isEmpty())
             m_fields.append(m_snapshot.fieldNames.value(0)); // the records still count
         m_columns = int(plan.readFields.size());
-        m_thread = std::thread([this] { run(); });
+        m_thread = std::thread([this, &threads] {
+            ProductionThreads::Member member(threads);
+            run();
+        });
     }
 
     ~ReadAheadSource() override
@@ -198,8 +277,11 @@ private:
 class CompressingSink
 {
 public:
-    CompressingSink(ReportPrinter *printer, const std::atomic<bool> &stop)
-        : m_printer(printer), m_stop(stop), m_thread([this] { run(); })
+    CompressingSink(ReportPrinter *printer, const std::atomic<bool> &stop, ProductionThreads &threads)
+        : m_printer(printer), m_stop(stop), m_thread([this, &threads] {
+              ProductionThreads::Member member(threads);
+              run();
+          })
     {
     }
     ~CompressingSink() { finish(); }
@@ -376,13 +458,16 @@ ReportPrinter *Report::startProduction(std::shared_ptr<QPrinter> device)
     {
         std::atomic<bool> stop{false};
         std::thread thread;
+        ProductionThreads threads;
     };
     auto job = std::make_shared<Job>();
+    printer->setFirstPageHook([job] { job->threads.lower(); });
     auto work = [job, plan, printer, device]() {
         pthread_setname_np(pthread_self(), "report producer");
+        ProductionThreads::Member member(job->threads);
         std::unique_ptr<ReadAheadSource> source;
         if (plan->hasDataSet) {
-            source = std::make_unique<ReadAheadSource>(*plan, job->stop);
+            source = std::make_unique<ReadAheadSource>(*plan, job->stop, job->threads);
             if (!source->waitOpen()) {
                 const QString error = source->error();
                 source.reset();
@@ -393,7 +478,7 @@ ReportPrinter *Report::startProduction(std::shared_ptr<QPrinter> device)
         producer::Result result;
         if (plan->compression) {
             plan->compressHere = false;
-            CompressingSink sink(printer, job->stop);
+            CompressingSink sink(printer, job->stop, job->threads);
             result = producer::produce(*plan, source.get(), [&sink](Page page) { sink.push(std::move(page)); }, job->stop);
             sink.finish();
         } else {

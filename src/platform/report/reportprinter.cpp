@@ -20,6 +20,7 @@ struct ReportPrinter::Private
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     int notified = 0; // pages announced with pageAvailable; user-interface thread only
+    std::atomic<bool> noticePosted{false}; // a notice waits in the user-interface thread's queue
     std::deque<Page> pages;
     std::atomic<int> count{0};
     std::atomic<int> status{int(PrinterStatus::Ready)};
@@ -30,6 +31,7 @@ struct ReportPrinter::Private
     QSize pageSize{794, 1123};
     QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
     std::function<void()> stopper;
+    std::function<void()> firstPageHook;
 
     void setStatus(PrinterStatus s)
     {
@@ -133,20 +135,34 @@ void ReportPrinter::beginProduction()
 
 void ReportPrinter::addPage(const Page &page)
 {
+    std::function<void()> firstPage;
     {
         std::unique_lock lock(d->mutex);
         d->pages.push_back(page);
         d->count.store(int(d->pages.size()), std::memory_order_release);
+        if (d->pages.size() == 1)
+            firstPage.swap(d->firstPageHook);
     }
-    // Nothing travels with the call: the user-interface thread reads the count.
-    QMetaObject::invokeMethod(this, &ReportPrinter::announcePages, Qt::QueuedConnection);
+    if (firstPage)
+        firstPage();
+    // Nothing travels with the notice: the user-interface thread reads the
+    // count when it gets there. A notice already waiting covers this page, so
+    // the queue holds one at most, however far production runs ahead.
+    if (!d->noticePosted.exchange(true, std::memory_order_acq_rel))
+        QMetaObject::invokeMethod(this, &ReportPrinter::announcePages, Qt::QueuedConnection);
 }
 
 void ReportPrinter::announcePages()
 {
+    // Cleared before the count is read: a page added from here on posts a
+    // notice of its own.
+    d->noticePosted.store(false, std::memory_order_release);
     const int n = pageCount();
+    if (d->notified >= n)
+        return;
     while (d->notified < n)
         emit pageAvailable(++d->notified);
+    emit pagesAvailable(n);
 }
 
 void ReportPrinter::endProduction(bool complete, const QString &error)
@@ -163,8 +179,11 @@ void ReportPrinter::endProduction(bool complete, const QString &error)
 void ReportPrinter::announceEnd()
 {
     announcePages();
-    if (d->notified > 0)
-        emit pageAvailable(d->notified); // once more, with the final status
+    if (d->notified > 0) {
+        // Once more, with the final status.
+        emit pageAvailable(d->notified);
+        emit pagesAvailable(d->notified);
+    }
     emit productionFinished();
 }
 
@@ -172,6 +191,12 @@ void ReportPrinter::setProductionStopper(std::function<void()> stopper)
 {
     std::unique_lock lock(d->mutex);
     d->stopper = std::move(stopper);
+}
+
+void ReportPrinter::setFirstPageHook(std::function<void()> hook)
+{
+    std::unique_lock lock(d->mutex);
+    d->firstPageHook = std::move(hook);
 }
 
 void ReportPrinter::setStatusMirror(std::atomic<int> *mirror)
@@ -184,6 +209,7 @@ void ReportPrinter::setStatusMirror(std::atomic<int> *mirror)
 void ReportPrinter::stopProduction()
 {
     std::function<void()> stopper;
+    std::function<void()> firstPageHook;
     {
         std::unique_lock lock(d->mutex);
         stopper.swap(d->stopper);

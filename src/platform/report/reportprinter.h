@@ -24,8 +24,10 @@ enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
  * prints or exports them. It lives on the user-interface thread; the producing
  * worker hands it pages through addPage(), which may be called from any thread.
  * pageCount(), page(), status() and title() may be read from any thread at any
- * time. pageAvailable() reaches the receivers through the user-interface
- * thread's event queue once for every completed page.
+ * time. Completed pages are announced on the user-interface thread through
+ * its event queue, coalesced: however many pages the worker adds while the
+ * user-interface thread is busy, one notice stands in the queue at a time,
+ * and it announces the count at the moment it is handled.
  */
 class QPagedPaintDevice;
 
@@ -85,7 +87,11 @@ public:
 
     /** Marks a new production: drops every page, status Busy. */
     void beginProduction();
-    /** Adds the next page; thread-safe; posts pageAvailable(pageCount) to the user-interface thread. */
+    /**
+     * Adds the next page; thread-safe. Posts a notice to the user-interface
+     * thread unless one is already waiting there (which then announces this
+     * page too).
+     */
     void addPage(const Page &page);
     /** Marks the end of production: status Finished, or Ready when stopped early; error when it failed. */
     void endProduction(bool complete, const QString &error = QString());
@@ -94,15 +100,30 @@ public:
     void stopProduction();
     /** Set by the engine: how to stop and join the production that feeds this printer. */
     void setProductionStopper(std::function<void()> stopper);
+    /**
+     * Set by the engine: called once per production, on the producing thread,
+     * when its first page has been added (the engine then lowers the
+     * production's priority below the user-interface thread's).
+     */
+    void setFirstPageHook(std::function<void()> hook);
     /** Set by the engine: an atomic that receives every status change too (the report's copy). */
     void setStatusMirror(std::atomic<int> *mirror);
 
 signals:
     /**
      * A page was completed; pageCount is the number of pages available now.
-     * Raised once more when production ends, so that receivers see the final status.
+     * Raised for every page, in order, and once more when production ends, so
+     * that receivers see the final status.
      */
     void pageAvailable(int pageCount);
+    /**
+     * Pages were completed; pageCount is the number available now. Raised once
+     * per notice however many pages the notice covers (after pageAvailable()
+     * for each of them), and once more when production ends, after status()
+     * has left Busy: a receiver that needs the latest count and state, not
+     * every page, listens to this one.
+     */
+    void pagesAvailable(int pageCount);
     /** Production ended, completely or not. */
     void productionFinished();
 

@@ -37,6 +37,8 @@ ReportPreview::ReportPreview(QWidget *parent)
     verticalScrollBar()->setTracking(true);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
+    m_noticeTimer.setSingleShot(true);
+    connect(&m_noticeTimer, &QTimer::timeout, this, &ReportPreview::deliverNotice);
     updateScrollBars();
 }
 
@@ -49,9 +51,13 @@ void ReportPreview::setPrinter(ReportPrinter *printer)
     m_printer = printer;
     m_page = Page();
     m_pageNumber = printer ? 1 : 0;
+    m_noticeTimer.stop();
+    m_latestCount = 0;
+    m_deliveredCount = 0;
     if (printer) {
-        connect(printer, &ReportPrinter::pageAvailable, this, &ReportPreview::onPageAvailable);
+        connect(printer, &ReportPrinter::pagesAvailable, this, &ReportPreview::onPagesAvailable);
         connect(printer, &QObject::destroyed, this, [this] {
+            m_noticeTimer.stop();
             m_page = Page();
             m_pageNumber = 0;
             viewport()->update();
@@ -65,7 +71,7 @@ void ReportPreview::setPrinter(ReportPrinter *printer)
                 this,
                 [this, p] {
                     if (p && m_printer == p)
-                        emit pageAvailable(p->pageCount());
+                        onPagesAvailable(p->pageCount());
                 },
                 Qt::QueuedConnection);
         }
@@ -167,14 +173,42 @@ void ReportPreview::refresh()
     viewport()->repaint();
 }
 
-void ReportPreview::onPageAvailable(int pageCount)
+void ReportPreview::onPagesAvailable(int pageCount)
 {
+    m_latestCount = pageCount;
     if (m_page.isNull() && m_pageNumber >= 1 && m_pageNumber <= pageCount) {
         loadPage();
         updateScrollBars();
         viewport()->update();
     }
-    emit pageAvailable(pageCount);
+    // The receiver needs the latest count and state, not every page: while
+    // production runs, notices within NoticeInterval of the last one wait for
+    // the timer and are raised as one. The first and the last go out at once.
+    const bool ended = !m_printer || m_printer->status() != PrinterStatus::Busy;
+    const qint64 since = m_sinceNotice.isValid() ? m_sinceNotice.elapsed() : NoticeInterval;
+    if (m_deliveredCount == 0 || ended || since >= NoticeInterval) {
+        m_noticeTimer.stop();
+        deliverNotice();
+    } else if (!m_noticeTimer.isActive()) {
+        m_noticeTimer.start(int(NoticeInterval - since));
+    }
+}
+
+void ReportPreview::flushNotice()
+{
+    if (m_noticeTimer.isActive()) {
+        m_noticeTimer.stop();
+        deliverNotice();
+    }
+}
+
+void ReportPreview::deliverNotice()
+{
+    if (!m_printer || m_latestCount < 1)
+        return;
+    m_deliveredCount = m_latestCount;
+    m_sinceNotice.start();
+    emit pageAvailable(m_latestCount);
 }
 
 void ReportPreview::loadPage()

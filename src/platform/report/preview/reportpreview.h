@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 
 #include "page.h"
 #include "reportprinter.h"
@@ -24,6 +26,8 @@ public:
     static constexpr int MaxZoom = 2000;
     /** Blank space around the page, in screen pixels. */
     static constexpr int PageMargin = 8;
+    /** While pages are produced, pageAvailable() is raised at most this often (ms). */
+    static constexpr int NoticeInterval = 100;
 
     explicit ReportPreview(QWidget *parent = nullptr);
     ~ReportPreview() override;
@@ -67,8 +71,20 @@ public:
     /** Repaints the page now. */
     void refresh();
 
+    /**
+     * Raises a pageAvailable() held back by NoticeInterval now, so that a
+     * command that first handles the pending messages acts on the latest count.
+     */
+    void flushNotice();
+
 signals:
-    /** The attached printer completed a page; pageCount pages are available. Raised on the user-interface thread. */
+    /**
+     * The attached printer completed pages; pageCount pages are available.
+     * Raised on the user-interface thread with the latest count: at once for
+     * the first notice and when production has ended (the printer's status is
+     * then final), and in between at most every NoticeInterval ms, so that a
+     * fast production never floods the receiver.
+     */
     void pageAvailable(int pageCount);
     /** The zoom changed to percent. */
     void zoomChanged(int percent);
@@ -82,7 +98,9 @@ protected:
     QSize sizeHint() const override;
 
 private:
-    void onPageAvailable(int pageCount);
+    void onPagesAvailable(int pageCount);
+    /** Raises pageAvailable() with the latest count received. */
+    void deliverNotice();
     void loadPage();
     void updateScrollBars();
 
@@ -91,4 +109,8 @@ private:
     Page m_page;
     int m_pageNumber = 0;
     int m_zoom = 100;
+    int m_latestCount = 0;    // the printer's latest announced page count
+    int m_deliveredCount = 0; // the count last raised with pageAvailable, 0 before the first
+    QTimer m_noticeTimer;     // holds a notice back until NoticeInterval has passed
+    QElapsedTimer m_sinceNotice;
 };
