@@ -2,7 +2,13 @@
 #include "tabulonerror.h"
 #include "tabulontest.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QRawFont>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 Q_DECLARE_METATYPE(PaperSize)
 Q_DECLARE_METATYPE(Orientation)
@@ -21,6 +27,8 @@ private slots:
     void alignToBandFollowsMargins();
     void namesAreUniqueWithinTheOwner();
     void elementIndexOutOfBounds();
+    void autoSizeMeasuresEveryScript_data();
+    void autoSizeMeasuresEveryScript();
 };
 
 void tst_ReportModel::bandWidth_data()
@@ -205,6 +213,66 @@ void tst_ReportModel::elementIndexOutOfBounds()
         QCOMPARE(e.message(), QStringLiteral("List index out of bounds (1)"));
     }
     QVERIFY_THROWS_EXCEPTION(TabulonError, band->destroyElement(-1));
+}
+
+void tst_ReportModel::autoSizeMeasuresEveryScript_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("Latin-1") << u"Fish list: Größe ½, Año £"_qs << false;
+    QTest::newRow("Latin-1, bold, two lines") << u"Fish list:\nGröße ½, Año £"_qs << true;
+    QTest::newRow("en dash") << u"Fish list \u2013 lengths"_qs << false;
+    QTest::newRow("en dash, bold") << u" Continue - Fish list \u2013 lengths"_qs << true;
+    QTest::newRow("euro sign") << u"Price 12 \u20ac"_qs << true;
+    QTest::newRow("Greek") << u"\u039a\u03b1\u03c4\u03ac\u03bb\u03bf\u03b3\u03bf\u03c2 \u03c8\u03b1\u03c1\u03b9\u03ce\u03bd"_qs
+                           << false;
+    QTest::newRow("Arabic") << u"\u0642\u0627\u0626\u0645\u0629 \u0627\u0644\u0623\u0633\u0645\u0627\u0643"_qs << true;
+    QTest::newRow("Chinese") << u"\u9c7c\u7c7b\u6e05\u5355"_qs << false;
+    QTest::newRow("emoji") << u"Fish \U0001f41f\U0001f420"_qs << false;
+    QTest::newRow("combining accents") << u"Cafe\u0301 Re\u0301sume\u0301"_qs << true;
+    QTest::newRow("two lines, the second wider") << u"Fish\nlist \u2013 lengths"_qs << false;
+}
+
+void tst_ReportModel::autoSizeMeasuresEveryScript()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, bold);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(14);
+    font.setBold(bold);
+
+    Report report;
+    Band *title = report.addBand(BandType::Title);
+    ReportElement *label = title->addElement(ElementKind::Label);
+    label->setFont(font);
+    label->setCaption(caption);
+    label->setAlignment(TextAlignment::Center);
+    label->setAlignToBand(true);
+
+    // Qt's own measure of the widest line at 96 pixels per inch. Texts of
+    // Latin-1 characters are set with the font's advances at its exact size
+    // (14 points are 18.67 pixels), everything else through Qt's shaping.
+    const bool latin1 = std::all_of(caption.begin(), caption.end(), [](QChar c) { return c.unicode() < 0x100; });
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDotsPerMeterX(3780);
+    device.setDotsPerMeterY(3780);
+    const QFontMetricsF metrics(font, &device);
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(14 * 96.0 / 72.0);
+    qreal widest = 0;
+    for (const QString &line : caption.split(QLatin1Char('\n'))) {
+        qreal width = 0;
+        if (latin1) {
+            for (const QPointF &advance : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(line)))
+                width += advance.x();
+        } else {
+            width = metrics.horizontalAdvance(line);
+        }
+        widest = std::max(widest, width);
+    }
+    QVERIFY(widest > 20);
+    QCOMPARE(label->width(), int(std::ceil(widest - 0.01)));
+    QCOMPARE(label->left(), (718 - label->width()) / 2);
 }
 
 TABULON_TEST_MAIN(tst_ReportModel)

@@ -307,12 +307,19 @@ double textWidth(const QFont &font, const QString &text)
     QFont f = ownFont(font);
     f.setPointSizeF(reportPixelSize(font) * 72.0 / 96.0);
     QTextLayout layout(t, f, reportDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
     layout.beginLayout();
     double best = 0;
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
+        // A line has no width until it is laid out: give it room for all of
+        // its text, as layoutShaped() does for an unwrapped line.
+        line.setLineWidth(1e6);
         best = std::max(best, line.naturalTextWidth());
     }
     layout.endLayout();
