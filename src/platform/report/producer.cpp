@@ -4,6 +4,7 @@
 #include "tabulonerror.h"
 #include "textshaper.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace producer {
@@ -330,7 +331,7 @@ private:
         m_y += emitBand(detail, m_y);
     }
 
-    QString textOf(ElementPlan &e)
+    QString textOf(ElementPlan &e, bool *number = nullptr)
     {
         switch (e.kind) {
         case ElementKind::Label:
@@ -348,8 +349,11 @@ private:
             const QVariant v = e.expression->evaluate(m_record, m_variables);
             if (v.isNull() || !v.isValid())
                 return QString();
-            if (v.typeId() == QMetaType::Double)
+            if (v.typeId() == QMetaType::Double) {
+                if (number)
+                    *number = true;
                 return e.mask.format(v.toDouble(), m_plan.locale);
+            }
             return v.toString();
         }
         case ElementKind::SysData:
@@ -363,6 +367,35 @@ private:
             break;
         }
         return QString();
+    }
+
+    /**
+     * How a text that does not fit its box is drawn: a number is never drawn in
+     * part, a caption shrinks before it is cut, a data text keeps its first line.
+     */
+    static PageBuilder::Fit fitOf(const ElementPlan &e, const QString &text, bool number, bool replaced)
+    {
+        if (replaced && e.kind != ElementKind::Label)
+            return PageBuilder::Fit::Clip; // a print event's own text is no longer the element's value
+        switch (e.kind) {
+        case ElementKind::Label:
+            return PageBuilder::Fit::Shrink;
+        case ElementKind::DBText: {
+            if (!isNumericFieldType(e.fieldType))
+                return PageBuilder::Fit::Clip;
+            // A value stored against its column's type prints as it is.
+            const bool digits = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+            const bool letters = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+            return digits && !letters ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
+        }
+        case ElementKind::Expr:
+            return number ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
+        case ElementKind::SysData:
+            return e.sysData == SysDataKind::ReportTitle ? PageBuilder::Fit::Shrink : PageBuilder::Fit::Number;
+        case ElementKind::Shape:
+            break;
+        }
+        return PageBuilder::Fit::Clip;
     }
 
     static int alignmentFlags(TextAlignment a)
@@ -407,9 +440,14 @@ private:
                     addShape(e, y);
                 continue;
             }
-            QString text = textOf(e);
-            if (e.onPrint)
+            bool number = false;
+            QString text = textOf(e, &number);
+            bool replaced = false;
+            if (e.onPrint) {
+                const QString printed = text;
                 e.onPrint(e.source, text);
+                replaced = text != printed;
+            }
             if (e.kind == ElementKind::Expr && e.resetAfterPrint && e.expression)
                 e.expression->reset();
             int left = e.left;
@@ -438,7 +476,8 @@ private:
             if (text.isEmpty())
                 continue;
             m_builder.addText(QRect(x0 + left, y + e.top, width, boxHeight), text, e.fontIndex,
-                              alignmentFlags(e.alignment), e.wordWrap);
+                              alignmentFlags(e.alignment), e.wordWrap, Qt::black,
+                              fitOf(e, text, number, replaced));
         }
         return height;
     }
