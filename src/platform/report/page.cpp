@@ -561,7 +561,26 @@ struct PageBuilder::Private
     std::unordered_map<quint64, Sized> sized;
     // The size found for a text fitted before in the same font, box size and
     // flags (headings repeat on every page): quarter points, 0 for "fits as designed".
-    QHash<QString, int> fittedSizes;
+    struct FitKey
+    {
+        QString text;
+        int font;
+        int width;
+        int height;
+        int flags;
+        bool operator==(const FitKey &o) const
+        {
+            return font == o.font && width == o.width && height == o.height && flags == o.flags && text == o.text;
+        }
+    };
+    struct FitKeyHash
+    {
+        size_t operator()(const FitKey &k) const
+        {
+            return qHashMulti(0, k.text, k.font, k.width, k.height, k.flags);
+        }
+    };
+    std::unordered_map<FitKey, int, FitKeyHash> fittedSizes;
 
     const textshaper::FontMetrics *metricsOf(int fontIndex);
     Sized &sizedFont(int fontIndex, int quarters);
@@ -728,16 +747,15 @@ bool PageBuilder::Private::addFitted(const QRect &box, const QString &text, int 
         q = fittedSize(box, text, fontIndex, flags, fit, simple, width);
     } else {
         // Headings repeat on every page: fit each once.
-        const QString key = QStringLiteral("%1:%2:%3:%4:").arg(fontIndex).arg(box.width()).arg(box.height()).arg(flags)
-                            + text;
-        auto it = fittedSizes.constFind(key);
-        if (it != fittedSizes.constEnd()) {
-            q = *it;
+        FitKey key{text, fontIndex, box.width(), box.height(), flags};
+        auto it = fittedSizes.find(key);
+        if (it != fittedSizes.end()) {
+            q = it->second;
         } else {
             q = fittedSize(box, text, fontIndex, flags, fit, simple, width);
             if (fittedSizes.size() > 1024)
                 fittedSizes.clear();
-            fittedSizes.insert(key, q);
+            fittedSizes.emplace(std::move(key), q);
         }
     }
     if (q == 0)

@@ -4,7 +4,6 @@
 #include "tabulonerror.h"
 #include "textshaper.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace producer {
@@ -384,9 +383,14 @@ private:
             if (!isNumericFieldType(e.fieldType))
                 return PageBuilder::Fit::Clip;
             // A value stored against its column's type prints as it is.
-            const bool digits = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-            const bool letters = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
-            return digits && !letters ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
+            bool digits = false;
+            for (QChar c : text) {
+                if (c.isDigit())
+                    digits = true;
+                else if (c.isLetter())
+                    return PageBuilder::Fit::Clip;
+            }
+            return digits ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
         }
         case ElementKind::Expr:
             return number ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
