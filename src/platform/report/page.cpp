@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
 #include <cmath>
 
 using namespace pageformat;
@@ -506,6 +507,35 @@ Page PageCompressor::compress(const Page &page)
     return p;
 }
 
+namespace {
+
+/** A size in report pixels as whole quarter points, rounded down. */
+int quarterPoints(double pixels)
+{
+    return int(std::floor(pixels * 72.0 / 96.0 * 4 + 1e-6));
+}
+
+int nonBlanks(const QString &text, int from, int length)
+{
+    int n = 0;
+    for (int i = from; i < from + length; ++i) {
+        const char16_t u = text.at(i).unicode();
+        n += !(u == u' ' || u == u'\t' || u == u'\n' || u == u'\r');
+    }
+    return n;
+}
+
+/** True when the lines laid out hold every character of text but blanks. */
+bool holdsAll(const QString &text, const std::vector<textshaper::SimpleLine> &lines)
+{
+    int drawn = 0;
+    for (const auto &l : lines)
+        drawn += nonBlanks(text, l.start, l.length);
+    return drawn == nonBlanks(text, 0, int(text.size()));
+}
+
+} // namespace
+
 struct PageBuilder::Private
 {
     PageCompressor compressor;
@@ -519,7 +549,270 @@ struct PageBuilder::Private
     std::vector<textshaper::ShapedRun> runs;
     // The metrics of the table's fonts on this (the building) thread, by index.
     std::vector<const textshaper::FontMetrics *> metrics;
+
+    // A font of the table in a smaller size, made while fitting; its index in
+    // the table once a text is drawn in it.
+    struct Sized
+    {
+        QFont font;
+        const textshaper::FontMetrics *fm = nullptr;
+        int index = -1;
+    };
+    std::unordered_map<quint64, Sized> sized;
+    // The size found for a text fitted before in the same font, box size and
+    // flags (headings repeat on every page): quarter points, 0 for "fits as designed".
+    struct FitKey
+    {
+        QString text;
+        int font;
+        int width;
+        int height;
+        int flags;
+        bool operator==(const FitKey &o) const
+        {
+            return font == o.font && width == o.width && height == o.height && flags == o.flags && text == o.text;
+        }
+    };
+    struct FitKeyHash
+    {
+        size_t operator()(const FitKey &k) const
+        {
+            return qHashMulti(0, k.text, k.font, k.width, k.height, k.flags);
+        }
+    };
+    std::unordered_map<FitKey, int, FitKeyHash> fittedSizes;
+
+    const textshaper::FontMetrics *metricsOf(int fontIndex);
+    Sized &sizedFont(int fontIndex, int quarters);
+    void header(Writer &w, quint8 op, int fontIndex, quint8 flags, QRgb colour, const QRect &box);
+    void writeSimple(const QRect &box, const QString &text, int fontIndex, quint8 flags, QRgb colour);
+    void writeShaped(const QRect &box, const QString &text, int fontIndex, quint8 flags, QRgb colour,
+                     const QFont &font, double dy = 0);
+    bool fits(const textshaper::FontMetrics &fm, const QString &text, const QRect &box, quint8 flags,
+              PageBuilder::Fit fit, bool simple, int maxLines);
+    int fittedSize(const QRect &box, const QString &text, int fontIndex, quint8 flags, PageBuilder::Fit fit,
+                   bool simple, double width);
+    bool addFitted(const QRect &box, const QString &text, int fontIndex, quint8 flags, QRgb colour,
+                   PageBuilder::Fit fit, bool simple, double width);
 };
+
+const textshaper::FontMetrics *PageBuilder::Private::metricsOf(int fontIndex)
+{
+    if (size_t(fontIndex) >= metrics.size())
+        metrics.resize(size_t(fontIndex) + 1, nullptr);
+    const textshaper::FontMetrics *&fm = metrics[size_t(fontIndex)];
+    if (!fm) {
+        auto e = fonts->entry(fontIndex);
+        if (!e)
+            return nullptr;
+        fm = &textshaper::metrics(e->font);
+    }
+    return fm;
+}
+
+PageBuilder::Private::Sized &PageBuilder::Private::sizedFont(int fontIndex, int quarters)
+{
+    Sized &s = sized[(quint64(quint32(fontIndex)) << 16) | quint16(quarters)];
+    if (!s.fm) {
+        s.font = textshaper::ownFont(fonts->font(fontIndex));
+        s.font.setPointSizeF(quarters / 4.0);
+        s.fm = &textshaper::metrics(s.font);
+    }
+    return s;
+}
+
+void PageBuilder::Private::header(Writer &w, quint8 op, int fontIndex, quint8 flags, QRgb colour, const QRect &box)
+{
+    w.u8(op);
+    w.u16(quint16(fontIndex));
+    w.u8(flags);
+    if (flags & HasColour)
+        w.u32(colour);
+    w.i16(box.x());
+    w.i16(box.y());
+    w.i16(box.width());
+    w.i16(box.height());
+}
+
+/** Writes a simple text with the lines of this->lines (none when flags has Natural). */
+void PageBuilder::Private::writeSimple(const QRect &box, const QString &text, int fontIndex, quint8 flags, QRgb colour)
+{
+    Writer w(data);
+    header(w, TextSimple, fontIndex, flags, colour, box);
+    const qsizetype n = text.size();
+    w.varint(quint32(n));
+    const size_t at = data.size();
+    data.resize(at + size_t(n));
+    char *dst = data.data() + at;
+    const QChar *src = text.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        dst[i] = char(src[i].unicode());
+    ++items;
+    if (flags & Natural)
+        return;
+    w.varint(quint32(lines.size()));
+    for (const auto &l : lines) {
+        w.varint(quint32(l.start));
+        w.varint(quint32(l.length));
+        w.f32(l.x);
+        w.f32(l.baseline);
+    }
+}
+
+/** Shapes text in font and writes it; dy moves every glyph down. */
+void PageBuilder::Private::writeShaped(const QRect &box, const QString &text, int fontIndex, quint8 flags,
+                                       QRgb colour, const QFont &font, double dy)
+{
+    runs.clear();
+    textshaper::layoutShaped(font, text, QRectF(box), hAlign(flags), flags & WordWrap, runs);
+    Writer w(data);
+    header(w, TextShaped, fontIndex, flags, colour, box);
+    w.varint(quint32(text.size()));
+    w.raw(text.constData(), text.size() * 2);
+    w.varint(quint32(runs.size()));
+    for (const auto &run : runs) {
+        w.u16(quint16(fonts->addFallback(run.rawFont)));
+        w.varint(quint32(run.glyphs.size()));
+        for (size_t i = 0; i < run.glyphs.size(); ++i) {
+            w.varint(run.glyphs[i]);
+            w.f32(float(run.positions[i].x()));
+            w.f32(float(run.positions[i].y() + dy));
+        }
+    }
+    ++items;
+}
+
+/** Whether text drawn in fm leaves nothing out of box, in at most maxLines lines. */
+bool PageBuilder::Private::fits(const textshaper::FontMetrics &fm, const QString &text, const QRect &box,
+                                quint8 flags, PageBuilder::Fit fit, bool simple, int maxLines)
+{
+    if (simple && fit == PageBuilder::Fit::Shrink) {
+        lines.clear();
+        textshaper::layoutSimple(fm, text, QRectF(box), hAlign(flags), flags & WordWrap, lines);
+        return int(lines.size()) <= maxLines && holdsAll(text, lines);
+    }
+    // A number, or a text that needs full shaping: its lines as they stand.
+    if (int(text.count(QLatin1Char('\n'))) + 1 > maxLines)
+        return false;
+    double width = 0;
+    bool special = false;
+    if (!simple || !fm.measureSimple(text, width, special) || special)
+        width = textshaper::textWidth(fm.font(), text);
+    return width <= box.width() + 0.01;
+}
+
+/**
+ * The largest size, in quarter points, below the designed one at which text
+ * fits its box; 0 when it fits as designed; -q when it does not fit even in
+ * the smallest size q.
+ */
+int PageBuilder::Private::fittedSize(const QRect &box, const QString &text, int fontIndex, quint8 flags,
+                                     PageBuilder::Fit fit, bool simple, double width)
+{
+    const textshaper::FontMetrics &fm = *metricsOf(fontIndex);
+    const int designed = quarterPoints(textshaper::reportPixelSize(fm.font()));
+    const int smallest = std::min(designed, int(minimumPointSize * 4));
+    // A smaller size keeps to the lines the box shows in the designed size (a
+    // heading to its one line), so that it never runs into what lies below.
+    const int maxLines = fit == PageBuilder::Fit::Number
+                             ? 1
+                             : std::max(1, int(std::floor((box.height() + 0.5) / fm.lineHeight())));
+    if (fits(fm, text, box, flags, fit, simple, maxLines))
+        return 0;
+    // A text on one line shrinks in proportion to its width: start there.
+    int q = designed - 1;
+    if (maxLines == 1 && !text.contains(QLatin1Char('\n'))) {
+        if (width <= 0)
+            width = textshaper::textWidth(fm.font(), text);
+        if (width > 0)
+            q = std::min(q, quarterPoints(textshaper::reportPixelSize(fm.font()) * box.width() / width));
+    }
+    for (; q >= smallest; --q) {
+        if (fits(*sizedFont(fontIndex, q).fm, text, box, flags, fit, simple, maxLines))
+            return q;
+    }
+    return -smallest;
+}
+
+/**
+ * Draws a text that does not fit its box as its fit says; false when it is to
+ * be drawn as designed after all.
+ */
+bool PageBuilder::Private::addFitted(const QRect &box, const QString &text, int fontIndex, quint8 flags,
+                                     QRgb colour, PageBuilder::Fit fit, bool simple, double width)
+{
+    const textshaper::FontMetrics &designed = *metricsOf(fontIndex);
+    int q = 0;
+    if (fit == PageBuilder::Fit::Number) {
+        q = fittedSize(box, text, fontIndex, flags, fit, simple, width);
+    } else {
+        // Headings repeat on every page: fit each once.
+        FitKey key{text, fontIndex, box.width(), box.height(), flags};
+        auto it = fittedSizes.find(key);
+        if (it != fittedSizes.end()) {
+            q = it->second;
+        } else {
+            q = fittedSize(box, text, fontIndex, flags, fit, simple, width);
+            if (fittedSizes.size() > 1024)
+                fittedSizes.clear();
+            fittedSizes.emplace(std::move(key), q);
+        }
+    }
+    if (q == 0)
+        return false;
+    if (q < 0 && fit == PageBuilder::Fit::Number) {
+        // Marks across the box, as many as fit in the designed size, else in the smallest.
+        int markFont = fontIndex;
+        const textshaper::FontMetrics *fm = &designed;
+        int count = fm->advance('#') > 0 ? int((box.width() + 0.01) / fm->advance('#')) : 0;
+        if (count == 0) {
+            Sized &small = sizedFont(fontIndex, -q);
+            if (small.index < 0)
+                small.index = fonts->add(small.font);
+            fm = small.fm;
+            markFont = small.index;
+            count = fm->advance('#') > 0 ? int((box.width() + 0.01) / fm->advance('#')) : 0;
+        }
+        if (count > 0) {
+            metricsOf(markFont);
+            const QString marks(count, QLatin1Char('#'));
+            double w = 0;
+            bool special = false;
+            fm->measureSimple(marks, w, special);
+            double x = box.left();
+            if ((flags & AlignMask) == AlignRight)
+                x = box.left() + box.width() - w;
+            else if ((flags & AlignMask) == AlignCenter)
+                x = box.left() + (box.width() - w) / 2;
+            lines.assign(1, textshaper::SimpleLine{0, count, float(x), float(box.top() + designed.ascent())});
+            writeSimple(box, marks, markFont, quint8(flags & ~Natural), colour);
+        }
+        return true;
+    }
+    if (q < 0 && !simple)
+        return false; // not even the smallest size holds it: as designed
+    Sized &small = sizedFont(fontIndex, std::abs(q));
+    if (small.index < 0)
+        small.index = fonts->add(small.font);
+    metricsOf(small.index);
+    const textshaper::FontMetrics &fm = *small.fm;
+    if (simple) {
+        lines.clear();
+        textshaper::layoutSimple(fm, text, QRectF(box), hAlign(flags), flags & WordWrap, lines);
+        // Cut in the smallest size, still to the lines the box shows as designed.
+        const size_t maxLines = size_t(std::max(1, int(std::floor((box.height() + 0.5) / designed.lineHeight()))));
+        if (lines.size() > maxLines)
+            lines.resize(maxLines);
+        // One line stays on the baseline of the designed size, in line with its neighbours.
+        if (lines.size() == 1 && !text.contains(QLatin1Char('\n')))
+            lines.front().baseline = float(box.top() + designed.ascent());
+        writeSimple(box, text, small.index, quint8(flags & ~Natural), colour);
+    } else {
+        const bool oneLine = !text.contains(QLatin1Char('\n'));
+        writeShaped(box, text, small.index, flags, colour, small.font, oneLine ? designed.ascent() - fm.ascent() : 0);
+    }
+    return true;
+}
 
 PageBuilder::PageBuilder(QSize size, std::shared_ptr<FontTable> fonts)
     : d(std::make_unique<Private>())
@@ -541,34 +834,27 @@ int PageBuilder::itemCount() const
     return d->items;
 }
 
-void PageBuilder::addText(const QRect &box, const QString &text, const QFont &font, int alignment, bool wordWrap)
+void PageBuilder::addText(const QRect &box, const QString &text, const QFont &font, int alignment, bool wordWrap,
+                          Fit fit)
 {
-    addText(box, text, d->fonts->add(font), alignment, wordWrap);
+    addText(box, text, d->fonts->add(font), alignment, wordWrap, Qt::black, fit);
 }
 
 void PageBuilder::addText(const QRect &box, const QString &text, int fontIndex, int alignment, bool wordWrap,
-                          const QColor &colour)
+                          const QColor &colour, Fit fit)
 {
     if (fontIndex < 0)
         return;
-    if (size_t(fontIndex) >= d->metrics.size())
-        d->metrics.resize(size_t(fontIndex) + 1, nullptr);
-    const textshaper::FontMetrics *&fm = d->metrics[size_t(fontIndex)];
-    if (!fm) {
-        auto e = d->fonts->entry(fontIndex);
-        if (!e)
-            return;
-        fm = &textshaper::metrics(e->font);
-    }
+    const textshaper::FontMetrics *fm = d->metricsOf(fontIndex);
+    if (!fm)
+        return;
 
     quint8 flags = alignmentFlag(alignment);
     if (wordWrap)
         flags |= WordWrap;
-    const bool black = colour.rgba() == 0xff000000u;
-    if (!black)
+    const QRgb rgba = colour.rgba();
+    if (rgba != 0xff000000u)
         flags |= HasColour;
-    Writer w(d->data);
-    const QRectF boxF(box);
     double width = 0;
     bool special = false;
     if (fm->measureSimple(text, width, special)) {
@@ -579,64 +865,20 @@ void PageBuilder::addText(const QRect &box, const QString &text, int fontIndex, 
             x = box.left() + box.width() - width;
         else if ((flags & AlignMask) == AlignCenter)
             x = box.left() + (box.width() - width) / 2;
-        if (!special && x >= box.left() - 0.01 && x + width <= box.left() + box.width() + 0.01)
-            flags |= Natural;
-        else
-            textshaper::layoutSimple(*fm, text, boxF, hAlign(flags), wordWrap, d->lines);
-        w.u8(TextSimple);
-        w.u16(quint16(fontIndex));
-        w.u8(flags);
-        if (!black)
-            w.u32(colour.rgba());
-        w.i16(box.x());
-        w.i16(box.y());
-        w.i16(box.width());
-        w.i16(box.height());
-        const qsizetype n = text.size();
-        w.varint(quint32(n));
-        const size_t at = d->data.size();
-        d->data.resize(at + size_t(n));
-        char *dst = d->data.data() + at;
-        const QChar *src = text.constData();
-        for (qsizetype i = 0; i < n; ++i)
-            dst[i] = char(src[i].unicode());
-        if (flags & Natural) {
-            ++d->items;
+        if (!special && x >= box.left() - 0.01 && x + width <= box.left() + box.width() + 0.01) {
+            d->writeSimple(box, text, fontIndex, flags | Natural, rgba);
             return;
         }
-        w.varint(quint32(d->lines.size()));
-        for (const auto &l : d->lines) {
-            w.varint(quint32(l.start));
-            w.varint(quint32(l.length));
-            w.f32(l.x);
-            w.f32(l.baseline);
-        }
+        if (fit != Fit::Clip && d->addFitted(box, text, fontIndex, flags, rgba, fit, true, special ? 0 : width))
+            return;
+        d->lines.clear();
+        textshaper::layoutSimple(*fm, text, QRectF(box), hAlign(flags), wordWrap, d->lines);
+        d->writeSimple(box, text, fontIndex, flags, rgba);
     } else {
-        d->runs.clear();
-        textshaper::layoutShaped(fm->font(), text, boxF, hAlign(flags), wordWrap, d->runs);
-        w.u8(TextShaped);
-        w.u16(quint16(fontIndex));
-        w.u8(flags);
-        if (!black)
-            w.u32(colour.rgba());
-        w.i16(box.x());
-        w.i16(box.y());
-        w.i16(box.width());
-        w.i16(box.height());
-        w.varint(quint32(text.size()));
-        w.raw(text.constData(), text.size() * 2);
-        w.varint(quint32(d->runs.size()));
-        for (const auto &run : d->runs) {
-            w.u16(quint16(d->fonts->addFallback(run.rawFont)));
-            w.varint(quint32(run.glyphs.size()));
-            for (size_t i = 0; i < run.glyphs.size(); ++i) {
-                w.varint(run.glyphs[i]);
-                w.f32(float(run.positions[i].x()));
-                w.f32(float(run.positions[i].y()));
-            }
-        }
+        if (fit != Fit::Clip && d->addFitted(box, text, fontIndex, flags, rgba, fit, false, 0))
+            return;
+        d->writeShaped(box, text, fontIndex, flags, rgba, fm->font());
     }
-    ++d->items;
 }
 
 void PageBuilder::addLine(const QLine &line, const QPen &pen)

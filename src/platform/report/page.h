@@ -23,10 +23,10 @@ namespace pageformat { struct FontEntry; }
 /** One text of a page as tests and text export see it: box in report pixels, font, alignment. */
 struct PageText
 {
-    QString text;         // the whole text
+    QString text;         // the whole text; "#" marks for a number that does not fit its box
     QStringList lines;    // what is drawn: each line that fits the box, without characters outside it
     QRect box;            // the element's box on the page, report pixels
-    QFont font;           // point size as designed (report pixels are 96 per inch)
+    QFont font;           // the font drawn: as designed, or smaller for a text fitted to its box
     int alignment = 0;    // Qt::Alignment flags of the text within the box
     bool wordWrap = false;
 };
@@ -152,11 +152,31 @@ private:
  * Builds one page's display list. Coordinates are report pixels; texts are
  * placed in their box with the given horizontal alignment (top aligned), wrapped at
  * blanks when wordWrap is on; lines below the box and characters wholly outside it
- * are left out.
+ * are left out, unless the text is fitted (see Fit).
  */
 class PageBuilder
 {
 public:
+    /** How a text that does not fit its box is drawn; the box itself never changes. */
+    enum class Fit {
+        /** As laid out: lines below the box and characters wholly outside it are left out. */
+        Clip,
+        /**
+         * A text that carries meaning (a heading): drawn in the largest smaller size
+         * of its font, in quarter points down to minimumPointSize, at which nothing
+         * is left out; a single line keeps the baseline of the designed size. When
+         * even that size leaves something out, it is cut as Clip in that size.
+         */
+        Shrink,
+        /**
+         * A number: never drawn in part. Shrunk as Shrink to fit on its line; when
+         * it does not fit in minimumPointSize, the box is filled with "#" marks.
+         */
+        Number,
+    };
+    /** The smallest size a text is shrunk to, in points; a font designed smaller is never shrunk. */
+    static constexpr double minimumPointSize = 6.0;
+
     /** A builder for a page of the given paper size, its fonts kept in fonts (a new table when null). */
     explicit PageBuilder(QSize size, std::shared_ptr<FontTable> fonts = nullptr);
     ~PageBuilder();
@@ -164,11 +184,11 @@ public:
     PageBuilder &operator=(const PageBuilder &) = delete;
 
     void addText(const QRect &box, const QString &text, const QFont &font,
-                 int alignment = Qt::AlignLeft | Qt::AlignTop, bool wordWrap = false);
+                 int alignment = Qt::AlignLeft | Qt::AlignTop, bool wordWrap = false, Fit fit = Fit::Clip);
     /** The same with a font of fonts() given by its index (see FontTable::add), and a colour. */
     void addText(const QRect &box, const QString &text, int fontIndex,
                  int alignment = Qt::AlignLeft | Qt::AlignTop, bool wordWrap = false,
-                 const QColor &colour = Qt::black);
+                 const QColor &colour = Qt::black, Fit fit = Fit::Clip);
     void addLine(const QLine &line, const QPen &pen = QPen(Qt::black, 1));
     /** A line whose end points are kept to the half pixel (a 1-pixel rule centred in its pixel column). */
     void addLine(const QLineF &line, const QPen &pen = QPen(Qt::black, 1));

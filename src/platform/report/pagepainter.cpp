@@ -14,11 +14,19 @@ using namespace pageformat;
 
 namespace {
 
-// The painting thread's metrics of a production's fonts. Raw fonts are not
+// The painting thread's metrics of productions' fonts. Raw fonts are not
 // shared between threads, so every thread that paints keeps its own.
+using MetricsCache = std::unordered_map<quint64, std::unique_ptr<textshaper::FontMetrics>>;
+
+MetricsCache &threadCache()
+{
+    thread_local MetricsCache cache;
+    return cache;
+}
+
 const textshaper::FontMetrics *threadMetrics(const FontTable &table, int index)
 {
-    thread_local std::unordered_map<quint64, std::unique_ptr<textshaper::FontMetrics>> cache;
+    MetricsCache &cache = threadCache();
     const quint64 key = (table.id() << 16) | quint64(quint16(index));
     auto it = cache.find(key);
     if (it != cache.end())
@@ -26,34 +34,53 @@ const textshaper::FontMetrics *threadMetrics(const FontTable &table, int index)
     auto entry = table.entry(index);
     if (!entry)
         return nullptr;
-    if (cache.size() > 512)
-        cache.clear(); // tables of finished productions; cheap to make again
     auto fm = std::make_unique<textshaper::FontMetrics>(entry->font);
     return cache.emplace(key, std::move(fm)).first->second.get();
 }
 
-/** Glyphs of consecutive texts in one font and colour, drawn in one call. */
+/** What a text is decorated with: its font's underline and strike-out. */
+enum Decoration { Plain = 0, Underline = 1, StrikeOut = 2 };
+
+int decorationOf(const textshaper::FontMetrics *fm)
+{
+    if (!fm)
+        return Plain;
+    return (fm->underline() ? Underline : Plain) | (fm->strikeOut() ? StrikeOut : Plain);
+}
+
+/**
+ * Glyphs of consecutive texts in one font and colour, drawn in one call.
+ * Underlines and strike-outs are drawn here as rules in report pixels, one per
+ * line of text, from the line's first glyph to the end of its last: the
+ * painter's own decorations of glyph runs land elsewhere on some devices once
+ * the painter is scaled or moved (on screen at most zooms), and every device
+ * must draw the same page.
+ */
 class GlyphBatch
 {
 public:
-    explicit GlyphBatch(QPainter &painter) : m_painter(painter) {}
+    GlyphBatch(QPainter &painter, double scale) : m_painter(painter), m_scale(scale) {}
 
-    void begin(const textshaper::FontMetrics *fm, QRgb colour)
+    /** Starts or continues a batch; decorated texts give the decoration of their element's font. */
+    void begin(const textshaper::FontMetrics *fm, QRgb colour, int decoration = -1)
     {
-        if (fm != m_fm || colour != m_colour || separate(fm))
+        if (decoration < 0)
+            decoration = decorationOf(fm);
+        if (fm != m_fm || colour != m_colour || decoration != m_decoration || decoration != Plain)
             flush();
         m_fm = fm;
         m_colour = colour;
+        m_decoration = decoration;
     }
     void add(quint32 glyph, QPointF pos)
     {
         m_glyphs.append(glyph);
         m_positions.append(pos);
     }
-    /** Underlined and struck-out texts draw their decoration per line, so they never share a run. */
+    /** Decorated texts draw their decoration per line, so they never share a run. */
     void endLine()
     {
-        if (m_fm && separate(m_fm))
+        if (m_decoration != Plain)
             flush();
     }
     void flush()
@@ -63,32 +90,48 @@ public:
             m_positions.clear();
             return;
         }
-        // A decoration starts at the run's position, not at its first glyph:
-        // a decorated line is drawn from where it begins.
-        QPointF origin(0, 0);
-        if (separate(m_fm)) {
-            origin = m_positions.first();
-            for (QPointF &p : m_positions)
-                p -= origin;
-        }
         QGlyphRun run;
         run.setRawFont(m_fm->rawFont());
         run.setGlyphIndexes(m_glyphs);
         run.setPositions(m_positions);
-        run.setUnderline(m_fm->underline());
-        run.setStrikeOut(m_fm->strikeOut());
-        m_painter.setPen(QColor::fromRgba(m_colour));
-        m_painter.drawGlyphRun(origin, run);
+        const QColor colour = QColor::fromRgba(m_colour);
+        m_painter.setPen(colour);
+        m_painter.drawGlyphRun(QPointF(0, 0), run);
+        if (m_decoration != Plain)
+            decorate(colour);
         m_glyphs.clear();
         m_positions.clear();
     }
 
 private:
-    static bool separate(const textshaper::FontMetrics *fm) { return fm && (fm->underline() || fm->strikeOut()); }
+    void decorate(const QColor &colour)
+    {
+        const QRawFont &raw = m_fm->rawFont();
+        QPointF end;
+        const quint32 last = m_glyphs.last();
+        raw.advancesForGlyphIndexes(&last, &end, 1);
+        const double x1 = m_positions.first().x();
+        const double x2 = m_positions.last().x() + end.x();
+        const double baseline = m_positions.first().y();
+        const double thickness = std::max(raw.lineThickness(), 0.5);
+        QPen pen(colour, thickness < 1 / m_scale ? 0.0 : thickness); // never thinner than a device pixel
+        pen.setCapStyle(Qt::FlatCap);
+        m_painter.setPen(pen);
+        if (m_decoration & Underline) {
+            const double y = baseline + std::max(raw.underlinePosition(), thickness / 2);
+            m_painter.drawLine(QLineF(x1, y, x2, y));
+        }
+        if (m_decoration & StrikeOut) {
+            const double y = baseline - raw.ascent() / 3;
+            m_painter.drawLine(QLineF(x1, y, x2, y));
+        }
+    }
 
     QPainter &m_painter;
+    const double m_scale;
     const textshaper::FontMetrics *m_fm = nullptr;
     QRgb m_colour = 0;
+    int m_decoration = Plain;
     QList<quint32> m_glyphs;
     QList<QPointF> m_positions;
 };
@@ -170,6 +213,10 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
     if (options & PaintBackground)
         painter.fillRect(QRect(QPoint(0, 0), page.size()), Qt::white);
 
+    // Fonts of finished productions are cheap to make again; the metrics a
+    // page resolves stay alive while it is drawn.
+    if (threadCache().size() > 512)
+        threadCache().clear();
     std::vector<const textshaper::FontMetrics *> resolved;
     auto metricsOf = [&](int index) -> const textshaper::FontMetrics * {
         if (index < 0)
@@ -181,7 +228,7 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
         return resolved[size_t(index)];
     };
 
-    GlyphBatch batch(painter);
+    GlyphBatch batch(painter, minScale);
     Reader r(data.constData(), data.size());
     while (!r.atEnd() && !r.failed()) {
         const quint8 op = r.u8();
@@ -236,12 +283,14 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
                 }
             } else {
                 r.take(qsizetype(n) * 2);
+                // Runs carry the faces found while shaping; the decoration is the element's.
+                const int decoration = decorationOf(metricsOf(fontIndex));
                 const quint32 runs = r.varint();
                 for (quint32 i = 0; i < runs && !r.failed(); ++i) {
                     const textshaper::FontMetrics *fm = metricsOf(r.u16());
                     const quint32 g = r.varint();
                     if (fm)
-                        batch.begin(fm, colour);
+                        batch.begin(fm, colour, decoration);
                     for (quint32 k = 0; k < g && !r.failed(); ++k) {
                         const quint32 glyph = r.varint();
                         const double x = r.f32();

@@ -409,6 +409,7 @@ private:
         int top = 0;
         int boxHeight = 0;
         int bottom = 0; // lowest pixel it may draw on
+        PageBuilder::Fit fit = PageBuilder::Fit::Clip;
     };
 
     /**
@@ -427,9 +428,15 @@ private:
             item.top = e.top;
             item.boxHeight = e.height;
             if (e.kind != ElementKind::Shape) {
-                item.text = textOf(e);
-                if (e.onPrint)
+                bool number = false;
+                item.text = textOf(e, &number);
+                bool replaced = false;
+                if (e.onPrint) {
+                    const QString printed = item.text;
                     e.onPrint(e.source, item.text);
+                    replaced = item.text != printed;
+                }
+                item.fit = fitOf(e, item.text, number, replaced);
                 if (e.kind == ElementKind::Expr && e.resetAfterPrint && e.expression)
                     e.expression->reset();
                 placeText(e, item.text, item.left, item.width, item.boxHeight);
@@ -492,7 +499,7 @@ private:
     }
 
 
-    QString textOf(ElementPlan &e)
+    QString textOf(ElementPlan &e, bool *number = nullptr)
     {
         switch (e.kind) {
         case ElementKind::Label:
@@ -510,8 +517,11 @@ private:
             const QVariant v = e.expression->evaluate(m_record, m_variables);
             if (v.isNull() || !v.isValid())
                 return QString();
-            if (v.typeId() == QMetaType::Double)
+            if (v.typeId() == QMetaType::Double) {
+                if (number)
+                    *number = true;
                 return e.mask.format(v.toDouble(), m_plan.locale);
+            }
             return v.toString();
         }
         case ElementKind::SysData:
@@ -525,6 +535,40 @@ private:
             break;
         }
         return QString();
+    }
+
+    /**
+     * How a text that does not fit its box is drawn: a number is never drawn in
+     * part, a caption shrinks before it is cut, a data text keeps its first line.
+     */
+    static PageBuilder::Fit fitOf(const ElementPlan &e, const QString &text, bool number, bool replaced)
+    {
+        if (replaced && e.kind != ElementKind::Label)
+            return PageBuilder::Fit::Clip; // a print event's own text is no longer the element's value
+        switch (e.kind) {
+        case ElementKind::Label:
+            return PageBuilder::Fit::Shrink;
+        case ElementKind::DBText: {
+            if (!isNumericFieldType(e.fieldType))
+                return PageBuilder::Fit::Clip;
+            // A value stored against its column's type prints as it is.
+            bool digits = false;
+            for (QChar c : text) {
+                if (c.isDigit())
+                    digits = true;
+                else if (c.isLetter())
+                    return PageBuilder::Fit::Clip;
+            }
+            return digits ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
+        }
+        case ElementKind::Expr:
+            return number ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
+        case ElementKind::SysData:
+            return e.sysData == SysDataKind::ReportTitle ? PageBuilder::Fit::Shrink : PageBuilder::Fit::Number;
+        case ElementKind::Shape:
+            break;
+        }
+        return PageBuilder::Fit::Clip;
     }
 
     static int alignmentFlags(TextAlignment a)
@@ -592,7 +636,7 @@ private:
     {
         const ElementPlan &e = *item.element;
         m_builder.addText(QRect(m_plan.printable.left() + item.left, bandY + item.top, item.width, boxHeight), item.text,
-                          e.fontIndex, alignmentFlags(e.alignment), e.wordWrap);
+                          e.fontIndex, alignmentFlags(e.alignment), e.wordWrap, Qt::black, item.fit);
     }
 
     /** Draws the band's elements with its top at y; returns the height it took. */
@@ -608,9 +652,14 @@ private:
                     addShape(e, y);
                 continue;
             }
-            QString text = textOf(e);
-            if (e.onPrint)
+            bool number = false;
+            QString text = textOf(e, &number);
+            bool replaced = false;
+            if (e.onPrint) {
+                const QString printed = text;
                 e.onPrint(e.source, text);
+                replaced = text != printed;
+            }
             if (e.kind == ElementKind::Expr && e.resetAfterPrint && e.expression)
                 e.expression->reset();
             int left = e.left;
@@ -622,7 +671,8 @@ private:
             if (text.isEmpty())
                 continue;
             m_builder.addText(QRect(x0 + left, y + e.top, width, boxHeight), text, e.fontIndex,
-                              alignmentFlags(e.alignment), e.wordWrap);
+                              alignmentFlags(e.alignment), e.wordWrap, Qt::black,
+                              fitOf(e, text, number, replaced));
         }
         return height;
     }
