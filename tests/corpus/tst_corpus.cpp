@@ -33,7 +33,9 @@ struct Case
 /** The recorded files of one case: suffix and content. */
 using Outputs = QList<QPair<QString, QByteArray>>;
 
-const QStringList Suffixes{QStringLiteral("json"), QStringLiteral("txt"), QStringLiteral("pdfinfo")};
+// "stderr" holds the warnings of the layout run and is recorded only when there are any.
+const QStringList Suffixes{QStringLiteral("json"), QStringLiteral("txt"), QStringLiteral("pdfinfo"),
+                           QStringLiteral("stderr")};
 
 bool updating()
 {
@@ -156,8 +158,11 @@ private:
     /** Makes the outputs of one case; the reason in *error when it fails. */
     Outputs make(const Case &c, QString *error);
     void start(QProcess *p, const QString &program, const QStringList &args);
-    /** Waits for p; the reason when it failed or said anything on standard error. */
-    QString finish(QProcess *p, QByteArray *out);
+    /**
+     * Waits for p; the reason when it failed, or when it said anything on
+     * standard error and err is null (otherwise what it said goes to *err).
+     */
+    QString finish(QProcess *p, QByteArray *out, QByteArray *err = nullptr);
     QString run(const QString &program, const QStringList &args, QByteArray *out);
 
     QTemporaryDir m_dir;      // tables and settings, the working folder of every run
@@ -212,7 +217,7 @@ void tst_Corpus::start(QProcess *p, const QString &program, const QStringList &a
     p->start(program, args);
 }
 
-QString tst_Corpus::finish(QProcess *p, QByteArray *out)
+QString tst_Corpus::finish(QProcess *p, QByteArray *out, QByteArray *warnings)
 {
     const QString program = QFileInfo(p->program()).fileName();
     if (!p->waitForFinished(120000)) {
@@ -223,7 +228,9 @@ QString tst_Corpus::finish(QProcess *p, QByteArray *out)
     const QByteArray err = p->readAllStandardError();
     if (out)
         *out = p->readAllStandardOutput();
-    if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 || !err.isEmpty())
+    if (warnings)
+        *warnings = err;
+    if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 || (!warnings && !err.isEmpty()))
         return QStringLiteral("%1 %2 ended with %3: %4")
             .arg(program, p->arguments().join(QLatin1Char(' ')))
             .arg(p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1)
@@ -252,10 +259,17 @@ Outputs tst_Corpus::make(const Case &c, QString *error)
     QProcess pdfRun;
     start(&layoutRun, program, QStringList{c.table} + c.args + QStringList{QStringLiteral("--layout"), json});
     start(&pdfRun, program, QStringList{c.table} + c.args + QStringList{QStringLiteral("--pdf"), pdf});
-    const QString layoutWhy = finish(&layoutRun, nullptr);
-    const QString pdfWhy = finish(&pdfRun, nullptr);
+    QByteArray layoutWarnings;
+    QByteArray pdfWarnings;
+    const QString layoutWhy = finish(&layoutRun, nullptr, &layoutWarnings);
+    const QString pdfWhy = finish(&pdfRun, nullptr, &pdfWarnings);
     if (!layoutWhy.isEmpty() || !pdfWhy.isEmpty()) {
         *error = layoutWhy.isEmpty() ? pdfWhy : layoutWhy;
+        return {};
+    }
+    if (layoutWarnings != pdfWarnings) {
+        *error = QStringLiteral("the layout and the PDF runs warn differently:\n%1\n%2")
+                     .arg(QString::fromUtf8(layoutWarnings), QString::fromUtf8(pdfWarnings));
         return {};
     }
 
@@ -280,6 +294,7 @@ Outputs tst_Corpus::make(const Case &c, QString *error)
             || line.startsWith("Page size:"))
             facts += line + '\n';
     outputs.append({QStringLiteral("pdfinfo"), facts});
+    outputs.append({QStringLiteral("stderr"), layoutWarnings});
     return outputs;
 }
 
@@ -312,6 +327,10 @@ void tst_Corpus::outputs()
         QVERIFY(expected.mkpath(QStringLiteral(".")));
         for (const auto &[suffix, bytes] : made) {
             const QString path = expected.filePath(c.name + QLatin1Char('.') + suffix);
+            if (suffix == QLatin1String("stderr") && bytes.isEmpty()) {
+                QFile::remove(path);
+                continue;
+            }
             if (readFile(path) != bytes || !QFileInfo::exists(path))
                 QVERIFY2(writeFile(path, bytes), qPrintable(QStringLiteral("cannot write %1").arg(path)));
         }
@@ -324,7 +343,9 @@ void tst_Corpus::outputs()
     for (const auto &[suffix, bytes] : made) {
         const QString file = c.name + QLatin1Char('.') + suffix;
         bool ok = false;
-        const QByteArray recorded = readFile(expected.filePath(file), &ok);
+        QByteArray recorded = readFile(expected.filePath(file), &ok);
+        if (!ok && suffix == QLatin1String("stderr")) // no warnings recorded
+            ok = true;
         if (ok && recorded == bytes) {
             QFile::remove(actual.filePath(file));
             continue;
