@@ -10,15 +10,15 @@
 #include "report.h"
 #include "reportelement.h"
 
-#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 
 namespace previewfixture {
 
@@ -29,23 +29,25 @@ public:
     /** Lets the worker complete pages pages, then holds it. */
     void allow(int pages)
     {
-        QMutexLocker lock(&m_mutex);
-        m_allowed = pages;
-        m_changed.wakeAll();
+        {
+            std::lock_guard lock(m_mutex);
+            m_allowed = pages;
+        }
+        m_changed.notify_all();
     }
     void openAll() { allow(std::numeric_limits<int>::max()); }
 
     /** On the worker, as page begins. */
     void pass(int page)
     {
-        QMutexLocker lock(&m_mutex);
-        while (page - 1 >= m_allowed)
-            m_changed.wait(&m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return page - 1 < m_allowed; });
     }
 
 private:
-    QMutex m_mutex;
-    QWaitCondition m_changed;
+    // Standard primitives: the thread checker sees them even where Qt was built without it.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
     int m_allowed = std::numeric_limits<int>::max();
 };
 
