@@ -1,5 +1,6 @@
 // tabulon-report run as a user runs it: a separate process on the sample table.
 
+#include "clirun.h"
 #include "printqueue.h"
 
 #include <QDir>
@@ -15,33 +16,8 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QStringList &args, const QString &workDir, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProgram(QStringLiteral(TABULON_REPORT));
-    p.setArguments(args);
-    p.setWorkingDirectory(workDir);
-    p.setProcessEnvironment(env);
-    p.start();
-    Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using clirun::Run;
+using clirun::run;
 
 QString sampleTable()
 {

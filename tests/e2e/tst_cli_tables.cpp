@@ -1,6 +1,8 @@
 // tabulon-report on tables of the user's own that the sample does not show:
 // values that do not fit their column's type, a field whose name is empty.
 
+#include "clirun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +16,7 @@
 
 namespace {
 
+/** A run of the batch program and the text of the PDF it made. */
 struct Run
 {
     int exitCode = -1;
@@ -46,18 +49,10 @@ QString makeTable(const QString &path, const QStringList &statements)
 /** tabulon-report with args in dir, writing report.pdf, and the PDF's text. */
 Run report(const QString &dir, const QStringList &args)
 {
+    const clirun::Run made = clirun::run(args + QStringList{QStringLiteral("--pdf"), QStringLiteral("report.pdf")}, dir);
     Run r;
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.start(QStringLiteral(TABULON_REPORT), args + QStringList{QStringLiteral("--pdf"), QStringLiteral("report.pdf")});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.exitCode = made.exitCode;
+    r.err = made.err;
     if (r.exitCode != 0)
         return r;
     QProcess text;
