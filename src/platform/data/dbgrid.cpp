@@ -252,7 +252,12 @@ void DBGrid::setOptions(Options options)
 
 int DBGrid::defaultColumnWidth(const Field *field) const
 {
-    const QFontMetrics fm(font());
+    return defaultColumnWidth(font(), d->titleFont, field);
+}
+
+int DBGrid::defaultColumnWidth(const QFont &font, const QFont &titleFont, const Field *field)
+{
+    const QFontMetrics fm(font);
     const int avg = std::max(1, fm.averageCharWidth());
     int chars = 10;
     if (field) {
@@ -279,7 +284,7 @@ int DBGrid::defaultColumnWidth(const Field *field) const
     }
     int width = chars * avg + 4;
     if (field) {
-        const QFontMetrics tfm(d->titleFont);
+        const QFontMetrics tfm(titleFont);
         width = std::max(width, tfm.horizontalAdvance(field->displayLabel()) + 10);
     }
     return width;

@@ -127,6 +127,11 @@ public:
 
     /** Default width in pixels of a column of this field when none is set. */
     int defaultColumnWidth(const Field *field) const;
+    /**
+     * The same width for a grid with these cell and title fonts; needs no
+     * grid, so a report made without a screen gets the grid's columns.
+     */
+    static int defaultColumnWidth(const QFont &font, const QFont &titleFont, const Field *field);
 
     /** Cell colour of the grid, used by columns without a colour of their own. */
     QColor color() const;
