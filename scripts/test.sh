@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test headless.
+# Sets up, builds and runs every test headless. Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 # Test-only tools: pdftotext for checking exported and printed PDFs,
-# CUPS with the PDF back end as a real print queue.
-bash scripts/setup.sh poppler-utils cups printer-driver-cups-pdf
+# CUPS with the PDF back end as a real print queue; a PostgreSQL 15 server
+# and Qt's driver for it, for the tests of tables on a server.
+bash scripts/setup.sh poppler-utils cups printer-driver-cups-pdf --optional postgresql-15 libqt6sql6-psql
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
+
+# The tests' own PostgreSQL server, in a temporary folder, stopped by its pid
+# (and the folder removed) however the tests end. Without the server's
+# programs its tests skip and say why; under CI they must run.
+if why=$(bash scripts/pgserver.sh available); then
+  pg_dir=$(mktemp -d "${TMPDIR:-/tmp}/tabulon-pg.XXXXXX")
+  trap 'bash "$root/scripts/pgserver.sh" stop "$pg_dir"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  bash scripts/pgserver.sh start "$pg_dir"
+  # shellcheck source=/dev/null
+  source "$pg_dir/env"
+elif [ "${CI:-}" = true ]; then
+  echo "The PostgreSQL tests cannot run: $why" >&2
+  exit 1
+else
+  echo "The PostgreSQL tests will skip: $why"
+fi
+
 cd "${TABULON_BUILD_DIR:-build}"
 ctest --output-on-failure -j"$(nproc)" "$@"
