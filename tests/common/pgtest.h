@@ -66,7 +66,10 @@ class Database
 {
 public:
     /** tag tells apart two databases of one program. */
-    explicit Database(const QString &tag = {}) : m_tag(tag) {}
+    explicit Database(const QString &tag = {})
+        : m_tag(tag)
+    {
+    }
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
@@ -203,11 +206,11 @@ private:
 } // namespace pgtest
 
 /** Skips the current test (or data row) when there is no test server, saying why; fails under CI. */
-#define PGTEST_REQUIRE(pg)                                                                                             \
-    do {                                                                                                               \
-        if (!(pg).ready()) {                                                                                           \
-            if (pgtest::required())                                                                                    \
-                QFAIL(qPrintable(QStringLiteral("the PostgreSQL tests must run under CI: ") + (pg).reason()));         \
-            QSKIP(qPrintable((pg).reason()));                                                                          \
-        }                                                                                                              \
+#define PGTEST_REQUIRE(pg)                                                                                     \
+    do {                                                                                                       \
+        if (!(pg).ready()) {                                                                                   \
+            if (pgtest::required())                                                                            \
+                QFAIL(qPrintable(QStringLiteral("the PostgreSQL tests must run under CI: ") + (pg).reason())); \
+            QSKIP(qPrintable((pg).reason()));                                                                  \
+        }                                                                                                      \
     } while (false)
