@@ -1,22 +1,17 @@
 #pragma once
 
-// Inner parts of the data grid: the model that maps the column collection onto
-// the table's model, the cell delegate, the title and indicator headers.
+// The grid's model: maps the column collection onto the table's model, and
+// turns the text typed into a cell into the value its field stores.
 
 #include "dbgrid.h"
 #include "tablemodel.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
-#include <QHeaderView>
 #include <QPixmap>
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 #include <vector>
-
-/** What of a column changed, so that the grid redoes no more than needed. */
-enum class GridColumnAspect { Title, Field, Width, Visibility, Look };
 
 /** The editable value a text typed into a cell stands for, by field type. */
 struct CellInput
@@ -25,9 +20,6 @@ struct CellInput
     QString error; // empty when the text is a valid value
 };
 CellInput parseCellInput(TFieldType type, const QString &text);
-
-/** Asks the grid's confirmation question (replaceable through DBGrid::setConfirmFunction). */
-bool gridConfirm(const QString &question, QWidget *parent);
 
 /**
  * The grid's model: one column per column of the collection, rows and values
@@ -84,91 +76,4 @@ private:
     std::vector<int> m_map;
     QString m_editError;
     mutable QCache<size_t, QPixmap> m_thumbnails{400};
-};
-
-/** Paints the cells in their column's colour with the grid's lines; edits memos in several lines. */
-class GridDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    explicit GridDelegate(DBGrid *grid);
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-private:
-    DBGrid *m_grid;
-};
-
-/** The title row: each title in its column's title colour and the grid's title font. */
-class TitleHeader : public QHeaderView
-{
-    Q_OBJECT
-public:
-    explicit TitleHeader(DBGrid *grid);
-    QSize sizeHint() const override;
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
-
-private:
-    DBGrid *m_grid;
-};
-
-/** The indicator column: an arrow at the current row, a bar while it is edited, a star when new. */
-class IndicatorHeader : public QHeaderView
-{
-    Q_OBJECT
-public:
-    explicit IndicatorHeader(DBGrid *grid);
-    QSize sizeHint() const override;
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
-
-private:
-    DBGrid *m_grid;
-};
-
-class DBGrid::Private
-{
-public:
-    explicit Private(DBGrid *q) : q(q) {}
-
-    void init();
-    void detach();
-    void rebind();
-    void applyOptions();
-    void applyColumnLayout();
-    void columnChanged(Column *column, GridColumnAspect aspect);
-    void beginColumnsChange();
-    void endColumnsChange();
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous);
-    bool keyPress(QKeyEvent *event);
-    void focusLeft();
-    /** Writes the pending edits of the table; throws with the database's message. */
-    void post(bool commitEditor);
-    /** post() under the application's error handling. */
-    void guardedPost();
-    int rowHeight() const;
-    Table *table() const;
-    bool selectionShown() const;
-
-    DBGrid *q;
-    GridModel *model = nullptr;
-    GridDelegate *delegate = nullptr;
-    QPointer<DataSet> boundSet;
-    QColor color = QColor(255, 255, 255);
-    QColor fixedColor = QColor(212, 208, 200);
-    QColor titleFontColor = QColor(0, 0, 0);
-    QFont titleFont;
-    bool buildingDefaults = false;
-    bool applyingLayout = false;
-    bool syncingRecNo = false;
-    bool inserting = false;
-    int columnsChangeDepth = 0;
-    int insertedRow = -1;         // a row inserted by the user and not yet touched
 };
