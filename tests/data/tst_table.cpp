@@ -1,8 +1,8 @@
+#include "coretest.h"
 #include "dataset.h"
 #include "recordreader.h"
 #include "sqlfixture.h"
 #include "tabulonerror.h"
-#include "tabulontest.h"
 
 #include <QFile>
 #include "tablemodel.h"
@@ -297,5 +297,5 @@ void tst_Table::fieldWithAnEmptyNameIsReadByName()
     QCOMPARE(reader.value(1).toString(), QStringLiteral("one"));
 }
 
-TABULON_TEST_MAIN(tst_Table)
+TABULON_CORE_TEST_MAIN(tst_Table)
 #include "tst_table.moc"

@@ -1,7 +1,9 @@
 #include "dbgrid.h"
 
 #include "application.h"
+#include "dbgrid_p.h"
 #include "gridmodel.h"
+#include "tablemodel.h"
 #include "tabulonerror.h"
 
 #include <QApplication>
@@ -12,7 +14,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSqlError>
-#include "tablemodel.h"
 
 #include <algorithm>
 

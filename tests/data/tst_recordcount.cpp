@@ -1,8 +1,8 @@
 // The table's record count, which the composer asks for on every composition,
 // is kept between calls; it must follow every change all the same.
 
+#include "coretest.h"
 #include "dataset.h"
-#include "tabulontest.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -67,5 +67,5 @@ void tst_RecordCount::followsChanges()
     QCOMPARE(table.recordCount(), 0);
 }
 
-TABULON_TEST_MAIN(tst_RecordCount)
+TABULON_CORE_TEST_MAIN(tst_RecordCount)
 #include "tst_recordcount.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+// The grid's private state and the work behind its public operations.
+
+#include "dbgrid.h"
+
+#include <QColor>
+#include <QFont>
+#include <QModelIndex>
+#include <QPointer>
+
+class GridDelegate;
+class GridModel;
+class QKeyEvent;
+
+/** What of a column changed, so that the grid redoes no more than needed. */
+enum class GridColumnAspect { Title, Field, Width, Visibility, Look };
+
+/** Asks the grid's confirmation question (replaceable through DBGrid::setConfirmFunction). */
+bool gridConfirm(const QString &question, QWidget *parent);
+
+class DBGrid::Private
+{
+public:
+    explicit Private(DBGrid *q) : q(q) {}
+
+    void init();
+    void detach();
+    void rebind();
+    void applyOptions();
+    void applyColumnLayout();
+    void columnChanged(Column *column, GridColumnAspect aspect);
+    void beginColumnsChange();
+    void endColumnsChange();
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous);
+    bool keyPress(QKeyEvent *event);
+    void focusLeft();
+    /** Writes the pending edits of the table; throws with the database's message. */
+    void post(bool commitEditor);
+    /** post() under the application's error handling. */
+    void guardedPost();
+    int rowHeight() const;
+    Table *table() const;
+    bool selectionShown() const;
+
+    DBGrid *q;
+    GridModel *model = nullptr;
+    GridDelegate *delegate = nullptr;
+    QPointer<DataSet> boundSet;
+    QColor color = QColor(255, 255, 255);
+    QColor fixedColor = QColor(212, 208, 200);
+    QColor titleFontColor = QColor(0, 0, 0);
+    QFont titleFont;
+    bool buildingDefaults = false;
+    bool applyingLayout = false;
+    bool syncingRecNo = false;
+    bool inserting = false;
+    int columnsChangeDepth = 0;
+    int insertedRow = -1;         // a row inserted by the user and not yet touched
+};
