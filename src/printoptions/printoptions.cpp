@@ -220,7 +220,7 @@ void Tprintoptions::previewClick(QObject *sender)
     composeReport(gridcolumns, gridsource, !preview);
     // The composition's own word on what it left out.
     m_noticeTimer->stop();
-    showFitNotice(leftOutNotice(m_leftOut, MaxNoticeTitles));
+    showFitNotice(leftOutNotice(m_state.leftOut, MaxNoticeTitles));
     // A print runs on: Print and Preview are off from now, not from the next tick.
     followPrinterStatus();
 }
