@@ -78,24 +78,6 @@ QString checkRequest(const ReportRequest &request, const QList<GridColumn> &colu
 }
 
 /**
- * The page settings onto the report's page and the composition, in the order
- * the print job copies them; throws at the first text that is no whole number.
- */
-void applyPageSettings(const PageSetupSettings &s, Report &report, Composition &composition)
-{
-    const auto whole = [](const QString &text) { return ui::strToInt(text.trimmed()); };
-    ReportPage &page = report.page();
-    page.setLeftMargin(whole(s.leftmargin));
-    page.setRightMargin(whole(s.rightmargin));
-    page.setTopMargin(whole(s.topmargin));
-    page.setBottomMargin(whole(s.bottommargin));
-    page.setOrientation(s.portrait() ? Orientation::Portrait : Orientation::Landscape);
-    composition.decimals = whole(s.digitno);
-    composition.useseparator = s.fasela;
-    composition.page = page;
-}
-
-/**
  * The header lines as the setup dialog's header box holds them: the box
  * breaks a line at a carriage return or a Unicode line or paragraph
  * separator and shows a no-break space as a space.
@@ -225,7 +207,9 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
     Composition composition;
     ComposerState state;
     try {
-        applyPageSettings(request.settings, report, composition);
+        copyPageSetup(request.settings, report.page(), composition.decimals, composition.useseparator,
+                      ui::strToInt);
+        composition.page = report.page();
         if (const QString why = chooseColumns(request, grid, table, composition); !why.isEmpty())
             return fail(why);
         composition.title = request.title;

@@ -1,5 +1,6 @@
 #include "pagesetupfile.h"
 
+#include "pagesettings.h"
 #include "profilefile.h"
 
 namespace {
@@ -61,4 +62,17 @@ bool writePageSetupFile(const QString &path, const PageSetupSettings &s)
 
     ProfileFile ini(path);
     return ini.apply(edits);
+}
+
+void copyPageSetup(const PageSetupSettings &s, ReportPage &page, int &decimals, bool &useseparator,
+                   const std::function<int(const QString &)> &toWhole)
+{
+    const auto whole = [&toWhole](const QString &text) { return toWhole(text.trimmed()); };
+    page.setLeftMargin(whole(s.leftmargin));
+    page.setRightMargin(whole(s.rightmargin));
+    page.setTopMargin(whole(s.topmargin));
+    page.setBottomMargin(whole(s.bottommargin));
+    page.setOrientation(s.portrait() ? Orientation::Portrait : Orientation::Landscape);
+    decimals = whole(s.digitno);
+    useseparator = s.fasela;
 }

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class ReportPage;
+
 /**
  * The page settings as the settings file keeps them (section "0": the boxes'
  * texts digitno, topmargin, bottommargin, leftmargin and rightmargin, the
@@ -49,3 +53,13 @@ PageSetupSettings readPageSetupFile(const QString &path);
  * included). False when that fails; the file is then as it was.
  */
 bool writePageSetupFile(const QString &path, const PageSetupSettings &settings);
+
+/**
+ * Copies the settings into a report's page and a composition's numbers, in
+ * the order a print job does: the left, right, top and bottom margins, the
+ * orientation, then the decimal places and the separator. Each text is
+ * trimmed and made a whole number by toWhole, which throws on anything else;
+ * what was copied before the failing text stays.
+ */
+void copyPageSetup(const PageSetupSettings &settings, ReportPage &page, int &decimals, bool &useseparator,
+                   const std::function<int(const QString &)> &toWhole);

@@ -267,7 +267,7 @@ void Tsetup::readSettings()
     setRadioChecked(po1, s.op1);
 }
 
-void Tsetup::writeSettings()
+PageSetupSettings Tsetup::settings() const
 {
     PageSetupSettings s;
     s.digitno = digitno->text();
@@ -279,7 +279,12 @@ void Tsetup::writeSettings()
     s.fasela = fasela->isChecked();
     s.op0 = po0->isChecked();
     s.op1 = po1->isChecked();
-    if (!writePageSetupFile(settingsFileName(), s))
+    return s;
+}
+
+void Tsetup::writeSettings()
+{
+    if (!writePageSetupFile(settingsFileName(), settings()))
         throw TabulonError(QStringLiteral("Unable to write to %1").arg(settingsFileName()));
 }
 
