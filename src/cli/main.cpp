@@ -1,15 +1,15 @@
 // tabulon-report: makes the report of a table without a person at the screen,
-// through the program's own print job, dialogs and composer run offscreen.
+// with the program's own composer and report engine and no widget at all.
 
-#include "application.h"
+#include "pagesetupfile.h"
 #include "reportjob.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -38,8 +38,8 @@ void warn(const QString &message)
     std::fprintf(stderr, "tabulon-report: warning: %s\n", qPrintable(message));
 }
 
-/** Reads the whole settings file; the reason when it cannot. */
-QString readSettings(const QString &path, QByteArray *content)
+/** Checks that the settings file can be read; the reason when it cannot. */
+QString checkSettingsFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -50,7 +50,7 @@ QString readSettings(const QString &path, QByteArray *content)
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("Cannot read the settings file %1: %2").arg(QDir::toNativeSeparators(path),
                                                                          file.errorString());
-    *content = file.readAll();
+    file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("Cannot read the settings file %1: %2").arg(QDir::toNativeSeparators(path),
                                                                          file.errorString());
@@ -91,8 +91,8 @@ QStringList inputFiles(const QString &table, const QString &settings)
 
 int main(int argc, char **argv)
 {
-    // No window is ever shown: the dialogs run on the offscreen platform
-    // unless a platform is named explicitly.
+    // No window is ever made; fonts and the PDF writer need a platform, the
+    // offscreen one unless a platform is named explicitly.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     for (int i = 1; i < argc; ++i)
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
             g_verbose = true;
     qInstallMessageHandler(quietMessages);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
-    Application app(argc, argv);
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tabulon-report"));
 
     QCommandLineParser parser;
@@ -166,15 +166,15 @@ int main(int argc, char **argv)
     if (!tableInfo.isFile() || !tableInfo.isReadable())
         return complain(QStringLiteral("Cannot read the table file %1.").arg(QDir::toNativeSeparators(request.table)));
 
-    // The settings are read from a private copy: the program never writes the
-    // user's settings file, nor anywhere that file's name could point.
+    // The settings file is only read: the program never writes it, nor
+    // anywhere that file's name could point.
     QString settingsPath = parser.value(settings);
     if (settingsPath.isEmpty() && QFileInfo::exists(QStringLiteral("prsetup.ini")))
         settingsPath = QStringLiteral("prsetup.ini");
-    QByteArray settingsContent;
     if (!settingsPath.isEmpty()) {
-        if (const QString why = readSettings(settingsPath, &settingsContent); !why.isEmpty())
+        if (const QString why = checkSettingsFile(settingsPath); !why.isEmpty())
             return complain(why);
+        request.settings = readPageSetupFile(settingsPath);
     }
 
     // The output is written to a temporary file beside it and takes its name
@@ -217,21 +217,9 @@ int main(int argc, char **argv)
         }
     }
 
-    QTemporaryDir workDir;
-    if (!workDir.isValid())
-        return complain(QStringLiteral("Cannot make a working folder: %1").arg(workDir.errorString()));
-    if (!settingsPath.isEmpty()) {
-        QFile copy(workDir.filePath(QStringLiteral("prsetup.ini")));
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(settingsContent) != settingsContent.size() || !copy.flush())
-            return complain(QStringLiteral("Cannot copy the settings: %1").arg(copy.errorString()));
-    }
-    const QString oldCurrent = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
-
     QString error;
     QStringList warnings;
     const bool ok = runReportJob(request, out, &error, &warnings);
-    QDir::setCurrent(oldCurrent);
     if (!ok)
         return complain(error);
     for (const QString &warning : warnings)

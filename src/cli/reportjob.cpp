@@ -1,29 +1,25 @@
 #include "reportjob.h"
 
 #include "application.h"
+#include "composer.h"
 #include "controls.h"
 #include "dataset.h"
-#include "datasource.h"
 #include "dbgrid.h"
-#include "printoptions.h"
-#include "printunit.h"
+#include "report.h"
+#include "reportcolumns.h"
 #include "reportlayout.h"
 #include "reportprinter.h"
-#include "tabulonbutton.h"
 #include "tabulonerror.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QPdfWriter>
-#include <QPointer>
 #include <QPrinterInfo>
-#include <QTimer>
+#include <QRegularExpression>
 
 namespace {
-
-const QString RowNumberTitle = QStringLiteral("No.");
 
 QFont pixelFont(const char *family, int pixels)
 {
@@ -32,22 +28,39 @@ QFont pixelFont(const char *family, int pixels)
     return font;
 }
 
-bool isNumeric(TFieldType type)
+/** A column of the grid the program shows for the table. */
+struct GridColumn
 {
-    return type == ftInteger || type == ftFloat || type == ftCurrency;
+    QString title;
+    const Field *field;
+};
+
+/** The program's grid over the table: one column a field, titled by its name, titles made distinct. */
+QList<GridColumn> gridColumnsOf(const Table &table)
+{
+    QList<GridColumn> columns;
+    QStringList titles;
+    for (const auto &field : table.fields()) {
+        columns.append({field->displayLabel(), field.get()});
+        titles.append(field->displayLabel());
+    }
+    titles = distinctTitles(titles);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        columns[i].title = titles.at(i);
+    return columns;
 }
 
-/** Checks the titles and totals against the grid before any dialog opens; the reason when they do not fit. */
-QString checkRequest(const ReportRequest &request, const DBGridColumns &columns, const DataSet &table)
+/** Checks the titles and totals against the grid; the reason when they do not fit. */
+QString checkRequest(const ReportRequest &request, const QList<GridColumn> &columns)
 {
-    QHash<QString, const Column *> byTitle;
-    for (int i = 0; i < columns.count(); ++i)
-        byTitle.insert(columns.items(i)->title(), columns.items(i));
+    QHash<QString, const Field *> byTitle;
+    for (const GridColumn &column : columns)
+        byTitle.insert(column.title, column.field);
 
     if (request.columns.isEmpty())
         return QStringLiteral("No column to print was given.");
     for (const QString &title : request.columns) {
-        if (title != RowNumberTitle && !byTitle.contains(title))
+        if (title != rowNumberTitle() && !byTitle.contains(title))
             return QStringLiteral("The table has no column titled \"%1\".").arg(title);
         if (request.columns.count(title) > 1)
             return QStringLiteral("The column \"%1\" is given more than once.").arg(title);
@@ -57,50 +70,79 @@ QString checkRequest(const ReportRequest &request, const DBGridColumns &columns,
             return QStringLiteral("A total is asked for \"%1\", which is not among the columns to print.").arg(title);
         if (request.sums.contains(title) && request.averages.contains(title))
             return QStringLiteral("The column \"%1\" can have a sum or an average, not both.").arg(title);
-        const Column *column = byTitle.value(title);
-        const Field *field = column ? table.findField(column->fieldName()) : nullptr;
-        if (!field || !isNumeric(field->dataType()))
+        const Field *field = byTitle.value(title);
+        if (!field || !canCarryTotal(field->dataType()))
             return QStringLiteral("The column \"%1\" is not numeric: it can have no sum or average.").arg(title);
     }
     return QString();
 }
 
-/** The suffix of the chooser row whose label reads title; empty when none does. */
-QString rowOf(const Tprintoptions *options, const QString &title)
+/**
+ * The header lines as the setup dialog's header box holds them: the box
+ * breaks a line at a carriage return or a Unicode line or paragraph
+ * separator and shows a no-break space as a space.
+ */
+QStringList headerLinesOf(const PageSetupSettings &s)
 {
-    const TScrollBox *rows = options->ScrollBox1;
-    for (int i = 0; i < rows->controlCount(); ++i) {
-        auto *label = rows->controls(i)->as<TLabel>();
-        if (label && label->name().startsWith(QLatin1String("label")) && label->Caption() == title)
-            return label->name().right(3);
-    }
-    return QString();
+    QString text = s.reportheader.join(u'\n');
+    if (!s.reportheader.isEmpty() && s.reportheader.constLast().isEmpty())
+        text += u'\n';
+    text.replace(QChar::Nbsp, u' ');
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n|\u2028|\u2029"));
+    QStringList lines = text.split(breaks);
+    if (lines.size() > 1 && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
-/** What the user would do in the options dialog; a failure is the returned reason. */
-QString fillIn(Tprintoptions *options, const ReportRequest &request)
+/**
+ * The report columns of the request in print order; the reason when the
+ * columns a report can show do not include one.
+ */
+QString chooseColumns(const ReportRequest &request, const QList<GridColumn> &grid, const Table &table,
+                      Composition &composition)
 {
-    for (const QString &title : request.columns) {
-        const QString suffix = rowOf(options, title);
-        auto *select = options->ScrollBox1->findControl<TCheckBox>(QStringLiteral("mycheckbox") + suffix);
-        if (suffix.isEmpty() || !select)
-            return QStringLiteral("The dialog offers no row for \"%1\".").arg(title);
-        select->setChecked(true);
-    }
-    const auto tick = [options](const QString &prefix, const QString &title) -> QString {
-        auto *box = options->ScrollBox1->findControl<TCheckBox>(prefix + rowOf(options, title));
-        if (!box || !box->Visible() || !box->isEnabled())
-            return QStringLiteral("The column \"%1\" can have no sum or average.").arg(title);
-        box->setChecked(true);
-        return QString();
+    QList<bool> visible(grid.size(), true);
+    const QList<int> offered = reportableColumns(visible);
+    const auto indexOf = [&](const QString &title) {
+        for (int i : offered)
+            if (grid.at(i).title == title)
+                return i;
+        return -1;
     };
-    for (const QString &title : request.sums)
-        if (QString why = tick(QStringLiteral("checkbox"), title); !why.isEmpty())
-            return why;
-    for (const QString &title : request.averages)
-        if (QString why = tick(QStringLiteral("avrgbox"), title); !why.isEmpty())
-            return why;
-    options->reporttitle->setText(request.title);
+
+    for (const QString &title : request.columns) {
+        CompositionColumn c;
+        if (title == rowNumberTitle()) {
+            c.title = rowNumberTitle();
+            c.width = rowNumberColumnWidth(table);
+            composition.columns.append(c);
+            continue;
+        }
+        const int i = indexOf(title);
+        if (i < 0)
+            return QStringLiteral("The dialog offers no row for \"%1\".").arg(title);
+        const Field *field = grid.at(i).field;
+        c.gridIndex = i;
+        c.fieldName = field->fieldName();
+        c.title = title;
+        c.fieldType = field->dataType();
+        // As the program's grid shows the column: its default width and alignment.
+        c.width = DBGrid::defaultColumnWidth(pixelFont("MS Sans Serif", 11), pixelFont("MS Sans Serif", 13), field);
+        c.alignment = isNumericFieldType(c.fieldType) ? TextAlignment::Right : TextAlignment::Left;
+        if (request.sums.contains(title))
+            c.total = TotalKind::Sum;
+        if (request.averages.contains(title))
+            c.total = TotalKind::Average;
+        composition.columns.append(c);
+    }
+    // The row number has no totals to offer.
+    for (const QString &title : request.sums + request.averages)
+        if (title == rowNumberTitle())
+            return QStringLiteral("The column \"%1\" can have no sum or average.").arg(title);
+    composition.totalRows = !request.sums.isEmpty() || !request.averages.isEmpty();
     return QString();
 }
 
@@ -111,6 +153,7 @@ bool writePdf(ReportPrinter *printer, QIODevice *out, QString *error)
         *error = printer->errorString();
         return false;
     }
+    // one definition: see engine
     QPdfWriter writer(out);
     writer.setResolution(1200);
     writer.setTitle(printer->title());
@@ -127,24 +170,12 @@ bool writePdf(ReportPrinter *printer, QIODevice *out, QString *error)
 
 bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings)
 {
-    QStringList errors;
-    ui::setBoxObserver([&errors](ui::BoxKind kind, const QString &text) {
-        // Informative messages of the dialogs do not stop the report.
-        if (kind == ui::BoxKind::Error)
-            errors << text;
-    });
-    struct Restore
-    {
-        ~Restore()
-        {
-            ui::setBoxObserver({});
-            Tprintform::setPreviewOpener({});
-        }
-    } restore;
     const auto fail = [error](const QString &why) {
         *error = why;
         return false;
     };
+    // The fonts the program's forms ask for, mapped as the program maps them.
+    ui::installFontSubstitutions();
 
     Table table;
     table.setObjectName(QStringLiteral("Table1"));
@@ -156,93 +187,80 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
     } catch (const TabulonError &e) {
         return fail(e.message());
     }
-    DataSource source;
-    source.setDataSet(&table);
-    // The grid of the program's own window: one column a field, titled by the
-    // field's name, as wide as the grid makes it for its fonts.
-    DBGrid grid;
-    grid.setFont(pixelFont("MS Sans Serif", 11));
-    grid.setTitleFont(pixelFont("MS Sans Serif", 13));
-    grid.setDataSource(&source);
-    for (const auto &field : table.fields())
-        grid.columns()->add()->setFieldName(field->fieldName());
 
-    if (const QString why = checkRequest(request, *grid.columns(), table); !why.isEmpty())
+    const QList<GridColumn> grid = gridColumnsOf(table);
+    if (const QString why = checkRequest(request, grid); !why.isEmpty())
         return fail(why);
     const bool print = request.output == ReportRequest::Output::Printer;
     if (print && QPrinterInfo::availablePrinterNames().isEmpty())
         return fail(QStringLiteral("No printer is installed."));
 
-    QString jobError;
-    bool written = false;
-    Tprintform::setPreviewOpener([&](Tprintform *, ReportPrinter *printer) {
-        if (request.output == ReportRequest::Output::Pdf)
-            written = writePdf(printer, out, &jobError);
+    // The report as the report form sets it up, on the default printer's paper.
+    Report report;
+    const ReportBands bands = setUpReportBands(report);
+    fitPaperToDefaultPrinter(report);
+    QStringList errors;
+    QObject::connect(&report, &Report::productionError, &report, [&errors](const QString &message) {
+        errors << message;
     });
 
-    // The options dialog is driven from inside its modal run.
-    QPointer<Tprintform> form;
-    QStringList leftOut;
-    bool driven = false;
-    QTimer driver;
-    driver.setInterval(0);
-    QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
-        auto *options = qobject_cast<Tprintoptions *>(QApplication::activeModalWidget());
-        if (!options)
-            return;
-        driver.stop();
-        driven = true;
-        form = Application::instance()->current<Tprintform>();
-        jobError = fillIn(options, request);
-        if (jobError.isEmpty() && errors.isEmpty()) {
-            (print ? options->Print : options->Preview)->click();
-            leftOut = options->leftOutColumns();
+    Composition composition;
+    ComposerState state;
+    try {
+        copyPageSetup(request.settings, report.page(), composition.decimals, composition.useseparator,
+                      ui::strToInt);
+        composition.page = report.page();
+        if (const QString why = chooseColumns(request, grid, table, composition); !why.isEmpty())
+            return fail(why);
+        composition.title = request.title;
+        composition.headerLines = headerLinesOf(request.settings);
+        composeReport(composition, bands, &table, state);
+    } catch (const TabulonError &e) {
+        return fail(e.message());
+    }
+
+    try {
+        switch (request.output) {
+        case ReportRequest::Output::Pdf: {
+            ReportPrinter *printer = report.prepare();
+            QString why;
+            const bool written = writePdf(printer, out, &why);
+            printer->stopProduction();
+            if (!written)
+                return fail(why.isEmpty() ? QStringLiteral("The report was not produced.") : why);
+            break;
         }
-        options->Exit->click();
-    });
-    driver.start();
-
-    TTabulonButton button;
-    button.setDbgrid(&grid);
-    ui::guard([&button] { button.Click(); });
-    driver.stop();
-
-    if (!errors.isEmpty())
-        return fail(errors.join(QLatin1Char('\n')));
-    if (!jobError.isEmpty())
-        return fail(jobError);
-    if (!driven || !form)
-        return fail(QStringLiteral("The print job did not open its options dialog."));
-
-    switch (request.output) {
-    case ReportRequest::Output::Pdf:
-        if (!written)
-            return fail(QStringLiteral("The report was not produced."));
-        break;
-    case ReportRequest::Output::Layout: {
-        const QByteArray json = QJsonDocument(reportLayoutJson(*form->QuickRep1)).toJson(QJsonDocument::Indented);
-        if (out->write(json) != json.size())
-            return fail(out->errorString());
-        break;
-    }
-    case ReportRequest::Output::Printer: {
-        ReportPrinter *printer = form->QuickRep1->printer();
-        if (!printer)
-            return fail(QStringLiteral("The report was not printed."));
-        // The print goes on after the job; the program waits for it.
-        printer->waitForFinished();
-        if (!printer->errorString().isEmpty())
-            return fail(printer->errorString());
-        if (printer->status() != PrinterStatus::Finished)
-            return fail(QStringLiteral("The report was not printed completely."));
-        break;
-    }
+        case ReportRequest::Output::Layout: {
+            // A production is started as for a preview: a report that cannot
+            // start fails here too.
+            report.prepare()->stopProduction();
+            const QByteArray json = QJsonDocument(reportLayoutJson(report)).toJson(QJsonDocument::Indented);
+            if (out->write(json) != json.size())
+                return fail(out->errorString());
+            break;
+        }
+        case ReportRequest::Output::Printer: {
+            report.print();
+            ReportPrinter *printer = report.printer();
+            if (!printer)
+                return fail(QStringLiteral("The report was not printed."));
+            // The print goes on after the composition; the program waits for it.
+            printer->waitForFinished();
+            if (!printer->errorString().isEmpty())
+                return fail(printer->errorString());
+            if (printer->status() != PrinterStatus::Finished)
+                return fail(QStringLiteral("The report was not printed completely."));
+            break;
+        }
+        }
+    } catch (const TabulonError &e) {
+        return fail(e.message());
     }
     // An error raised late (a production reported on the event queue) still counts.
     QCoreApplication::processEvents();
     if (!errors.isEmpty())
         return fail(errors.join(QLatin1Char('\n')));
-    if (warnings && !leftOut.isEmpty())
-        *warnings << Tprintoptions::leftOutNotice(leftOut);
+    if (warnings && !state.leftOut.isEmpty())
+        *warnings << leftOutNotice(state.leftOut);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pagesetupfile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,18 +17,18 @@ struct ReportRequest
     QStringList sums;        // titles whose column gets a sum
     QStringList averages;    // titles whose column gets an average
     QString title;           // the report title, as typed
+    PageSetupSettings settings; // the page settings, as the settings file holds them
     Output output = Output::Layout;
 };
 
 /**
- * Makes the report through a print job on a grid over the table, run without
- * a person at the screen: the options dialog is filled in as a user would
- * (rows ticked in order, sum and average boxes, title), then Preview (for a
- * PDF file or the layout) or Print is pressed and the dialog is closed with
- * Exit. The page settings are those of the page setup dialog, that is of
- * ./prsetup.ini at the time of the call. A PDF or the layout (JSON) is written
- * to out; for the printer out is not used. Returns false with the reason in
- * error; nothing is written to out then. Notices that do not stop the report
- * (columns left out because they do not fit the page) go to warnings.
+ * Makes the report of a table without a person at the screen and without a
+ * widget: the columns are those the program's grid shows for the table (one
+ * a field, titled by its name), chosen and totalled by the rules of the
+ * options dialog, composed by the same composer on the same six bands. A PDF
+ * or the layout (JSON) is written to out; for the printer out is not used.
+ * Needs a QGuiApplication. Returns false with the reason in error; nothing is
+ * written to out then. Notices that do not stop the report (columns left out
+ * because they do not fit the page) go to warnings.
  */
 bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings = nullptr);

@@ -2,6 +2,7 @@
 
 #include "form.h"
 #include "report.h"
+#include "reportbands.h"
 
 #include <functional>
 
@@ -26,6 +27,9 @@ public:
     Band *ColumnHeaderBand1;
     Band *SummaryBand1;
     Band *PageFooterBand1;
+
+    /** The report and its six bands, for the composer. */
+    ReportBands reportBands() const;
 
     /** The page header prints from page 2 on. */
     void PageHeaderBand1BeforePrint(Band *Sender, bool &PrintBand);

@@ -79,14 +79,7 @@ bool Tprintoptions::isNumericColumn(const Column *column) const
     DataSet *ds = gridsource ? gridsource->dataSet() : nullptr;
     if (!ds)
         throw TabulonError(QStringLiteral("Field '%1' not found").arg(column->fieldName()));
-    switch (ds->fieldByName(column->fieldName())->dataType()) {
-    case ftInteger:
-    case ftFloat:
-    case ftCurrency:
-        return true;
-    default:
-        return false;
-    }
+    return canCarryTotal(ds->fieldByName(column->fieldName())->dataType());
 }
 
 void Tprintoptions::buildChooser()
@@ -104,16 +97,17 @@ void Tprintoptions::buildChooser()
     // keeps the new title.
     QStringList titles;
     titles.reserve(count);
-    for (int i = 0; i < count; ++i)
-        titles.append(column(i)->title());
+    QList<bool> visible;
+    visible.reserve(count);
     for (int i = 0; i < count; ++i) {
-        for (int j = i + 1; j < count; ++j) {
-            if (titles.at(j) == titles.at(i)) {
-                titles[j] += QLatin1Char('.');
-                column(j)->setTitle(titles.at(j));
-            }
-        }
+        titles.append(column(i)->title());
+        visible.append(column(i)->visible());
     }
+    const QStringList distinct = distinctTitles(titles);
+    for (int i = 0; i < count; ++i)
+        if (distinct.at(i) != titles.at(i))
+            column(i)->setTitle(distinct.at(i));
+    titles = distinct;
 
     // The first title is read from the collection itself: an empty
     // collection fails here, before anything is built.
@@ -157,17 +151,12 @@ void Tprintoptions::buildChooser()
     addRowStart(0, QStringLiteral("No."));
     lastSeparator = addShape(ScrollBox1, QStringLiteral("shape000"), 0, rowTop(0) + 30, W, 1);
 
+    // Beyond MaxChooserRows rows the suffixes would repeat and the rules
+    // could no longer tell the rows apart.
+    const int visibleColumns = int(visible.count(true));
     int k = 0;
-    int visibleColumns = 0;
-    for (int i = 0; i < count; ++i) {
+    for (const int i : reportableColumns(visible)) {
         Column *c = column(i);
-        if (!c->visible())
-            continue;
-        ++visibleColumns;
-        // Beyond this many rows the suffixes would repeat and the rules could
-        // no longer tell the rows apart.
-        if (k == MaxChooserRows)
-            continue;
         ++k;
         const QString suffix = rowSuffix(k);
         const int top = rowTop(k);

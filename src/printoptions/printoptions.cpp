@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "buttonglyphs.h"
+#include "pagesetupfile.h"
 #include "printunit.h"
 #include "setup.h"
 #include "tabulonerror.h"
@@ -220,7 +221,7 @@ void Tprintoptions::previewClick(QObject *sender)
     composeReport(gridcolumns, gridsource, !preview);
     // The composition's own word on what it left out.
     m_noticeTimer->stop();
-    showFitNotice(leftOutNotice(m_leftOut, MaxNoticeTitles));
+    showFitNotice(leftOutNotice(m_state.leftOut, MaxNoticeTitles));
     // A print runs on: Print and Preview are off from now, not from the next tick.
     followPrinterStatus();
 }
@@ -242,15 +243,7 @@ void Tprintoptions::pagesetupClick(QObject *sender)
 
 void Tprintoptions::copyPageSettings(Tsetup *setup, Report *report)
 {
-    const auto whole = [](const TMaskEdit *box) { return ui::strToInt(box->text().trimmed()); };
-    ReportPage &page = report->page();
-    page.setLeftMargin(whole(setup->leftmargin));
-    page.setRightMargin(whole(setup->rightmargin));
-    page.setTopMargin(whole(setup->topmargin));
-    page.setBottomMargin(whole(setup->bottommargin));
-    page.setOrientation(setup->po0->isChecked() ? Orientation::Portrait : Orientation::Landscape);
-    decimals = whole(setup->digitno);
-    useseparator = setup->fasela->isChecked();
+    copyPageSetup(setup->settings(), report->page(), decimals, useseparator, ui::strToInt);
 }
 
 void Tprintoptions::Timer1Timer(QObject *sender)

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "composer.h"
+#include "composition.h"
 #include "controls.h"
 #include "form.h"
+#include "reportcolumns.h"
 #include "speedbutton.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <vector>
 
 class Band;
 class Column;
+class DataSet;
 class DataSource;
 class DBGridColumns;
 class QLabel;
@@ -19,9 +22,6 @@ class QTimer;
 class Report;
 class Tprintform;
 class Tsetup;
-
-/** What a report column's footer and summary cells compute. */
-enum class TotalKind { None = 0, Sum = 1, Average = 2 };
 
 /**
  * The Print Options dialog: the report title, the Select All / UnSelect All
@@ -39,7 +39,7 @@ public:
     ~Tprintoptions() override;
 
     /** The chooser offers at most this many grid columns; beyond it row suffixes repeat. */
-    static constexpr int MaxChooserRows = 999;
+    static constexpr int MaxChooserRows = MaxReportColumns;
     /** The fit notice names this many left-out columns and counts the rest. */
     static constexpr int MaxNoticeTitles = 4;
 
@@ -115,7 +115,8 @@ public:
      */
     void copyPageSettings(Tsetup *setup, Report *report);
 
-    // The composer.
+    // The composer: these read the controls as they stand, make the
+    // composition of them and leave the work to the composer library.
     /**
      * Composes the report of the current report form from the selected rows
      * in order-number order and prints it (printnow) or previews it. Returns
@@ -140,7 +141,7 @@ public:
      * Titles of the columns the latest composition left out because they did
      * not fit the band width ("No." for the row number), in print order.
      */
-    QStringList leftOutColumns() const { return m_leftOut; }
+    QStringList leftOutColumns() const { return m_state.leftOut; }
     /**
      * The columns a composition of the choices as they stand would leave out,
      * found by the same fit test without composing; empty when there is no
@@ -151,11 +152,22 @@ public:
      * What the user is told about columns left out; empty for none. Past
      * maxNamed titles the rest are counted instead of named (0: name all).
      */
-    static QString leftOutNotice(const QStringList &titles, int maxNamed = 0);
+    static QString leftOutNotice(const QStringList &titles, int maxNamed = 0)
+    {
+        return ::leftOutNotice(titles, maxNamed);
+    }
 
     /** The number masks of the page settings: integer (",#0") and decimal (",#0.000"). */
-    static QString integerMask(bool useseparator);
-    static QString decimalMask(int decimals, bool useseparator);
+    static QString integerMask(bool useseparator) { return ::integerMask(useseparator); }
+    static QString decimalMask(int decimals, bool useseparator) { return ::decimalMask(decimals, useseparator); }
+
+    /**
+     * The composition the controls ask for as they stand: the selected rows'
+     * columns of these grid columns in order-number order, decimals and
+     * separator, the report title, the setup dialog's header lines and the
+     * report's page. The data set gives field types and the record count.
+     */
+    Composition composition(const DBGridColumns *columns, DataSet *dataSet) const;
 
 protected:
     /** Builds the chooser the first time the dialog is shown. */
@@ -175,21 +187,14 @@ private:
     /** The report form and the page setup dialog of the running job; the first throws when there is none. */
     Tprintform *currentReportForm() const;
     Tsetup *currentSetup() const;
-    /** A name for an element of a column placed again in this composition; the name itself the first time. */
-    QString elementName(const QString &name) const;
 
-    /** A report column the chosen rows ask for: a grid column's index or -1 for the row number. */
-    struct ChosenColumn
-    {
-        int index;
-        TotalKind total;
-    };
     /** The report columns of the selected rows in order-number order, as a composition places them. */
-    std::vector<ChosenColumn> chosenColumns(const DBGridColumns *columns) const;
-    /** Throws when the page leaves no printable width or height (checked before composing). */
-    void checkPrintableArea(const Report *report) const;
-    /** Throws when the composed report has no column, or its page no room for one row with headers and footer. */
-    void checkComposedRoom(const Tprintform *form) const;
+    QList<CompositionColumn> chosenColumns(const DBGridColumns *columns, const DataSet *dataSet) const;
+    /** The report column of grid column i (-1: the row number) with total kind k. */
+    static CompositionColumn compositionColumn(const DBGridColumns *columns, const DataSet *dataSet, int i,
+                                               TotalKind k);
+    /** The composition's page settings and texts as the controls hold them; no columns. */
+    Composition compositionSettings() const;
 
     /** Asks for refreshFitNotice once the current burst of changes is over. */
     void scheduleFitNotice();
@@ -202,12 +207,6 @@ private:
     bool m_built = false;
     /** Single shot: one fit notice for a burst of selection changes. */
     QTimer *m_noticeTimer = nullptr;
-    /** Times each report column (by grid index, -1 for the row number) was placed in this composition. */
-    QHash<int, int> m_placed;
-    /** The occurrence of the column being placed: 1 the first time. */
-    int m_occurrence = 1;
-    /** Titles of the columns the latest composition left out. */
-    QStringList m_leftOut;
-    /** Number of columns the latest composition placed. */
-    int m_placedCount = 0;
+    /** The latest composition's running state: columns placed and left out. */
+    ComposerState m_state;
 };

@@ -3,7 +3,7 @@
 #include "application.h"
 #include "maskedit.h"
 #include "memo.h"
-#include "profilefile.h"
+#include "pagesetupfile.h"
 #include "speedbutton.h"
 #include "tabulonerror.h"
 #include "updown.h"
@@ -20,26 +20,12 @@
 
 namespace {
 
-const QString kGeneral = QStringLiteral("0");
-const QString kHeader = QStringLiteral("reportheader");
-
 QFont boldFont(const QString &family)
 {
     QFont font(family);
     font.setPixelSize(16);
     font.setBold(true);
     return font;
-}
-
-/** Stored flags are true when their first character is "1". */
-bool flagOf(const QString &value)
-{
-    return value.startsWith(u'1');
-}
-
-QString flagText(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 /**
@@ -269,45 +255,36 @@ void Tsetup::loadSettings()
 
 void Tsetup::readSettings()
 {
-    const ProfileFile ini(settingsFileName());
+    const PageSetupSettings s = readPageSetupFile(settingsFileName());
+    digitno->setText(s.digitno);
+    topmargin->setText(s.topmargin);
+    bottommargin->setText(s.bottommargin);
+    leftmargin->setText(s.leftmargin);
+    rightmargin->setText(s.rightmargin);
+    reportheader->setLines(s.reportheader);
+    fasela->setChecked(s.fasela);
+    setRadioChecked(po0, s.op0);
+    setRadioChecked(po1, s.op1);
+}
 
-    const std::pair<TMaskEdit *, const char *> boxes[] = {
-        {digitno, "3"}, {topmargin, "10"}, {bottommargin, "10"}, {leftmargin, "10"}, {rightmargin, "10"}};
-    for (const auto &[box, defaultValue] : boxes)
-        box->setText(ini.readString(kGeneral, box->objectName(), QLatin1StringView(defaultValue)));
-
-    // The header box gets the non-empty values in key order, from one
-    // reading of the file however many lines the header has.
-    QStringList header;
-    for (const auto &[key, line] : ini.entries(kHeader))
-        if (!line.isEmpty())
-            header.append(line);
-    reportheader->setLines(header);
-
-    fasela->setChecked(flagOf(ini.readString(kGeneral, QStringLiteral("fasela"), QStringLiteral("1"))));
-    setRadioChecked(po0, flagOf(ini.readString(kGeneral, QStringLiteral("op0"), QStringLiteral("1"))));
-    setRadioChecked(po1, flagOf(ini.readString(kGeneral, QStringLiteral("op1"), QStringLiteral("0"))));
+PageSetupSettings Tsetup::settings() const
+{
+    PageSetupSettings s;
+    s.digitno = digitno->text();
+    s.topmargin = topmargin->text();
+    s.bottommargin = bottommargin->text();
+    s.leftmargin = leftmargin->text();
+    s.rightmargin = rightmargin->text();
+    s.reportheader = reportheader->lines();
+    s.fasela = fasela->isChecked();
+    s.op0 = po0->isChecked();
+    s.op1 = po1->isChecked();
+    return s;
 }
 
 void Tsetup::writeSettings()
 {
-    // The whole save is one replacement of the file: a failure, or the
-    // process dying half-way, leaves the file as it was before the save.
-    ProfileEdits edits;
-    for (TMaskEdit *box : {digitno, topmargin, bottommargin, leftmargin, rightmargin})
-        edits.writeString(kGeneral, box->objectName(), box->text().trimmed());
-
-    edits.eraseSection(kHeader);
-    const QStringList lines = reportheader->lines();
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        edits.writeString(kHeader, QString::number(i), lines.at(i));
-
-    edits.writeString(kGeneral, QStringLiteral("fasela"), flagText(fasela->isChecked()));
-    edits.writeString(kGeneral, QStringLiteral("op0"), flagText(po0->isChecked()));
-    edits.writeString(kGeneral, QStringLiteral("op1"), flagText(po1->isChecked()));
-
-    ProfileFile ini(settingsFileName());
-    if (!ini.apply(edits))
+    if (!writePageSetupFile(settingsFileName(), settings()))
         throw TabulonError(QStringLiteral("Unable to write to %1").arg(settingsFileName()));
 }
 

@@ -3,6 +3,7 @@
 #include "form.h"
 #include "maskedit.h"
 #include "memo.h"
+#include "pagesetupfile.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -76,6 +77,9 @@ public:
     TSpeedButton *Ok;
     QPushButton *BitBtn1; // hidden, ends the dialog with mrOk
     QPushButton *BitBtn2; // hidden, ends the dialog with mrCancel
+
+    /** The settings as the controls hold them now (texts untrimmed). */
+    PageSetupSettings settings() const;
 
     /** A margin or decimal box changed: marks unsaved changes. */
     void bottommarginChange(QObject *sender);

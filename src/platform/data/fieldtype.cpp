@@ -240,3 +240,13 @@ bool isNumericFieldType(TFieldType type)
         return false;
     }
 }
+
+bool canCarryTotal(TFieldType type)
+{
+    return type == ftInteger || isDecimalField(type);
+}
+
+bool isDecimalField(TFieldType type)
+{
+    return type == ftFloat || type == ftCurrency;
+}

@@ -47,3 +47,12 @@ QString fieldDisplayText(TFieldType type, const QVariant &value);
 
 /** True for the types whose values are numbers. */
 bool isNumericFieldType(TFieldType type);
+
+/**
+ * True for the fields a report column can sum or average: 32-bit integers,
+ * floating point and currency. Other integer and decimal types cannot.
+ */
+bool canCarryTotal(TFieldType type);
+
+/** True for the fields printed with decimal places: floating point and currency. */
+bool isDecimalField(TFieldType type);

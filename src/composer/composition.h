@@ -1,0 +1,62 @@
+#pragma once
+
+#include "fieldtype.h"
+#include "pagesettings.h"
+#include "reportelement.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+/** What a report column's footer and summary cells compute. */
+enum class TotalKind { None = 0, Sum = 1, Average = 2 };
+
+/** One report column of a composition, in report pixels. */
+struct CompositionColumn
+{
+    /** Index of the grid column it prints; -1 for the running row number. */
+    int gridIndex = -1;
+    /** The field the data cell prints; empty for the row number. */
+    QString fieldName;
+    /** The heading ("No." for the row number). */
+    QString title;
+    /** Width of the data cell in report pixels. */
+    int width = 0;
+    /** Alignment of the data cell's text. */
+    TextAlignment alignment = TextAlignment::Left;
+    /** Type of the field, which decides the number masks; ftUnknown for the row number. */
+    TFieldType fieldType = ftUnknown;
+    /** What the footer and summary cells compute; a field that cannot carry a total computes none. */
+    TotalKind total = TotalKind::None;
+
+    bool isRowNumber() const { return gridIndex < 0; }
+};
+
+/**
+ * Everything one composition of a report needs, as plain values: the chosen
+ * columns in print order and the page settings. The composer turns it into
+ * the elements of the six bands; it holds no widget and no grid.
+ */
+struct Composition
+{
+    /** The report columns in print order; a column that does not fit the page is left out when composed. */
+    QList<CompositionColumn> columns;
+    /** Decimal places of decimal numbers and averages; outside 1 to 5 numbers print whole. */
+    int decimals = 3;
+    /** Whether numbers get a thousands separator. */
+    bool useseparator = true;
+    /** The report title as typed, surrounding blanks included (printed trimmed). */
+    QString title;
+    /** The report header lines, first line first; empty lines print nothing. */
+    QStringList headerLines;
+    /**
+     * Whether the footer and summary rows print. The options dialog keeps them
+     * while any sum or average box is ticked, on a chosen row or not.
+     */
+    bool totalRows = false;
+    /** Paper, orientation and margins (millimetres) of the page. */
+    ReportPage page;
+
+    /** True when some column asks for a sum or an average. */
+    bool anyTotal() const;
+};

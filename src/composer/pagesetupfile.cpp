@@ -1,0 +1,78 @@
+#include "pagesetupfile.h"
+
+#include "pagesettings.h"
+#include "profilefile.h"
+
+namespace {
+
+const QString General = QStringLiteral("0");
+const QString Header = QStringLiteral("reportheader");
+
+/** Stored flags are true when their first character is "1". */
+bool flagOf(const QString &value)
+{
+    return value.startsWith(u'1');
+}
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+PageSetupSettings readPageSetupFile(const QString &path)
+{
+    const ProfileFile ini(path);
+    PageSetupSettings s;
+    for (const auto &[key, text] : {std::pair{"digitno", &s.digitno}, std::pair{"topmargin", &s.topmargin},
+                                    std::pair{"bottommargin", &s.bottommargin},
+                                    std::pair{"leftmargin", &s.leftmargin}, std::pair{"rightmargin", &s.rightmargin}})
+        *text = ini.readString(General, QLatin1StringView(key), *text);
+
+    // The header gets the non-empty values in key order, from one reading
+    // of the file however many lines the header has.
+    for (const auto &[key, line] : ini.entries(Header))
+        if (!line.isEmpty())
+            s.reportheader.append(line);
+
+    s.fasela = flagOf(ini.readString(General, QStringLiteral("fasela"), QStringLiteral("1")));
+    s.op0 = flagOf(ini.readString(General, QStringLiteral("op0"), QStringLiteral("1")));
+    s.op1 = flagOf(ini.readString(General, QStringLiteral("op1"), QStringLiteral("0")));
+    return s;
+}
+
+bool writePageSetupFile(const QString &path, const PageSetupSettings &s)
+{
+    // The whole save is one replacement of the file: a failure, or the
+    // process dying half-way, leaves the file as it was before the save.
+    ProfileEdits edits;
+    for (const auto &[key, text] : {std::pair{"digitno", &s.digitno}, std::pair{"topmargin", &s.topmargin},
+                                    std::pair{"bottommargin", &s.bottommargin},
+                                    std::pair{"leftmargin", &s.leftmargin}, std::pair{"rightmargin", &s.rightmargin}})
+        edits.writeString(General, QLatin1StringView(key), text->trimmed());
+
+    edits.eraseSection(Header);
+    for (qsizetype i = 0; i < s.reportheader.size(); ++i)
+        edits.writeString(Header, QString::number(i), s.reportheader.at(i));
+
+    edits.writeString(General, QStringLiteral("fasela"), flagText(s.fasela));
+    edits.writeString(General, QStringLiteral("op0"), flagText(s.op0));
+    edits.writeString(General, QStringLiteral("op1"), flagText(s.op1));
+
+    ProfileFile ini(path);
+    return ini.apply(edits);
+}
+
+void copyPageSetup(const PageSetupSettings &s, ReportPage &page, int &decimals, bool &useseparator,
+                   const std::function<int(const QString &)> &toWhole)
+{
+    const auto whole = [&toWhole](const QString &text) { return toWhole(text.trimmed()); };
+    page.setLeftMargin(whole(s.leftmargin));
+    page.setRightMargin(whole(s.rightmargin));
+    page.setTopMargin(whole(s.topmargin));
+    page.setBottomMargin(whole(s.bottommargin));
+    page.setOrientation(s.portrait() ? Orientation::Portrait : Orientation::Landscape);
+    decimals = whole(s.digitno);
+    useseparator = s.fasela;
+}

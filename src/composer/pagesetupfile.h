@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ReportPage;
+
+/**
+ * The page settings as the settings file keeps them (section "0": the boxes'
+ * texts digitno, topmargin, bottommargin, leftmargin and rightmargin, the
+ * flags fasela, op0 and op1; section "reportheader": one line a key). The
+ * texts are kept as written: whether they are whole numbers is for their
+ * reader to find out.
+ */
+struct PageSetupSettings
+{
+    /** Decimal places; "3" when the file has none. */
+    QString digitno = QStringLiteral("3");
+    /** Margins in millimetres; "10" when the file has none. */
+    QString topmargin = QStringLiteral("10");
+    QString bottommargin = QStringLiteral("10");
+    QString leftmargin = QStringLiteral("10");
+    QString rightmargin = QStringLiteral("10");
+    /** The thousands separator; on when the file has none. */
+    bool fasela = true;
+    /** The portrait (op0) and landscape (op1) buttons as stored; portrait when the file has neither. */
+    bool op0 = true;
+    bool op1 = false;
+    /** The report header lines, first line first. */
+    QStringList reportheader;
+
+    /**
+     * Whether the page is portrait: the portrait button is checked and then the
+     * landscape button set, which unchecks it when the file says both.
+     * Anything else is landscape.
+     */
+    bool portrait() const { return op0 && !op1; }
+};
+
+/**
+ * Reads the settings file at path. A missing file or key gives the default
+ * above; a flag is on when its value starts with "1". The header takes the
+ * section's non-empty values in the file's key order, whatever the keys.
+ */
+PageSetupSettings readPageSetupFile(const QString &path);
+
+/**
+ * Writes every setting to the settings file at path in one replacement of
+ * it: the texts trimmed of blanks, the flags as "1" or "0", the header
+ * section replaced by the lines under the keys 0, 1, 2 ... (empty lines
+ * included). False when that fails; the file is then as it was.
+ */
+bool writePageSetupFile(const QString &path, const PageSetupSettings &settings);
+
+/**
+ * Copies the settings into a report's page and a composition's numbers, in
+ * the order a print job does: the left, right, top and bottom margins, the
+ * orientation, then the decimal places and the separator. Each text is
+ * trimmed and made a whole number by toWhole, which throws on anything else;
+ * what was copied before the failing text stays.
+ */
+void copyPageSetup(const PageSetupSettings &settings, ReportPage &page, int &decimals, bool &useseparator,
+                   const std::function<int(const QString &)> &toWhole);
