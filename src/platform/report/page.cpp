@@ -5,14 +5,13 @@
 #include "textshaper.h"
 
 #include <QHash>
-#include <QRawFont>
 
 #include <zlib.h>
 
-#include <atomic>
-#include <mutex>
-#include <unordered_map>
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 using namespace pageformat;
 
@@ -136,7 +135,7 @@ namespace {
 class TextCollector : public PageVisitor
 {
 public:
-    explicit TextCollector(const FontTable *fonts) : m_fonts(fonts) {}
+    explicit TextCollector(const FontTable *fonts) : PageVisitor(Texts), m_fonts(fonts) {}
 
     void text(const TextItem &item) override
     {
@@ -152,22 +151,36 @@ public:
                 t.lines.append(t.text.mid(l.start, l.length));
         }
         t.box = item.box;
-        t.font = m_fonts ? m_fonts->font(item.font) : QFont();
+        t.font = fontOf(item.font);
         t.alignment = alignmentFromFlag(item.flags);
         t.wordWrap = item.flags & WordWrap;
-        texts.append(t);
+        texts.append(std::move(t));
     }
 
     QList<PageText> texts;
 
 private:
+    /** A font of the table, looked up once a page. */
+    const QFont &fontOf(int index)
+    {
+        if (size_t(index) >= m_resolved.size())
+            m_resolved.resize(size_t(index) + 1);
+        std::optional<QFont> &font = m_resolved[size_t(index)];
+        if (!font)
+            font = m_fonts ? m_fonts->font(index) : QFont();
+        return *font;
+    }
+
     const FontTable *m_fonts;
+    std::vector<std::optional<QFont>> m_resolved;
 };
 
 /** The lines and rectangles of a page, those of its stamps among them. */
 class ShapeCollector : public PageVisitor
 {
 public:
+    ShapeCollector() : PageVisitor(Shapes) {}
+
     void shape(const ShapeItem &item) override
     {
         PageShape s;
@@ -188,7 +201,7 @@ public:
             s.brush = item.brush.brush();
             s.rect = item.box;
         }
-        shapes.append(s);
+        shapes.append(std::move(s));
     }
 
     QList<PageShape> shapes;

@@ -120,23 +120,29 @@ public:
     {
         const QByteArray data = page.isCompressed() ? qUncompress(page.encoded()) : page.encoded();
         const StampTable *stamps = page.stampTable().get();
+        const bool texts = m_visitor.items() & PageVisitor::Texts;
+        const bool shapes = m_visitor.items() & PageVisitor::Shapes;
         Reader r(data.constData(), data.size());
         while (!r.atEnd()) {
             const quint8 op = r.u8();
             if (op == TextSimple || op == TextShaped) {
                 if (!readText(r, op))
                     return;
-                m_visitor.text(m_text);
+                if (texts)
+                    m_visitor.text(m_text);
             } else if (op == Line || op == Rect) {
                 if (!readShape(r, op, QPoint()))
                     return;
-                m_visitor.shape(m_shape);
+                if (shapes)
+                    m_visitor.shape(m_shape);
             } else if (op == Stamp) {
                 const int index = r.u16();
                 const int dx = r.i16();
                 const int dy = r.i16();
                 if (r.failed())
                     return;
+                if (!shapes)
+                    continue;
                 if (const auto items = stamps ? stamps->items(index) : nullptr)
                     visitStamp(*items, QPoint(dx, dy));
             } else {

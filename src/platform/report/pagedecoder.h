@@ -98,15 +98,23 @@ struct ShapeItem
 class PageVisitor
 {
 public:
+    /** The items a visitor is given; the others are read past, stamps not even opened. */
+    enum Items { Texts = 0x1, Shapes = 0x2, AllItems = Texts | Shapes };
+
+    explicit PageVisitor(int items = AllItems) : m_items(items) {}
     virtual ~PageVisitor() = default;
     virtual void text(const TextItem &) {}
     virtual void shape(const ShapeItem &) {}
+    int items() const { return m_items; }
+
+private:
+    int m_items;
 };
 
 /**
- * Visits the items of page in drawing order; a stamp is visited as its lines
- * and rectangles, moved to where the page draws it, and a stamp the page's
- * table does not hold is passed over. An item that is cut short is not
+ * Visits the items of page in drawing order, those visitor.items() asks for; a
+ * stamp is visited as its lines and rectangles, moved to where the page draws
+ * it, and a stamp the page's table does not hold is passed over. An item that is cut short is not
  * visited, and the visit ends there, as it does at an unknown item: the list
  * is damaged. A null page has no items.
  */
