@@ -147,7 +147,7 @@ public:
         } else if (item.natural()) {
             t.lines.append(t.text);
         } else {
-            for (const TextLine &l : item.lines)
+            for (const textshaper::SimpleLine &l : item.lines)
                 t.lines.append(t.text.mid(l.start, l.length));
         }
         t.box = item.box;

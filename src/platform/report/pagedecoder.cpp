@@ -201,12 +201,13 @@ private:
         if (!t.shaped) {
             const quint32 lines = (t.flags & Natural) ? 0 : r.varint();
             for (quint32 i = 0; i < lines && !r.failed(); ++i) {
-                TextLine l;
-                l.start = r.varint();
-                l.length = r.varint();
-                l.x = r.f32();
-                l.baseline = r.f32();
-                m_lines.push_back(l);
+                const quint32 start = r.varint();
+                const quint32 length = r.varint();
+                const float x = r.f32();
+                const float baseline = r.f32();
+                if (start > t.length || length > t.length - start)
+                    return false; // a line outside its text: damaged
+                m_lines.push_back(textshaper::SimpleLine{int(start), int(length), x, baseline});
             }
         } else {
             const quint32 runs = r.varint();
@@ -235,7 +236,7 @@ private:
     TextItem m_text;
     ShapeItem m_shape;
     // Kept from one text to the next, so that a page allocates them once.
-    std::vector<TextLine> m_lines;
+    std::vector<textshaper::SimpleLine> m_lines;
     std::vector<GlyphRun> m_runs;
     std::vector<Glyph> m_glyphs;
 };

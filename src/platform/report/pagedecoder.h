@@ -6,6 +6,7 @@
 // such visitors, so the list is read in this one place only.
 
 #include "pageformat.h"
+#include "textshaper.h"
 
 #include <QBrush>
 #include <QColor>
@@ -40,15 +41,6 @@ struct BrushSpec
     QBrush brush() const;
 };
 
-/** One line of a simple text: characters [start, start + length) drawn from x on baseline. */
-struct TextLine
-{
-    quint32 start = 0;
-    quint32 length = 0;
-    float x = 0;
-    float baseline = 0;
-};
-
 /** One glyph of a shaped text at its place on the page. */
 struct Glyph
 {
@@ -75,7 +67,7 @@ struct TextItem
     QRect box;
     const char *chars = nullptr; // Latin-1 bytes (simple) or UTF-16 units, not aligned (shaped)
     quint32 length = 0;          // in characters
-    std::span<const TextLine> lines;   // a simple text's lines; none when it is natural
+    std::span<const textshaper::SimpleLine> lines; // a simple text's lines, within its text; none when natural
     std::span<const GlyphRun> runs;    // a shaped text's runs
     std::span<const Glyph> glyphs;     // a shaped text's glyphs, run after run
 

@@ -246,13 +246,11 @@ private:
         if (!fm)
             return;
         const uchar *text = reinterpret_cast<const uchar *>(item.chars);
-        for (const TextLine &line : item.lines) {
-            if (line.start + line.length > item.length)
-                continue;
+        for (const textshaper::SimpleLine &line : item.lines) {
             double x = line.x;
             const double y = line.baseline;
             m_batch.begin(fm, item.colour);
-            for (quint32 k = line.start; k < line.start + line.length; ++k) {
+            for (int k = line.start; k < line.start + line.length; ++k) {
                 const uchar c = text[k] == '\t' ? uchar(' ') : text[k];
                 if (const quint32 g = fm->glyph(c))
                     m_batch.add(g, QPointF(x, y));
