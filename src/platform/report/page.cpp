@@ -1,34 +1,21 @@
 #include "page.h"
 
+#include "pagedecoder.h"
 #include "pageformat.h"
 #include "textshaper.h"
 
 #include <QHash>
-#include <QRawFont>
 
 #include <zlib.h>
 
-#include <atomic>
-#include <mutex>
-#include <unordered_map>
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 using namespace pageformat;
 
-// ---------------------------------------------------------------------------
-// FontTable
-
-struct FontTable::Private
-{
-    mutable std::mutex mutex;
-    std::vector<std::shared_ptr<const FontEntry>> entries;
-    std::vector<std::shared_ptr<const std::string>> stamps;
-    QHash<QString, int> byKey;
-    quint64 id = 0;
-};
-
 namespace {
-std::atomic<quint64> g_nextTableId{1};
 
 quint8 alignmentFlag(int alignment)
 {
@@ -71,21 +58,6 @@ void writePen(Writer &w, const QPen &pen)
         w.u32(pen.color().rgba());
 }
 
-QPen readPen(Reader &r)
-{
-    const quint8 flags = r.u8();
-    const double width = r.u8() / 4.0;
-    QColor colour = Qt::black;
-    if (flags & PenColour)
-        colour = QColor::fromRgba(r.u32());
-    if (flags & NoPen)
-        return QPen(Qt::NoPen);
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    return pen;
-}
-
 void writeBrush(Writer &w, const QBrush &brush)
 {
     if (brush.style() == Qt::NoBrush) {
@@ -98,120 +70,7 @@ void writeBrush(Writer &w, const QBrush &brush)
     }
 }
 
-QBrush readBrush(Reader &r)
-{
-    switch (r.u8()) {
-    case WhiteBrush: return QBrush(Qt::white);
-    case ColourBrush: return QBrush(QColor::fromRgba(r.u32()));
-    default: return QBrush(Qt::NoBrush);
-    }
-}
-
-QRect readBox(Reader &r)
-{
-    const int x = r.i16();
-    const int y = r.i16();
-    const int w = r.i16();
-    const int h = r.i16();
-    return QRect(x, y, w, h);
-}
-
 } // namespace
-
-FontTable::FontTable()
-    : d(std::make_unique<Private>())
-{
-    d->id = g_nextTableId.fetch_add(1);
-}
-
-FontTable::~FontTable() = default;
-
-int FontTable::add(const QFont &font)
-{
-    const QString key = font.key();
-    std::lock_guard lock(d->mutex);
-    auto it = d->byKey.constFind(key);
-    if (it != d->byKey.constEnd())
-        return *it;
-    auto e = std::make_shared<FontEntry>();
-    e->font = textshaper::ownFont(font);
-    const int index = int(d->entries.size());
-    d->entries.push_back(std::move(e));
-    d->byKey.insert(key, index);
-    return index;
-}
-
-int FontTable::addFallback(const QRawFont &rawFont)
-{
-    const QString key = QStringLiteral("\x01%1\x01%2\x01%3\x01%4\x01%5")
-                            .arg(rawFont.familyName(), rawFont.styleName())
-                            .arg(rawFont.pixelSize())
-                            .arg(int(rawFont.weight()))
-                            .arg(int(rawFont.style()));
-    {
-        std::lock_guard lock(d->mutex);
-        auto it = d->byKey.constFind(key);
-        if (it != d->byKey.constEnd())
-            return *it;
-    }
-    auto e = std::make_shared<FontEntry>();
-    e->fallback = true;
-    e->pixelSize = rawFont.pixelSize();
-    e->font = QFont(rawFont.familyName());
-    e->font.setStyleName(rawFont.styleName());
-    e->font.setWeight(QFont::Weight(rawFont.weight()));
-    e->font.setStyle(rawFont.style());
-    e->font.setPointSizeF(rawFont.pixelSize() * 72.0 / 96.0);
-    std::lock_guard lock(d->mutex);
-    auto it = d->byKey.constFind(key);
-    if (it != d->byKey.constEnd())
-        return *it;
-    const int index = int(d->entries.size());
-    d->entries.push_back(std::move(e));
-    d->byKey.insert(key, index);
-    return index;
-}
-
-int FontTable::count() const
-{
-    std::lock_guard lock(d->mutex);
-    return int(d->entries.size());
-}
-
-QFont FontTable::font(int index) const
-{
-    if (auto e = entry(index))
-        return e->font;
-    return QFont();
-}
-
-int FontTable::addStamp(const std::string &items)
-{
-    std::lock_guard lock(d->mutex);
-    d->stamps.push_back(std::make_shared<const std::string>(items));
-    return int(d->stamps.size()) - 1;
-}
-
-std::shared_ptr<const std::string> FontTable::stamp(int index) const
-{
-    std::lock_guard lock(d->mutex);
-    if (index < 0 || index >= int(d->stamps.size()))
-        return nullptr;
-    return d->stamps[size_t(index)];
-}
-
-quint64 FontTable::id() const
-{
-    return d->id;
-}
-
-std::shared_ptr<const FontEntry> FontTable::entry(int index) const
-{
-    std::lock_guard lock(d->mutex);
-    if (index < 0 || index >= int(d->entries.size()))
-        return nullptr;
-    return d->entries[size_t(index)];
-}
 
 // ---------------------------------------------------------------------------
 // Page
@@ -265,84 +124,96 @@ const std::shared_ptr<const FontTable> &Page::fontTable() const
     return m_fonts;
 }
 
+const std::shared_ptr<const StampTable> &Page::stampTable() const
+{
+    return m_stamps;
+}
+
+namespace {
+
+/** The texts of a page as tests and text export see them. */
+class TextCollector : public PageVisitor
+{
+public:
+    explicit TextCollector(const FontTable *fonts) : PageVisitor(Texts), m_fonts(fonts) {}
+
+    void text(const TextItem &item) override
+    {
+        PageText t;
+        t.text = item.text();
+        if (item.shaped) {
+            // Shaped glyphs keep no link to their characters: the lines are the text's.
+            t.lines = t.text.split(QLatin1Char('\n'));
+        } else if (item.natural()) {
+            t.lines.append(t.text);
+        } else {
+            for (const textshaper::SimpleLine &l : item.lines)
+                t.lines.append(t.text.mid(l.start, l.length));
+        }
+        t.box = item.box;
+        t.font = fontOf(item.font);
+        t.alignment = alignmentFromFlag(item.flags);
+        t.wordWrap = item.flags & WordWrap;
+        texts.append(std::move(t));
+    }
+
+    QList<PageText> texts;
+
+private:
+    /** A font of the table, looked up once a page. */
+    const QFont &fontOf(int index)
+    {
+        if (size_t(index) >= m_resolved.size())
+            m_resolved.resize(size_t(index) + 1);
+        std::optional<QFont> &font = m_resolved[size_t(index)];
+        if (!font)
+            font = m_fonts ? m_fonts->font(index) : QFont();
+        return *font;
+    }
+
+    const FontTable *m_fonts;
+    std::vector<std::optional<QFont>> m_resolved;
+};
+
+/** The lines and rectangles of a page, those of its stamps among them. */
+class ShapeCollector : public PageVisitor
+{
+public:
+    ShapeCollector() : PageVisitor(Shapes) {}
+
+    void shape(const ShapeItem &item) override
+    {
+        PageShape s;
+        s.pen = item.pen.visible() ? QPen(item.pen.color(), item.pen.width) : QPen(Qt::NoPen);
+        if (item.pen.visible()) {
+            s.pen.setCapStyle(Qt::FlatCap);
+            s.pen.setJoinStyle(Qt::MiterJoin);
+        }
+        if (item.op == Line) {
+            s.kind = PageShape::Line;
+            s.exactLine = item.line;
+            s.line = QLine(int(std::floor(item.line.x1())), int(std::floor(item.line.y1())),
+                           int(std::floor(item.line.x2())), int(std::floor(item.line.y2())));
+            s.rect = QRect(QPoint(std::min(s.line.x1(), s.line.x2()), std::min(s.line.y1(), s.line.y2())),
+                           QPoint(std::max(s.line.x1(), s.line.x2()), std::max(s.line.y1(), s.line.y2())));
+        } else {
+            s.kind = PageShape::Rectangle;
+            s.brush = item.brush.brush();
+            s.rect = item.box;
+        }
+        shapes.append(std::move(s));
+    }
+
+    QList<PageShape> shapes;
+};
+
+} // namespace
+
 QList<PageText> Page::texts() const
 {
-    QList<PageText> result;
-    if (isNull())
-        return result;
-    const QByteArray data = m_compressed ? qUncompress(m_data) : m_data;
-    Reader r(data.constData(), data.size());
-    while (!r.atEnd() && !r.failed()) {
-        const quint8 op = r.u8();
-        switch (op) {
-        case TextSimple:
-        case TextShaped: {
-            PageText t;
-            const int font = r.u16();
-            const quint8 flags = r.u8();
-            if (flags & HasColour)
-                r.u32();
-            t.box = readBox(r);
-            const quint32 n = r.varint();
-            if (op == TextSimple) {
-                const char *p = r.take(n);
-                t.text = p ? QString::fromLatin1(p, n) : QString();
-                const quint32 lines = (flags & Natural) ? 0 : r.varint();
-                if (flags & Natural)
-                    t.lines.append(t.text);
-                for (quint32 i = 0; i < lines && !r.failed(); ++i) {
-                    const quint32 start = r.varint();
-                    const quint32 length = r.varint();
-                    r.f32();
-                    r.f32();
-                    t.lines.append(t.text.mid(start, length));
-                }
-            } else {
-                const char *p = r.take(qsizetype(n) * 2);
-                if (p) {
-                    t.text.resize(n);
-                    std::memcpy(t.text.data(), p, size_t(n) * 2);
-                }
-                const quint32 runs = r.varint();
-                for (quint32 i = 0; i < runs && !r.failed(); ++i) {
-                    r.u16();
-                    const quint32 g = r.varint();
-                    for (quint32 k = 0; k < g && !r.failed(); ++k) {
-                        r.varint();
-                        r.f32();
-                        r.f32();
-                    }
-                }
-                // Shaped glyphs keep no link to their characters: the lines are the text's.
-                t.lines = t.text.split(QLatin1Char('\n'));
-            }
-            t.font = m_fonts ? m_fonts->font(font) : QFont();
-            t.alignment = alignmentFromFlag(flags);
-            t.wordWrap = flags & WordWrap;
-            if (!r.failed())
-                result.append(t);
-            break;
-        }
-        case Line:
-            readPen(r);
-            for (int i = 0; i < 4; ++i)
-                r.i16();
-            break;
-        case Rect:
-            readPen(r);
-            readBrush(r);
-            readBox(r);
-            break;
-        case Stamp:
-            r.u16();
-            r.i16();
-            r.i16();
-            break;
-        default:
-            return result; // unknown item: the list is damaged; stop here
-        }
-    }
-    return result;
+    TextCollector collector(m_fonts.get());
+    decodePage(*this, collector);
+    return std::move(collector.texts);
 }
 
 QStringList Page::textStrings() const
@@ -353,98 +224,11 @@ QStringList Page::textStrings() const
     return list;
 }
 
-namespace {
-
-/** Reads one Line or Rect item (opcode read already) into a shape moved by offset. */
-bool readShape(Reader &r, quint8 op, QPoint offset, PageShape &s)
-{
-    if (op == Line) {
-        s.kind = PageShape::Line;
-        s.pen = readPen(r);
-        const double x1 = r.i16() / 2.0 + offset.x(), y1 = r.i16() / 2.0 + offset.y();
-        const double x2 = r.i16() / 2.0 + offset.x(), y2 = r.i16() / 2.0 + offset.y();
-        s.exactLine = QLineF(x1, y1, x2, y2);
-        s.line = QLine(int(std::floor(x1)), int(std::floor(y1)), int(std::floor(x2)), int(std::floor(y2)));
-        s.rect = QRect(QPoint(std::min(s.line.x1(), s.line.x2()), std::min(s.line.y1(), s.line.y2())),
-                       QPoint(std::max(s.line.x1(), s.line.x2()), std::max(s.line.y1(), s.line.y2())));
-    } else {
-        s.kind = PageShape::Rectangle;
-        s.pen = readPen(r);
-        s.brush = readBrush(r);
-        s.rect = readBox(r).translated(offset);
-    }
-    return !r.failed();
-}
-
-void skipText(Reader &r, quint8 op)
-{
-    r.u16();
-    const quint8 flags = r.u8();
-    if (flags & HasColour)
-        r.u32();
-    readBox(r);
-    const quint32 n = r.varint();
-    r.take(op == TextSimple ? qsizetype(n) : qsizetype(n) * 2);
-    if (op == TextSimple && (flags & Natural))
-        return;
-    const quint32 count = r.varint();
-    for (quint32 i = 0; i < count && !r.failed(); ++i) {
-        if (op == TextSimple) {
-            r.varint();
-            r.varint();
-            r.f32();
-            r.f32();
-        } else {
-            r.u16();
-            const quint32 g = r.varint();
-            for (quint32 k = 0; k < g && !r.failed(); ++k) {
-                r.varint();
-                r.f32();
-                r.f32();
-            }
-        }
-    }
-}
-
-} // namespace
-
 QList<PageShape> Page::shapes() const
 {
-    QList<PageShape> result;
-    if (isNull())
-        return result;
-    const QByteArray data = m_compressed ? qUncompress(m_data) : m_data;
-    Reader r(data.constData(), data.size());
-    while (!r.atEnd() && !r.failed()) {
-        const quint8 op = r.u8();
-        if (op == TextSimple || op == TextShaped) {
-            skipText(r, op);
-        } else if (op == Line || op == Rect) {
-            PageShape s;
-            if (readShape(r, op, QPoint(), s))
-                result.append(s);
-        } else if (op == Stamp) {
-            const int index = r.u16();
-            // Two reads in one argument list would run in any order.
-            const int dx = r.i16();
-            const int dy = r.i16();
-            const QPoint offset(dx, dy);
-            const auto stamp = m_fonts ? m_fonts->stamp(index) : nullptr;
-            if (!stamp)
-                continue;
-            Reader sr(stamp->data(), qsizetype(stamp->size()));
-            while (!sr.atEnd() && !sr.failed()) {
-                const quint8 sop = sr.u8();
-                PageShape s;
-                if ((sop != Line && sop != Rect) || !readShape(sr, sop, offset, s))
-                    break;
-                result.append(s);
-            }
-        } else {
-            break;
-        }
-    }
-    return result;
+    ShapeCollector collector;
+    decodePage(*this, collector);
+    return std::move(collector.shapes);
 }
 
 // ---------------------------------------------------------------------------
@@ -543,6 +327,7 @@ struct PageBuilder::Private
     bool inStamp = false;
     QSize size;
     std::shared_ptr<FontTable> fonts;
+    std::shared_ptr<StampTable> stamps = std::make_shared<StampTable>();
     std::string data;
     int items = 0;
     std::vector<textshaper::SimpleLine> lines;
@@ -895,7 +680,7 @@ void PageBuilder::beginStamp()
 int PageBuilder::endStamp()
 {
     d->inStamp = false;
-    return d->fonts->addStamp(d->stampData);
+    return d->stamps->add(d->stampData);
 }
 
 void PageBuilder::addStamp(int stamp, QPoint offset)
@@ -940,6 +725,7 @@ Page PageBuilder::take(bool compress)
     Page p;
     p.m_size = d->size;
     p.m_fonts = d->fonts;
+    p.m_stamps = d->stamps;
     if (compress) {
         p.m_data = d->compressor.compress(d->data.data(), qsizetype(d->data.size()));
         p.m_compressed = true;

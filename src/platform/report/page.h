@@ -12,13 +12,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-#include <string>
-#include <vector>
+#include "pagetables.h"
 
-class FontTable;
-class QRawFont;
-namespace pageformat { struct FontEntry; }
+#include <memory>
 
 /** One text of a page as tests and text export see it: box in report pixels, font, alignment. */
 struct PageText
@@ -46,8 +42,8 @@ struct PageShape
 /**
  * The display list of one produced page: what to draw, in report pixels (96 per
  * inch), origin at the top left corner of the paper. A page is a compact byte
- * buffer that refers to the font table of its production; copies are cheap and
- * share the buffer. A null page (isNull()) has no size and draws nothing.
+ * buffer that refers to the font and stamp tables of its production; copies are
+ * cheap and share the buffer. A null page (isNull()) has no size and draws nothing.
  */
 class Page
 {
@@ -76,15 +72,17 @@ public:
     /** The same page with its list compressed (true) or plain (false). */
     Page compressed(bool on) const;
 
-    /** Internal: the encoded list and its font table, for PagePainter and the builder. */
+    /** Internal: the encoded list and the tables it refers to, for the decoder and the painter. */
     const QByteArray &encoded() const;
     const std::shared_ptr<const FontTable> &fontTable() const;
+    const std::shared_ptr<const StampTable> &stampTable() const;
 
 private:
     friend class PageBuilder;
     friend class PageCompressor;
     QByteArray m_data;
     std::shared_ptr<const FontTable> m_fonts;
+    std::shared_ptr<const StampTable> m_stamps;
     QSize m_size;
     bool m_compressed = false;
 };
@@ -108,42 +106,6 @@ public:
     QByteArray compress(const char *data, qsizetype size);
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
-};
-
-/**
- * What the pages of one production share: the fonts they use, indexed from 0,
- * and the stamps (groups of rules drawn again and again). Entries are added by
- * the producing thread and read by any; an entry never changes once added.
- */
-class FontTable
-{
-public:
-    FontTable();
-    ~FontTable();
-    FontTable(const FontTable &) = delete;
-    FontTable &operator=(const FontTable &) = delete;
-
-    /** Index of the font, adding it when new. */
-    int add(const QFont &font);
-    int count() const;
-    QFont font(int index) const;
-
-    /** Internal: an identity that no other table in this process shares, and the entries. */
-    quint64 id() const;
-    std::shared_ptr<const pageformat::FontEntry> entry(int index) const;
-    /** Internal: the index of a fallback face met while shaping, adding it when new. */
-    int addFallback(const QRawFont &rawFont);
-    /** Internal: keeps the encoded lines and rectangles of a stamp; returns its index. */
-    int addStamp(const std::string &items);
-    /** Internal: the encoded items of a stamp; null when there is none of that index. */
-    std::shared_ptr<const std::string> stamp(int index) const;
-
-private:
-    friend class PageBuilder;
-    friend class PagePainter;
-    friend class Page;
     struct Private;
     std::unique_ptr<Private> d;
 };
@@ -177,7 +139,10 @@ public:
     /** The smallest size a text is shrunk to, in points; a font designed smaller is never shrunk. */
     static constexpr double minimumPointSize = 6.0;
 
-    /** A builder for a page of the given paper size, its fonts kept in fonts (a new table when null). */
+    /**
+     * A builder for pages of the given paper size, their fonts kept in fonts (a
+     * new table when null). The stamps it keeps are shared by all pages it makes.
+     */
     explicit PageBuilder(QSize size, std::shared_ptr<FontTable> fonts = nullptr);
     ~PageBuilder();
     PageBuilder(const PageBuilder &) = delete;
@@ -196,7 +161,7 @@ public:
 
     /**
      * Stamps: lines and rectangles added between beginStamp() and endStamp() are
-     * kept once in the font table as a stamp instead of going on the page; each
+     * kept once in the stamp table as a stamp instead of going on the page; each
      * addStamp() then draws them all, moved by offset. For the rules that repeat
      * on every row.
      */

@@ -1,7 +1,7 @@
 #pragma once
 
 // Internal: the byte layout of a page's display list and the font table's
-// entries. Only page.cpp and pagepainter.cpp read and write it.
+// entries. page.cpp writes lists; pagedecoder.cpp is their one reader.
 //
 // A list is a sequence of items, each starting with an opcode byte:
 //   TextSimple  font(u16) flags(u8) [colour(u32)] box(4 x i16) text(varint n, n Latin-1 bytes)
@@ -12,7 +12,7 @@
 //   Line        pen, x1 y1 x2 y2 (i16, half pixels)
 //   Rect        pen, brush, box(4 x i16)
 //   Stamp       stamp(u16) dx dy (i16): the lines and rectangles of a stamp of the
-//               font table, moved by (dx, dy); a stamp holds Line and Rect items only
+//               stamp table, moved by (dx, dy); a stamp holds Line and Rect items only
 // pen: flags(u8: 1 colour, 2 no pen) width(u8, quarter pixels) [colour(u32)]
 // brush: kind(u8: 0 none, 1 white, 2 colour) [colour(u32)]
 
@@ -21,7 +21,6 @@
 #include <QRawFont>
 #include <QtGlobal>
 
-#include <cstring>
 #include <string>
 
 namespace pageformat {
@@ -62,55 +61,6 @@ public:
 
 private:
     std::string &m_out;
-};
-
-/** Reads what Writer wrote; a read past the end sets failed() and gives zeros. */
-class Reader
-{
-public:
-    Reader(const char *data, qsizetype size) : m_p(data), m_end(data + size) {}
-    bool atEnd() const { return m_p >= m_end; }
-    bool failed() const { return m_failed; }
-    quint8 u8() { quint8 v = 0; get(&v, 1); return v; }
-    quint16 u16() { quint16 v = 0; get(&v, 2); return v; }
-    quint32 u32() { quint32 v = 0; get(&v, 4); return v; }
-    int i16() { qint16 v = 0; get(&v, 2); return v; }
-    float f32() { float v = 0; get(&v, 4); return v; }
-    quint32 varint()
-    {
-        quint32 v = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            const quint8 b = u8();
-            v |= quint32(b & 0x7f) << shift;
-            if (!(b & 0x80))
-                return v;
-        }
-        m_failed = true;
-        return v;
-    }
-    const char *take(qsizetype n)
-    {
-        if (n < 0 || m_end - m_p < n) {
-            m_failed = true;
-            m_p = m_end;
-            return nullptr;
-        }
-        const char *p = m_p;
-        m_p += n;
-        return p;
-    }
-
-private:
-    void get(void *dst, qsizetype n)
-    {
-        if (const char *p = take(n))
-            std::memcpy(dst, p, size_t(n));
-        else
-            std::memset(dst, 0, size_t(n));
-    }
-    const char *m_p;
-    const char *m_end;
-    bool m_failed = false;
 };
 
 /** One font of a production: a font as designed, or a fallback face found while shaping. */

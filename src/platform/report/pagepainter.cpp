@@ -1,7 +1,7 @@
 #include "pagepainter.h"
 
 #include "page.h"
-#include "pageformat.h"
+#include "pagedecoder.h"
 #include "textshaper.h"
 
 #include <QGlyphRun>
@@ -156,40 +156,132 @@ void drawRectangle(QPainter &painter, const QRectF &box, const QPen &pen, const 
     }
 }
 
-/** Draws one Line or Rect item (opcode read already), moved by offset. */
-void drawShape(QPainter &painter, Reader &r, quint8 op, QPointF offset, double scale, GlyphBatch &batch)
+/** Draws the items of a page as the decoder visits them. */
+class PaintVisitor : public PageVisitor
 {
-    const quint8 flags = r.u8();
-    const double width = r.u8() / 4.0;
-    QColor colour = Qt::black;
-    if (flags & PenColour)
-        colour = QColor::fromRgba(r.u32());
-    QPen pen = (flags & NoPen) ? QPen(Qt::NoPen) : QPen(colour, width);
-    pen.setCapStyle(Qt::FlatCap);
-    if (op == Line) {
-        const double x1 = r.i16() / 2.0, y1 = r.i16() / 2.0, x2 = r.i16() / 2.0, y2 = r.i16() / 2.0;
-        if (pen.style() == Qt::NoPen || r.failed())
+public:
+    PaintVisitor(QPainter &painter, const FontTable &fonts, double scale)
+        : m_painter(painter), m_fonts(fonts), m_scale(scale), m_batch(painter, scale)
+    {
+    }
+
+    void text(const TextItem &item) override
+    {
+        if (item.natural())
+            naturalText(item);
+        else if (!item.shaped)
+            simpleText(item);
+        else
+            shapedText(item);
+    }
+
+    void shape(const ShapeItem &item) override
+    {
+        QPen pen = item.pen.visible() ? QPen(item.pen.color(), item.pen.width) : QPen(Qt::NoPen);
+        pen.setCapStyle(Qt::FlatCap);
+        if (item.op == Line) {
+            if (pen.style() == Qt::NoPen)
+                return;
+            if (pen.widthF() * m_scale < 1)
+                pen.setWidthF(0); // a rule never thins away on a small zoom: one device pixel
+            m_painter.setPen(pen);
+            m_painter.drawLine(item.line);
             return;
-        if (pen.widthF() * scale < 1)
-            pen.setWidthF(0); // a rule never thins away on a small zoom: one device pixel
-        painter.setPen(pen);
-        painter.drawLine(QLineF(x1, y1, x2, y2).translated(offset));
-        return;
+        }
+        const QBrush brush = item.brush.brush();
+        // A filled rectangle covers what was drawn before it: texts first.
+        if (brush.style() != Qt::NoBrush)
+            m_batch.flush();
+        drawRectangle(m_painter, QRectF(item.box), pen, brush, m_scale);
     }
-    QBrush brush;
-    switch (r.u8()) {
-    case WhiteBrush: brush = QBrush(Qt::white); break;
-    case ColourBrush: brush = QBrush(QColor::fromRgba(r.u32())); break;
-    default: brush = QBrush(Qt::NoBrush); break;
+
+    void finish() { m_batch.flush(); }
+
+private:
+    // Fonts of finished productions are cheap to make again; the metrics a
+    // page resolves stay alive while it is drawn.
+    const textshaper::FontMetrics *metricsOf(int index)
+    {
+        if (index < 0)
+            return nullptr;
+        if (size_t(index) >= m_resolved.size())
+            m_resolved.resize(size_t(index) + 1, nullptr);
+        if (!m_resolved[size_t(index)])
+            m_resolved[size_t(index)] = threadMetrics(m_fonts, index);
+        return m_resolved[size_t(index)];
     }
-    const int x = r.i16(), y = r.i16(), w = r.i16(), h = r.i16();
-    if (r.failed())
-        return;
-    // A filled rectangle covers what was drawn before it: texts first.
-    if (brush.style() != Qt::NoBrush)
-        batch.flush();
-    drawRectangle(painter, QRectF(x, y, w, h).translated(offset), pen, brush, scale);
-}
+
+    /** One line placed by the alignment at the box's top. */
+    void naturalText(const TextItem &item)
+    {
+        const textshaper::FontMetrics *fm = metricsOf(item.font);
+        if (!fm)
+            return;
+        const uchar *text = reinterpret_cast<const uchar *>(item.chars);
+        const quint32 n = item.length;
+        double width = 0;
+        for (quint32 k = 0; k < n; ++k)
+            width += fm->advance(text[k]);
+        const int bx = item.box.x();
+        const int bw = item.box.width();
+        double x = bx;
+        if ((item.flags & AlignMask) == AlignRight)
+            x = bx + bw - width;
+        else if ((item.flags & AlignMask) == AlignCenter)
+            x = bx + (bw - width) / 2;
+        const double y = item.box.y() + fm->ascent();
+        m_batch.begin(fm, item.colour);
+        for (quint32 k = 0; k < n; ++k) {
+            if (const quint32 g = fm->glyph(text[k]))
+                m_batch.add(g, QPointF(x, y));
+            x += fm->advance(text[k]);
+        }
+        m_batch.endLine();
+    }
+
+    /** Lines laid out by the builder; a tab is drawn as a blank. */
+    void simpleText(const TextItem &item)
+    {
+        const textshaper::FontMetrics *fm = metricsOf(item.font);
+        if (!fm)
+            return;
+        const uchar *text = reinterpret_cast<const uchar *>(item.chars);
+        for (const textshaper::SimpleLine &line : item.lines) {
+            double x = line.x;
+            const double y = line.baseline;
+            m_batch.begin(fm, item.colour);
+            for (int k = line.start; k < line.start + line.length; ++k) {
+                const uchar c = text[k] == '\t' ? uchar(' ') : text[k];
+                if (const quint32 g = fm->glyph(c))
+                    m_batch.add(g, QPointF(x, y));
+                x += fm->advance(c);
+            }
+            m_batch.endLine();
+        }
+    }
+
+    /** Glyphs placed by the shaper, in the faces it found. */
+    void shapedText(const TextItem &item)
+    {
+        // Runs carry the faces found while shaping; the decoration is the element's.
+        const int decoration = decorationOf(metricsOf(item.font));
+        for (const GlyphRun &run : item.runs) {
+            const textshaper::FontMetrics *fm = metricsOf(run.font);
+            if (fm) {
+                m_batch.begin(fm, item.colour, decoration);
+                for (const Glyph &g : item.glyphsOf(run))
+                    m_batch.add(g.index, QPointF(g.x, g.y));
+            }
+            m_batch.endLine();
+        }
+    }
+
+    QPainter &m_painter;
+    const FontTable &m_fonts;
+    const double m_scale;
+    GlyphBatch m_batch;
+    std::vector<const textshaper::FontMetrics *> m_resolved;
+};
 
 } // namespace
 
@@ -197,8 +289,6 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
 {
     if (page.isNull() || !page.fontTable())
         return;
-    const QByteArray data = page.isCompressed() ? qUncompress(page.encoded()) : page.encoded();
-    const FontTable &fonts = *page.fontTable();
 
     painter.save();
     double sx = zoom, sy = zoom;
@@ -208,121 +298,14 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
     }
     painter.translate(origin);
     painter.scale(sx, sy);
-    const double minScale = std::min(sx, sy);
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (options & PaintBackground)
         painter.fillRect(QRect(QPoint(0, 0), page.size()), Qt::white);
 
-    // Fonts of finished productions are cheap to make again; the metrics a
-    // page resolves stay alive while it is drawn.
     if (threadCache().size() > 512)
         threadCache().clear();
-    std::vector<const textshaper::FontMetrics *> resolved;
-    auto metricsOf = [&](int index) -> const textshaper::FontMetrics * {
-        if (index < 0)
-            return nullptr;
-        if (size_t(index) >= resolved.size())
-            resolved.resize(size_t(index) + 1, nullptr);
-        if (!resolved[size_t(index)])
-            resolved[size_t(index)] = threadMetrics(fonts, index);
-        return resolved[size_t(index)];
-    };
-
-    GlyphBatch batch(painter, minScale);
-    Reader r(data.constData(), data.size());
-    while (!r.atEnd() && !r.failed()) {
-        const quint8 op = r.u8();
-        if (op == TextSimple || op == TextShaped) {
-            const int fontIndex = r.u16();
-            const quint8 flags = r.u8();
-            const QRgb colour = (flags & HasColour) ? r.u32() : qRgba(0, 0, 0, 255);
-            const int bx = r.i16(), by = r.i16(), bw = r.i16();
-            r.i16();
-            const quint32 n = r.varint();
-            if (op == TextSimple && (flags & Natural)) {
-                const uchar *text = reinterpret_cast<const uchar *>(r.take(n));
-                const textshaper::FontMetrics *fm = metricsOf(fontIndex);
-                if (!fm || !text)
-                    continue;
-                double width = 0;
-                for (quint32 k = 0; k < n; ++k)
-                    width += fm->advance(text[k]);
-                double x = bx;
-                if ((flags & AlignMask) == AlignRight)
-                    x = bx + bw - width;
-                else if ((flags & AlignMask) == AlignCenter)
-                    x = bx + (bw - width) / 2;
-                const double y = by + fm->ascent();
-                batch.begin(fm, colour);
-                for (quint32 k = 0; k < n; ++k) {
-                    if (const quint32 g = fm->glyph(text[k]))
-                        batch.add(g, QPointF(x, y));
-                    x += fm->advance(text[k]);
-                }
-                batch.endLine();
-            } else if (op == TextSimple) {
-                const uchar *text = reinterpret_cast<const uchar *>(r.take(n));
-                const textshaper::FontMetrics *fm = metricsOf(fontIndex);
-                const quint32 lines = r.varint();
-                for (quint32 i = 0; i < lines && !r.failed(); ++i) {
-                    const quint32 start = r.varint();
-                    const quint32 length = r.varint();
-                    double x = r.f32();
-                    const double y = r.f32();
-                    if (!fm || !text || start + length > n)
-                        continue;
-                    batch.begin(fm, colour);
-                    for (quint32 k = start; k < start + length; ++k) {
-                        const uchar c = text[k] == '\t' ? uchar(' ') : text[k];
-                        const quint32 g = fm->glyph(c);
-                        if (g)
-                            batch.add(g, QPointF(x, y));
-                        x += fm->advance(c);
-                    }
-                    batch.endLine();
-                }
-            } else {
-                r.take(qsizetype(n) * 2);
-                // Runs carry the faces found while shaping; the decoration is the element's.
-                const int decoration = decorationOf(metricsOf(fontIndex));
-                const quint32 runs = r.varint();
-                for (quint32 i = 0; i < runs && !r.failed(); ++i) {
-                    const textshaper::FontMetrics *fm = metricsOf(r.u16());
-                    const quint32 g = r.varint();
-                    if (fm)
-                        batch.begin(fm, colour, decoration);
-                    for (quint32 k = 0; k < g && !r.failed(); ++k) {
-                        const quint32 glyph = r.varint();
-                        const double x = r.f32();
-                        const double y = r.f32();
-                        if (fm)
-                            batch.add(glyph, QPointF(x, y));
-                    }
-                    batch.endLine();
-                }
-            }
-        } else if (op == Line || op == Rect) {
-            drawShape(painter, r, op, QPointF(), minScale, batch);
-        } else if (op == Stamp) {
-            const int index = r.u16();
-            // Two reads in one argument list would run in any order.
-            const int dx = r.i16();
-            const int dy = r.i16();
-            const QPointF offset(dx, dy);
-            const auto stamp = fonts.stamp(index);
-            if (!stamp)
-                continue;
-            Reader sr(stamp->data(), qsizetype(stamp->size()));
-            while (!sr.atEnd() && !sr.failed()) {
-                const quint8 sop = sr.u8();
-                if (sop != Line && sop != Rect)
-                    break;
-                drawShape(painter, sr, sop, offset, minScale, batch);
-            }
-        } else {
-            break; // damaged list: draw no further
-        }
-    }
-    batch.flush();
+    PaintVisitor visitor(painter, *page.fontTable(), std::min(sx, sy));
+    decodePage(page, visitor);
+    visitor.finish();
     painter.restore();
 }
