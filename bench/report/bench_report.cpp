@@ -26,6 +26,7 @@
 #include "pagesettings.h"
 #include "recordreader.h"
 #include "report.h"
+#include "reportprinter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -284,9 +285,8 @@ Timing floorB(const DataSetSnapshot &s, const QString &file, int rowsPerPage)
     const double c0 = cpuSeconds();
     Formatter f(s);
     QPdfWriter writer(file);
-    writer.setResolution(1200);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF());
+    setUpPdfWriter(writer, QStringLiteral("Fish"),
+                   QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     QPainter p(&writer);
     const double scale = 1200 / 96.0;
     p.scale(scale, scale);
