@@ -26,7 +26,9 @@ namespace {
  * can while the user waits for it; once it is there they drop below the
  * user-interface thread, so that producing the other pages never takes the
  * processor from the window that shows them (on a machine whose cores are all
- * busy as well).
+ * busy as well). A stop gives them their priority back, where the system
+ * allows it: the stopping thread waits for them, and on a busy machine
+ * threads of a low priority would make it wait long.
  */
 class ProductionThreads
 {
@@ -58,11 +60,24 @@ public:
             lowerThread(tid);
     }
 
+    /** Gives every thread counted in the priority it had before lower(), as far as the system permits. */
+    void raise()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_lowered)
+            return;
+        m_lowered = false;
+        for (pid_t tid : m_tids)
+            setpriority(PRIO_PROCESS, id_t(tid), m_nice); // best effort: raising may need a privilege
+    }
+
 private:
     void enter()
     {
         const pid_t tid = gettid();
         std::lock_guard lock(m_mutex);
+        if (m_tids.empty())
+            m_nice = getpriority(PRIO_PROCESS, id_t(tid)); // the starting thread's, as every thread starts
         m_tids.push_back(tid);
         if (m_lowered)
             lowerThread(tid);
@@ -89,6 +104,7 @@ private:
     std::mutex m_mutex;
     std::vector<pid_t> m_tids;
     bool m_lowered = false;
+    int m_nice = 0;
 };
 
 /**
@@ -382,7 +398,8 @@ void startProductionThreads(std::shared_ptr<producer::Plan> plan, ReportPrinter 
             ProductionThreads::Member member(*threads);
             produceAndPrint(stop, *plan, printer, job, *threads);
         });
-    printer->setProductionStopper([thread] {
+    printer->setProductionStopper([thread, threads] {
+        threads->raise();
         thread->request_stop();
         if (thread->joinable())
             thread->join();
