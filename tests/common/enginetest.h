@@ -22,16 +22,16 @@ inline void substituteFonts()
 
 } // namespace enginetest
 
-#define TABULON_ENGINE_TEST_MAIN(TestObject)                         \
-    int main(int argc, char **argv)                                  \
-    {                                                                \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))          \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                 \
-        QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);       \
-        QLocale::setDefault(QLocale::c());                           \
-        QGuiApplication app(argc, argv);                             \
-        enginetest::substituteFonts();                               \
-        TestObject tc;                                               \
-        QTEST_SET_MAIN_SOURCE_PATH                                   \
-        return QTest::qExec(&tc, argc, argv);                        \
+#define TABULON_ENGINE_TEST_MAIN(TestObject)                   \
+    int main(int argc, char **argv)                            \
+    {                                                          \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))    \
+            qputenv("QT_QPA_PLATFORM", "offscreen");           \
+        QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true); \
+        QLocale::setDefault(QLocale::c());                     \
+        QGuiApplication app(argc, argv);                       \
+        enginetest::substituteFonts();                         \
+        TestObject tc;                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                             \
+        return QTest::qExec(&tc, argc, argv);                  \
     }

@@ -82,7 +82,7 @@ struct Cell
  * composer's rules; the expected texts are the locale's own formatting.
  */
 inline std::vector<Cell> buildNumbersReport(Report &report, DataSet *table, const QLocale &locale, bool separator,
-                                     int decimals, bool negative)
+                                            int decimals, bool negative)
 {
     fixture::ReportBands b = fixture::addBands(report);
     report.setDataSet(table);
@@ -197,7 +197,7 @@ inline double widthAt(QFont font, double points, const QString &text)
 inline QImage pdfImage(const QString &file, double dpi, const QString &stem)
 {
     runTool(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-gray"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s,
-                             u"-singlefile"_s, file, stem});
+                            u"-singlefile"_s, file, stem});
     return QImage(stem + u".pgm"_s).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -231,7 +231,6 @@ inline QString describe(const QRect &r)
 {
     return u"(%1,%2 %3x%4)"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
-
 
 /** True when the PDF tools the tests read files back with are installed. */
 inline bool havePoppler()

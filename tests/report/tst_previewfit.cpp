@@ -97,7 +97,8 @@ void tst_PreviewFit::previewDrawsWhatThePdfHolds()
             const int light = 208;
             const QRect inPdf = inkIn(pdf, area, light);
             const QRect onScreen = inkIn(shown, area.translated(origin), light).translated(-origin);
-            const QString where = u"%1 at %2%: PDF %3, screen %4"_s.arg(t.text).arg(control.zoom())
+            const QString where = u"%1 at %2%: PDF %3, screen %4"_s.arg(t.text)
+                                      .arg(control.zoom())
                                       .arg(describe(inPdf), describe(onScreen));
             QVERIFY2(!inPdf.isNull() && !onScreen.isNull(), qPrintable(where));
             const int tolerance = 2;

@@ -40,7 +40,11 @@ public:
     class Member
     {
     public:
-        explicit Member(ProductionThreads &threads) : m_threads(threads) { m_threads.enter(); }
+        explicit Member(ProductionThreads &threads)
+            : m_threads(threads)
+        {
+            m_threads.enter();
+        }
         ~Member() { m_threads.leave(); }
         Member(const Member &) = delete;
         Member &operator=(const Member &) = delete;
@@ -118,8 +122,11 @@ class ReadAheadSource : public producer::RecordSource
 {
 public:
     ReadAheadSource(const producer::Plan &plan, std::stop_token stop, ProductionThreads &threads)
-        : m_snapshot(plan.snapshot), m_fields(plan.readFields), m_formats(plan.detailCells),
-          m_locale(plan.locale), m_stop(stop)
+        : m_snapshot(plan.snapshot),
+          m_fields(plan.readFields),
+          m_formats(plan.detailCells),
+          m_locale(plan.locale),
+          m_stop(stop)
     {
         if (m_fields.isEmpty())
             m_fields.append(m_snapshot.fieldNames.value(0)); // the records still count
@@ -172,15 +179,9 @@ public:
         return m_current->count > 0;
     }
 
-    void read(Expression::Record &record) override
-    {
-        record.swap(m_current->records[size_t(m_row)]);
-    }
+    void read(Expression::Record &record) override { record.swap(m_current->records[size_t(m_row)]); }
 
-    const QString *cells() const override
-    {
-        return m_current->cells.data() + size_t(m_row) * m_formats.size();
-    }
+    const QString *cells() const override { return m_current->cells.data() + size_t(m_row) * m_formats.size(); }
 
 private:
     struct Batch
@@ -220,7 +221,7 @@ private:
             }
             if (!batch)
                 batch = std::make_unique<Batch>();
-            fill(*batch, reader, size, more);
+            fill(*batch, reader, size, more, quit);
             size = 512;
             std::lock_guard lock(m_mutex);
             m_full.push_back(std::move(batch));
@@ -230,7 +231,8 @@ private:
         }
     }
 
-    void fill(Batch &batch, RecordReader &reader, int size, bool &more)
+    /** Reads up to size records into batch; fewer when the records end (more turns false) or on a stop. */
+    void fill(Batch &batch, RecordReader &reader, int size, bool &more, const std::stop_token &quit)
     {
         const size_t nCells = m_formats.size();
         if (batch.records.size() < size_t(size)) {
@@ -239,6 +241,8 @@ private:
         }
         batch.count = 0;
         while (batch.count < size) {
+            if (batch.count % 64 == 63 && quit.stop_requested())
+                return; // the batch goes as far as it got: nobody reads past a stop
             if (!reader.next()) {
                 more = false;
                 return;
@@ -290,7 +294,9 @@ class CompressingSink
 {
 public:
     CompressingSink(ReportPrinter *printer, std::stop_token stop, ProductionThreads &threads)
-        : m_printer(printer), m_stop(stop), m_thread([this, &threads] {
+        : m_printer(printer),
+          m_stop(stop),
+          m_thread([this, &threads] {
               ProductionThreads::Member member(threads);
               run();
           })
@@ -370,10 +376,12 @@ void produceAndPrint(std::stop_token stop, producer::Plan &plan, ReportPrinter *
     if (plan.compression) {
         plan.compressHere = false;
         CompressingSink sink(printer, stop, threads);
-        result = producer::produce(plan, source.get(), [&sink](Page page) { sink.push(std::move(page)); }, stop);
+        result = producer::produce(
+            plan, source.get(), [&sink](Page page) { sink.push(std::move(page)); }, stop);
         sink.finish();
     } else {
-        result = producer::produce(plan, source.get(), [printer](Page page) { printer->addPage(page); }, stop);
+        result = producer::produce(
+            plan, source.get(), [printer](Page page) { printer->addPage(page); }, stop);
     }
     source.reset();
     QString error = result.error;
