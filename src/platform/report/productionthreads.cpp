@@ -398,8 +398,9 @@ void startProductionThreads(std::shared_ptr<producer::Plan> plan, ReportPrinter 
 {
     auto threads = std::make_shared<ProductionThreads>();
     printer->setFirstPageHook([threads] { threads->lower(); });
-    // The stopper owns the thread: it asks it to stop and joins it, and so does
-    // the thread's own end should the stopper be dropped unused.
+    // The printer's stopper owns the thread: it raises the threads' priority,
+    // asks the thread to stop and joins it (as a jthread would on its own if
+    // the stopper were dropped uncalled).
     auto thread = std::make_shared<std::jthread>(
         [threads, plan = std::move(plan), printer, job = std::move(job)](std::stop_token stop) {
             pthread_setname_np(pthread_self(), "report producer");
