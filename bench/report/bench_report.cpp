@@ -12,6 +12,12 @@
 // floor (b) (target at most 1).
 //
 // Usage: bench_report [--rows N]... [--keep DIR] [--child [--production-only]]
+//        bench_report --stop [--rows N] [--rounds R] [--keep DIR]
+// With --stop it measures instead how soon a running production has ended
+// (every thread of it joined) after Report::stop(), after a new production
+// replaces it, and after the report is destroyed: R rounds of each (9 by
+// default) on a table of N rows (1,000,000 by default), each stop coming at a
+// different moment of the production; it prints the median and the worst.
 // The report is built with the engine's API alone; other report layouts can be
 // added next to buildReport() and chosen by a flag.
 
@@ -20,6 +26,7 @@
 #include "pagesettings.h"
 #include "recordreader.h"
 #include "report.h"
+#include "reportprinter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,8 +42,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
 
 namespace {
 
@@ -276,9 +285,8 @@ Timing floorB(const DataSetSnapshot &s, const QString &file, int rowsPerPage)
     const double c0 = cpuSeconds();
     Formatter f(s);
     QPdfWriter writer(file);
-    writer.setResolution(1200);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF());
+    setUpPdfWriter(writer, QStringLiteral("Fish"),
+                   QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     QPainter p(&writer);
     const double scale = 1200 / 96.0;
     p.scale(scale, scale);
@@ -313,21 +321,27 @@ Timing floorB(const DataSetSnapshot &s, const QString &file, int rowsPerPage)
     return {t.nsecsElapsed() / 1e9, cpuSeconds() - c0};
 }
 
-bool g_productionOnly = false;
-
-int runOne(int rows, const QString &keep)
+/** Threads of this process now. */
+int threadCount()
 {
-    QTemporaryDir tmp;
-    const QString dir = keep.isEmpty() ? tmp.path() : keep;
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/task")) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+/** Opens the generated table of rows rows in dir (made on the first run), renamed to its file's name. */
+void openTable(Table &table, const QString &dir, int rows)
+{
     QDir().mkpath(dir);
-    const QString db = QDir(dir).filePath(QStringLiteral("bench%1.db").arg(rows));
+    const QString name = QStringLiteral("bench%1.db").arg(rows);
+    const QString db = QDir(dir).filePath(name);
     if (!QFile::exists(db))
         generate(db, rows);
-    Table table;
-    table.setObjectName(QStringLiteral("Table1"));
-    table.setDatabaseName(dir);
-    table.setTableName(QStringLiteral("bench%1.db").arg(rows));
-    // The generated file holds table "biolife".
     {
         QSqlDatabase sdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rename"));
         sdb.setDatabaseName(db);
@@ -336,7 +350,26 @@ int runOne(int rows, const QString &keep)
         q.exec(QStringLiteral("ALTER TABLE biolife RENAME TO \"bench%1\"").arg(rows));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("rename"));
+    table.setObjectName(QStringLiteral("Table1"));
+    table.setDatabaseName(dir);
+    table.setTableName(name);
     table.open();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+bool g_productionOnly = false;
+
+int runOne(int rows, const QString &keep)
+{
+    QTemporaryDir tmp;
+    const QString dir = keep.isEmpty() ? tmp.path() : keep;
+    Table table;
+    openTable(table, dir, rows);
     const DataSetSnapshot snapshot = table.snapshot();
 
     Report report;
@@ -389,6 +422,68 @@ int runOne(int rows, const QString &keep)
     return 0;
 }
 
+
+/**
+ * How long after a stop the production's threads have ended: the time the
+ * stopping call takes (it returns once every thread is joined), checked
+ * against the process's thread count, which must be back where it was
+ * before the production started.
+ */
+int runStop(int rows, int rounds, const QString &keep)
+{
+    QTemporaryDir tmp;
+    Table table;
+    openTable(table, keep.isEmpty() ? tmp.path() : keep, rows);
+    const int idle = threadCount();
+    struct Way
+    {
+        const char *name;
+        std::vector<double> ms;
+        int leftOver = 0;
+    };
+    Way ways[] = {{"Report::stop()", {}, 0}, {"a new production", {}, 0}, {"report destroyed", {}, 0}};
+    for (int round = 0; round < rounds; ++round) {
+        for (int w = 0; w < 3; ++w) {
+            auto report = std::make_unique<Report>();
+            buildReport(*report, &table);
+            ReportPrinter *printer = report->prepare();
+            while (printer->pageCount() < 1 && printer->status() == PrinterStatus::Busy)
+                QThread::usleep(200);
+            // A different moment of the production each round: 40 to 520 ms past page 1.
+            QThread::usleep(useconds_t(40000 + 60000 * ((round * 3 + w) % 9)));
+            if (printer->status() != PrinterStatus::Busy)
+                qFatal("the production ended before the stop: use more rows");
+            QElapsedTimer t;
+            t.start();
+            if (w == 0) {
+                report->stop();
+            } else if (w == 1) {
+                // The new production is stopped at once, outside the measure.
+                report->prepare();
+            } else {
+                report.reset();
+            }
+            const double ms = t.nsecsElapsed() / 1e6;
+            if (w == 1) {
+                report->stop();
+            }
+            report.reset();
+            QCoreApplication::processEvents(); // printers let go of are deleted later
+            ways[w].ms.push_back(ms);
+            if (threadCount() > idle)
+                ++ways[w].leftOver;
+        }
+    }
+    std::printf("%d rows, %d rounds: time from the stop until the production's threads have ended\n", rows, rounds);
+    for (const Way &w : ways)
+        std::printf("  %-18s median %7.2f ms   worst %7.2f ms%s\n", w.name, median(w.ms),
+                    *std::max_element(w.ms.begin(), w.ms.end()),
+                    w.leftOver ? qPrintable(QStringLiteral("   (%1 rounds left threads running)").arg(w.leftOver)) : "");
+    std::printf("  target: within 50 ms\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -401,6 +496,8 @@ int main(int argc, char **argv)
     QList<int> sizes;
     QString keep;
     bool child = false;
+    bool stop = false;
+    int rounds = 9;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows") && i + 1 < args.size())
@@ -411,7 +508,13 @@ int main(int argc, char **argv)
             child = true;
         else if (args[i] == QLatin1String("--production-only"))
             g_productionOnly = true;
+        else if (args[i] == QLatin1String("--stop"))
+            stop = true;
+        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = std::max(1, args[++i].toInt());
     }
+    if (stop)
+        return runStop(sizes.value(0, 1000000), rounds, keep);
     if (sizes.isEmpty())
         sizes = {10000, 100000, 1000000};
     if (child)

@@ -9,14 +9,13 @@
 #include "reportcolumns.h"
 #include "reportlayout.h"
 #include "reportprinter.h"
+#include "systemprinter.h"
 #include "tabulonerror.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
-#include <QPdfWriter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -153,13 +152,7 @@ bool writePdf(ReportPrinter *printer, QIODevice *out, QString *error)
         *error = printer->errorString();
         return false;
     }
-    // one definition: see engine
-    QPdfWriter writer(out);
-    writer.setResolution(1200);
-    writer.setTitle(printer->title());
-    writer.setCreator(QStringLiteral("Tabulon"));
-    writer.setPageLayout(printer->pageLayout());
-    if (!printer->renderTo(&writer, 1)) {
+    if (!printer->exportPdf(out)) {
         *error = printer->errorString();
         return false;
     }
@@ -192,7 +185,7 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
     if (const QString why = checkRequest(request, grid); !why.isEmpty())
         return fail(why);
     const bool print = request.output == ReportRequest::Output::Printer;
-    if (print && QPrinterInfo::availablePrinterNames().isEmpty())
+    if (print && !SystemPrinter::printersInstalled())
         return fail(QStringLiteral("No printer is installed."));
 
     // The report as the report form sets it up, on the default printer's paper.

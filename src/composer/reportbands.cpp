@@ -60,7 +60,6 @@ ReportBands setUpReportBands(Report &report)
 
 void fitPaperToDefaultPrinter(Report &report)
 {
-    // one definition: see engine
     SystemPrinter printer;
     printer.selectDefaultPrinter();
     report.page().setPaperSize(printer.paperSize());

@@ -5,11 +5,11 @@
 #include "pagesetupfile.h"
 #include "printunit.h"
 #include "setup.h"
+#include "systemprinter.h"
 #include "tabulonerror.h"
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPrinterInfo>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -211,7 +211,7 @@ void Tprintoptions::previewClick(QObject *sender)
     const bool preview = button && button->caption() == QLatin1String("Preview");
     // The engine prints nothing without a printer; the user hears why, as
     // from the preview window's Print.
-    if (!preview && QPrinterInfo::availablePrinterNames().isEmpty())
+    if (!preview && !SystemPrinter::printersInstalled())
         throw TabulonError(QStringLiteral("No printer is installed."));
 
     // Every composition grows the title band by its title lines; it starts

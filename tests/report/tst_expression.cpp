@@ -1,6 +1,6 @@
+#include "enginetest.h"
 #include "expression.h"
 #include "tabulonerror.h"
-#include "tabulontest.h"
 
 namespace {
 
@@ -133,5 +133,5 @@ void tst_Expression::errors()
     }
 }
 
-TABULON_TEST_MAIN(tst_Expression)
+TABULON_ENGINE_TEST_MAIN(tst_Expression)
 #include "tst_expression.moc"

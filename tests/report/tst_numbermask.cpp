@@ -1,5 +1,5 @@
+#include "enginetest.h"
 #include "numbermask.h"
-#include "tabulontest.h"
 
 class tst_NumberMask : public QObject
 {
@@ -78,5 +78,5 @@ void tst_NumberMask::localeDecides()
     QCOMPARE(NumberMask(u",#0.0"_qs).format(1234.56), u"1,234.6"_qs);
 }
 
-TABULON_TEST_MAIN(tst_NumberMask)
+TABULON_ENGINE_TEST_MAIN(tst_NumberMask)
 #include "tst_numbermask.moc"

@@ -1,10 +1,10 @@
+#include "enginetest.h"
 #include "producer.h"
 #include "recordreader.h"
 #include "report.h"
 #include "reportbuilder.h"
 #include "reportfixture.h"
 #include "tabulonerror.h"
-#include "tabulontest.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,8 +39,7 @@ std::vector<Page> produceHere(const Report &report, producer::Result *result = n
     if (plan->hasDataSet)
         source = std::make_unique<ReaderSource>(plan->snapshot, plan->readFields);
     std::vector<Page> pages;
-    std::atomic<bool> stop{false};
-    const auto r = producer::produce(*plan, source.get(), [&](Page p) { pages.push_back(p); }, stop);
+    const auto r = producer::produce(*plan, source.get(), [&](Page p) { pages.push_back(p); }, std::stop_token());
     if (result)
         *result = r;
     return pages;
@@ -574,5 +573,5 @@ void tst_Production::noRoomBelowTheRepeatingBands()
                            "rest of the report."_qs);
 }
 
-TABULON_TEST_MAIN(tst_Production)
+TABULON_ENGINE_TEST_MAIN(tst_Production)
 #include "tst_production.moc"

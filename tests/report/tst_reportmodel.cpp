@@ -1,11 +1,10 @@
+#include "enginetest.h"
 #include "report.h"
 #include "tabulonerror.h"
-#include "tabulontest.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRawFont>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -177,7 +176,7 @@ void tst_ReportModel::alignToBandFollowsMargins()
 
 void tst_ReportModel::namesAreUniqueWithinTheOwner()
 {
-    QWidget form;
+    QObject form;
     form.setObjectName(QStringLiteral("printform"));
     auto *report = new Report(&form);
     Band *detail = report->addBand(BandType::Detail, QStringLiteral("DetailBand1"));
@@ -282,5 +281,5 @@ void tst_ReportModel::autoSizeMeasuresEveryScript()
     QCOMPARE(label->left(), (718 - label->width()) / 2);
 }
 
-TABULON_TEST_MAIN(tst_ReportModel)
+TABULON_ENGINE_TEST_MAIN(tst_ReportModel)
 #include "tst_reportmodel.moc"

@@ -1,7 +1,9 @@
 #include "pagesettings.h"
 
+#include <QPageSize>
 #include <QRect>
 
+#include <algorithm>
 #include <utility>
 
 ReportPage::ReportPage() = default;
@@ -105,4 +107,14 @@ QRect ReportPage::printableRect() const
     const int width = tenthsToPixels(m_width - m_left - m_right);
     const int height = tenthsToPixels(m_length - m_top - m_bottom);
     return QRect(left, top, std::max(0, width), std::max(0, height));
+}
+
+QPageLayout ReportPage::paperLayout() const
+{
+    const double w = width();
+    const double l = length();
+    const bool landscape = w > l;
+    const QPageSize size(QSizeF(std::min(w, l), std::max(w, l)), QPageSize::Millimeter, QString(),
+                         QPageSize::FuzzyMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPageLayout>
 #include <QRect>
 #include <QSize>
 
@@ -57,6 +58,12 @@ public:
     QSize paperPixels() const;
     /** Printable area in report pixels: the paper less the margins, placed on the paper. */
     QRect printableRect() const;
+    /**
+     * The paper and orientation handed to printers and PDF writers, without
+     * margins (the pages carry their own): the paper is the page's own size,
+     * matched to a standard paper of nearly that size.
+     */
+    QPageLayout paperLayout() const;
 
     /** Portrait dimensions (width, length) of a known paper in tenths of a millimetre; invalid for Default and Custom. */
     static QSize paperDimensions(PaperSize paper);

@@ -188,7 +188,7 @@ namespace {
 class Production
 {
 public:
-    Production(Plan &plan, RecordSource *records, const PageSink &sink, const std::atomic<bool> &stop)
+    Production(Plan &plan, RecordSource *records, const PageSink &sink, std::stop_token stop)
         : m_plan(plan), m_records(records), m_sink(sink), m_stop(stop), m_builder(plan.paper, plan.fonts)
     {
         m_record.resize(size_t(plan.readFields.size()));
@@ -229,7 +229,7 @@ public:
         }
         startPage();
         while (have) {
-            if (m_stop.load(std::memory_order_relaxed))
+            if (m_stop.stop_requested())
                 return stopped();
             if (m_records) {
                 m_records->read(m_record);
@@ -240,7 +240,7 @@ public:
             have = m_records ? m_records->next() : false;
         }
         m_cells = nullptr; // the source's cells go with its last record
-        if (m_stop.load(std::memory_order_relaxed))
+        if (m_stop.stop_requested())
             return stopped(); // the records may have ended because of the stop
         if (m_records && !m_records->error().isEmpty())
             throw TabulonError(m_records->error());
@@ -680,7 +680,7 @@ private:
     Plan &m_plan;
     RecordSource *m_records;
     const PageSink &m_sink;
-    const std::atomic<bool> &m_stop;
+    std::stop_token m_stop;
     PageBuilder m_builder;
     Expression::Record m_record;
     const QString *m_cells = nullptr;
@@ -700,9 +700,9 @@ private:
 
 } // namespace
 
-Result produce(Plan &plan, RecordSource *records, const PageSink &sink, const std::atomic<bool> &stop)
+Result produce(Plan &plan, RecordSource *records, const PageSink &sink, std::stop_token stop)
 {
-    Production production(plan, records, sink, stop);
+    Production production(plan, records, sink, std::move(stop));
     try {
         return production.run();
     } catch (const TabulonError &e) {

@@ -2,7 +2,7 @@
 
 // Internal: the page producer. A plan is a self-contained copy of a report
 // taken on the user-interface thread when a production starts; producing reads
-// only the plan, the records and the stop flag, so it runs on any thread and
+// only the plan, the records and the stop token, so it runs on any thread and
 // nothing the user interface does later changes a running production.
 
 #include "band.h"
@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 class Report;
@@ -144,9 +145,9 @@ struct Result
 
 /**
  * Produces the pages of plan from records (none: the detail band prints once)
- * into sink, checking stop between records. Band and print events run on the
+ * into sink, checking for a stop request between records. Band and print events run on the
  * calling thread; an exception from one ends the production with its message.
  */
-Result produce(Plan &plan, RecordSource *records, const PageSink &sink, const std::atomic<bool> &stop);
+Result produce(Plan &plan, RecordSource *records, const PageSink &sink, std::stop_token stop);
 
 } // namespace producer

@@ -14,12 +14,15 @@
 #include <functional>
 #include <memory>
 
-class QPrinter;
+struct PrintJob;
 
 /**
  * A banded report: page settings, bands with their elements, the data set that
  * drives the detail band, and the print and preview operations, which produce
  * the pages on a worker thread of their own into a new ReportPrinter.
+ *
+ * print() is built in the printing library (tabulon_report_printer, the part of
+ * the engine that knows the system's printers); the rest needs Qt Gui only.
  */
 class Report : public QObject
 {
@@ -80,9 +83,10 @@ public:
 
     /**
      * Produces the pages on a worker thread and prints them on the system's
-     * default printer once complete; returns at once. With no printer installed
-     * it produces nothing. Throws TabulonError when the report cannot start (an
-     * expression that does not parse, an unknown field).
+     * default printer (else the first installed) once complete; returns at
+     * once. With no printer installed it produces nothing. Throws TabulonError
+     * when the report cannot start (an expression that does not parse, an
+     * unknown field). In the printing library.
      */
     void print();
     /**
@@ -118,7 +122,8 @@ signals:
     void productionError(const QString &message);
 
 private:
-    ReportPrinter *startProduction(std::shared_ptr<QPrinter> device);
+    /** Starts a production into a new printer object, drawn onto the job's device once complete when there is one. */
+    ReportPrinter *startProduction(const PrintJob &job);
 
     ReportPage m_page;
     std::vector<Band *> m_bands;

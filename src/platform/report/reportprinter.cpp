@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <condition_variable>
 #include <deque>
@@ -209,7 +207,6 @@ void ReportPrinter::setStatusMirror(std::atomic<int> *mirror)
 void ReportPrinter::stopProduction()
 {
     std::function<void()> stopper;
-    std::function<void()> firstPageHook;
     {
         std::unique_lock lock(d->mutex);
         stopper.swap(d->stopper);
@@ -229,36 +226,34 @@ bool ReportPrinter::waitForFinished(int timeoutMs) const
     return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
 }
 
-namespace {
-
-/** Runs the event loop until printer's production has ended; false when the printer went away meanwhile. */
-bool waitWithEvents(ReportPrinter *printer)
+bool ReportPrinter::waitWithEvents()
 {
-    QPointer<ReportPrinter> guard(printer);
-    if (printer->status() != PrinterStatus::Busy)
+    QPointer<ReportPrinter> guard(this);
+    if (status() != PrinterStatus::Busy)
         return true;
     QEventLoop loop;
-    QObject::connect(printer, &ReportPrinter::productionFinished, &loop, &QEventLoop::quit);
-    QObject::connect(printer, &QObject::destroyed, &loop, &QEventLoop::quit);
-    if (printer->status() == PrinterStatus::Busy)
+    connect(this, &ReportPrinter::productionFinished, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (status() == PrinterStatus::Busy)
         loop.exec();
     return !guard.isNull();
 }
 
-} // namespace
+bool ReportPrinter::fail(const QString &message)
+{
+    std::unique_lock lock(d->mutex);
+    d->error = message;
+    return false;
+}
 
-bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, const std::atomic<bool> *stop)
+bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, std::stop_token stop,
+                             const std::function<void()> &abortJob)
 {
     std::vector<Page> pages;
     {
         std::unique_lock lock(d->mutex);
         pages.assign(d->pages.begin(), d->pages.end());
     }
-    auto fail = [this](const QString &message) {
-        std::unique_lock lock(d->mutex);
-        d->error = message;
-        return false;
-    };
     if (pages.empty())
         return fail(QStringLiteral("The report has no pages."));
     QPainter painter;
@@ -267,9 +262,9 @@ bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, const std::a
     bool first = true;
     for (int c = 0; c < std::max(1, copies); ++c) {
         for (const Page &page : pages) {
-            if (stop && stop->load()) {
-                if (auto *printer = dynamic_cast<QPrinter *>(device))
-                    printer->abort();
+            if (stop.stop_requested()) {
+                if (abortJob)
+                    abortJob();
                 painter.end();
                 return fail(QStringLiteral("Printing was stopped."));
             }
@@ -286,36 +281,28 @@ bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, const std::a
     return true;
 }
 
-bool ReportPrinter::print()
-{
-    if (!waitWithEvents(this))
-        return false;
-    const QStringList names = QPrinterInfo::availablePrinterNames();
-    if (names.isEmpty()) {
-        std::unique_lock lock(d->mutex);
-        d->error = QStringLiteral("No printer is installed.");
-        return false;
-    }
-    QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        info = QPrinterInfo::printerInfo(names.first());
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(title());
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayout());
-    // Copies are drawn here, collated, so that every printer makes as many.
-    printer.setCopyCount(1);
-    return renderTo(&printer, copies());
-}
-
 bool ReportPrinter::exportPdf(const QString &fileName)
 {
-    if (!waitWithEvents(this))
+    if (!waitWithEvents())
         return false;
     QPdfWriter writer(fileName);
-    writer.setResolution(1200);
-    writer.setTitle(title());
-    writer.setCreator(QStringLiteral("Tabulon"));
-    writer.setPageLayout(pageLayout());
+    setUpPdfWriter(writer, title(), pageLayout());
     return renderTo(&writer, 1);
+}
+
+bool ReportPrinter::exportPdf(QIODevice *out)
+{
+    if (!waitWithEvents())
+        return false;
+    QPdfWriter writer(out);
+    setUpPdfWriter(writer, title(), pageLayout());
+    return renderTo(&writer, 1);
+}
+
+void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout &layout)
+{
+    writer.setResolution(1200);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Tabulon"));
+    writer.setPageLayout(layout);
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 /**
  * The state of a report's printer object: None when there is no printer object
@@ -29,7 +30,9 @@ enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
  * user-interface thread is busy, one notice stands in the queue at a time,
  * and it announces the count at the moment it is handled.
  */
+class QIODevice;
 class QPagedPaintDevice;
+class QPdfWriter;
 
 class ReportPrinter : public QObject
 {
@@ -61,24 +64,29 @@ public:
     void setCopies(int copies);
 
     /**
-     * Prints the report to the system's default printer with copies() copies,
-     * once production has finished (waiting for it while the event loop runs).
-     * Returns false and prints nothing when no printer is installed or printing
-     * failed (errorString() says why).
+     * Prints the report to the system's default printer (else the first
+     * installed) with copies() copies, once production has finished (waiting
+     * for it while the event loop runs). Returns false and prints nothing when
+     * no printer is installed or printing failed (errorString() says why).
+     * In the printing library (tabulon_report_printer).
      */
     bool print();
     /** Writes the report to a PDF file (waiting for production like print()); false with errorString() on failure. */
     bool exportPdf(const QString &fileName);
+    /** Writes the report as a PDF file to out, which must be open for writing; otherwise like exportPdf(fileName). */
+    bool exportPdf(QIODevice *out);
     /** Why the last print or export failed, or why production stopped with an error; empty otherwise. */
     QString errorString() const;
 
     /**
      * Draws the pages produced so far onto device, copies times over (collated),
      * on the calling thread; false with errorString() when the device cannot be
-     * painted on or there are no pages. A stop flag that turns true ends the
-     * drawing early (a printer's job is then aborted) with a false result.
+     * painted on or there are no pages. A stop request ends the drawing early
+     * with a false result; abortJob, when given, is called then, before the
+     * painting ends, to cancel the device's job (a printer's).
      */
-    bool renderTo(QPagedPaintDevice *device, int copies = 1, const std::atomic<bool> *stop = nullptr);
+    bool renderTo(QPagedPaintDevice *device, int copies = 1, std::stop_token stop = {},
+                  const std::function<void()> &abortJob = {});
 
     /** Blocks until production has finished or was stopped (or the timeout, ms, passed; -1 waits forever). */
     bool waitForFinished(int timeoutMs = -1) const;
@@ -130,7 +138,18 @@ signals:
 private:
     void announcePages();
     void announceEnd();
+    /** Runs the event loop until production has ended; false when this printer was destroyed meanwhile. */
+    bool waitWithEvents();
+    /** Keeps message as errorString(); returns false. */
+    bool fail(const QString &message);
 
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+/**
+ * Sets writer up for a report's pages: 1200 dots per inch, the title, the
+ * program as creator, the paper and orientation of layout (no margins: the
+ * pages carry their own). Every PDF file of a report is written so.
+ */
+void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout &layout);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fontsubstitutions.h"
 #include "form.h"
 
 #include <QApplication>
@@ -132,8 +133,5 @@ auto handler(Obj *obj, void (Obj::*fn)())
 {
     return [obj, fn]() { guard([&] { (obj->*fn)(); }); };
 }
-
-/** Maps the font names the program's layouts use onto installed faces with stable metrics. */
-void installFontSubstitutions();
 
 } // namespace ui

@@ -3,7 +3,11 @@
 #include "pagesettings.h"
 
 #include <QPageSize>
+#include <QPrinterInfo>
 #include <QString>
+
+/** The system's default printer, else the first one installed; a null QPrinterInfo when none is installed. */
+QPrinterInfo defaultOrFirstPrinter();
 
 /**
  * The engine's view of the system's printers and of one printer's settings.

@@ -1,6 +1,13 @@
 #include "systemprinter.h"
 
-#include <QPrinterInfo>
+QPrinterInfo defaultOrFirstPrinter()
+{
+    const QStringList names = QPrinterInfo::availablePrinterNames();
+    if (names.isEmpty())
+        return QPrinterInfo();
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    return info.isNull() ? QPrinterInfo::printerInfo(names.first()) : info;
+}
 
 bool SystemPrinter::printersInstalled()
 {
@@ -9,12 +16,9 @@ bool SystemPrinter::printersInstalled()
 
 bool SystemPrinter::selectDefaultPrinter()
 {
-    const QStringList names = QPrinterInfo::availablePrinterNames();
-    if (names.isEmpty())
-        return false;
-    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const QPrinterInfo info = defaultOrFirstPrinter();
     if (info.isNull())
-        info = QPrinterInfo::printerInfo(names.first());
+        return false;
     m_name = info.printerName();
     m_paper = info.defaultPageSize();
     return true;
