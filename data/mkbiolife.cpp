@@ -54,9 +54,9 @@ QStringList splitStatements(const QString &script)
 
 struct Shape
 {
-    double length;  // body length as a share of the picture width
-    double depth;   // body depth as a share of the picture height
-    int marks;      // 0 none, 1 bars, 2 spots, 3 waves
+    double length; // body length as a share of the picture width
+    double depth;  // body depth as a share of the picture height
+    int marks;     // 0 none, 1 bars, 2 spots, 3 waves
 };
 
 Shape shapeFor(const QString &category)

@@ -83,7 +83,10 @@ private:
 class HideWatch : public QObject
 {
 public:
-    explicit HideWatch(std::function<void()> hidden) : m_hidden(std::move(hidden)) {}
+    explicit HideWatch(std::function<void()> hidden)
+        : m_hidden(std::move(hidden))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -99,12 +102,12 @@ private:
 
 struct Responsiveness
 {
-    double longestGap = -1; // ms, during the whole production in the window
-    double gapAt = -1;      // ms after the preview started, where the longest gap began
-    int over50 = 0;         // gaps longer than 50 ms
-    double allPages = -1;   // ms, preview started until the caption says "Finished"
-    int notices = 0;        // page notices the window handled
-    double exitGone = -1;   // ms, Exit posted half-way until the window was hidden
+    double longestGap = -1;   // ms, during the whole production in the window
+    double gapAt = -1;        // ms after the preview started, where the longest gap began
+    int over50 = 0;           // gaps longer than 50 ms
+    double allPages = -1;     // ms, preview started until the caption says "Finished"
+    int notices = 0;          // page notices the window handled
+    double exitGone = -1;     // ms, Exit posted half-way until the window was hidden
     double exitReturned = -1; // ms, the same until the preview returned
 };
 
@@ -274,8 +277,8 @@ int main(int argc, char **argv)
         const double paintFirst = paintTime(1);
         const double paintLast = paintTime(printer->pageCount());
 
-        std::printf("%10lld %14.1f %14.1f %14.0f %8d %14.2f %14.2f\n", rows, median(firstPaint),
-                    median(firstAvailable), all, printer->pageCount(), paintFirst, paintLast);
+        std::printf("%10lld %14.1f %14.1f %14.0f %8d %14.2f %14.2f\n", rows, median(firstPaint), median(firstAvailable),
+                    all, printer->pageCount(), paintFirst, paintLast);
         std::fflush(stdout);
         windowFigures.push_back({rows, measureWindow(table, rows, printer->pageCount())});
     }

@@ -27,7 +27,9 @@ int main(int argc, char **argv)
     Application app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: previewshot <file.db> [--report-title TEXT] [--page N] [--zoom PERCENT] [--quit-after MS]\n");
+        std::fprintf(
+            stderr,
+            "usage: previewshot <file.db> [--report-title TEXT] [--page N] [--zoom PERCENT] [--quit-after MS]\n");
         return 2;
     }
     const QFileInfo file(args.at(1));

@@ -32,9 +32,9 @@ struct Column
 inline const std::vector<Column> &columns()
 {
     static const std::vector<Column> c{
-        {"Species No", "Species No", 80, true},   {"Category", "Category", 100, false},
+        {"Species No", "Species No", 80, true},     {"Category", "Category", 100, false},
         {"Common_Name", "Common Name", 170, false}, {"Species Name", "Species Name", 190, false},
-        {"Length (cm)", "Length (cm)", 80, true}, {"Length_In", "Length in", 80, true},
+        {"Length (cm)", "Length (cm)", 80, true},   {"Length_In", "Length in", 80, true},
     };
     return c;
 }

@@ -22,8 +22,8 @@
 // added next to buildReport() and chosen by a flag.
 
 #include "numbermask.h"
-#include "producer.h"
 #include "pagesettings.h"
+#include "producer.h"
 #include "recordreader.h"
 #include "report.h"
 #include "reportprinter.h"
@@ -57,7 +57,7 @@ struct Column
 };
 
 // The seven data columns of the sample's shape and their widths in report pixels.
-const Column kColumns[] = {{"Species No", 80, true},  {"Category", 80, false},   {"Common_Name", 110, false},
+const Column kColumns[] = {{"Species No", 80, true},     {"Category", 80, false},   {"Common_Name", 110, false},
                            {"Species Name", 120, false}, {"Length (cm)", 70, true}, {"Length_In", 60, true},
                            {"Notes", 80, false}};
 const char *kMask = ",#0.000";
@@ -120,7 +120,8 @@ void generate(const QString &path, int rows)
             q.addBindValue(QStringLiteral("Piscis %1").arg(i));
             q.addBindValue(cm);
             q.addBindValue(std::round(cm / 2.54 * 100) / 100);
-            q.addBindValue(QStringLiteral("Lives in %1 water, seen %2 times.").arg(QLatin1String(categories[i % 6])).arg(i % 31));
+            q.addBindValue(
+                QStringLiteral("Lives in %1 water, seen %2 times.").arg(QLatin1String(categories[i % 6])).arg(i % 31));
             q.addBindValue(QVariant(QMetaType(QMetaType::QByteArray)));
             q.exec();
         }
@@ -182,7 +183,8 @@ void buildReport(Report &report, DataSet *table)
             d->setMask(QString::fromLatin1(kMask));
         const int rx = x + c.width + 9;
         rule(detail, ShapeKind::VertLine, rx, 0, 1, 32);
-        text(columnHeader, ElementKind::Label, x + 6, 2, c.width, arial(12, true), TextAlignment::Center)->setCaption(field);
+        text(columnHeader, ElementKind::Label, x + 6, 2, c.width, arial(12, true), TextAlignment::Center)
+            ->setCaption(field);
         rule(columnHeader, ShapeKind::VertLine, rx, 2, 1, 32);
         text(title, ElementKind::Label, x + 6, 10, c.width, arial(12, true), TextAlignment::Center)->setCaption(field);
         rule(title, ShapeKind::VertLine, rx, 8, 1, 32);
@@ -249,7 +251,8 @@ struct Formatter
         cells.resize(fields.size() + 1);
         cells[0] = QString::number(row);
         for (int i = 0; i < fields.size(); ++i) {
-            cells[i + 1] = producer::cellText(types[size_t(i)], reader->value(i), kColumns[i].number ? mask : none, locale);
+            cells[i + 1] = producer::cellText(types[size_t(i)], reader->value(i), kColumns[i].number ? mask : none,
+                                              locale);
         }
         return true;
     }
@@ -309,7 +312,8 @@ Timing floorB(const DataSetSnapshot &s, const QString &file, int rowsPerPage)
         x += kNumberWidth + 6;
         for (int i = 0; i < int(std::size(kColumns)); ++i) {
             p.drawText(QRect(x + 6, y + 1, kColumns[i].width, 28),
-                       (kColumns[i].number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap, cells[i + 1]);
+                       (kColumns[i].number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap,
+                       cells[i + 1]);
             p.drawLine(QLineF(x + kColumns[i].width + 9.5, y, x + kColumns[i].width + 9.5, y + 32));
             x += kColumns[i].width + 6;
         }
@@ -422,7 +426,6 @@ int runOne(int rows, const QString &keep)
     return 0;
 }
 
-
 /**
  * How long after a stop the production's threads have ended: the time the
  * stopping call takes (it returns once every thread is joined), checked
@@ -478,7 +481,8 @@ int runStop(int rows, int rounds, const QString &keep)
     for (const Way &w : ways)
         std::printf("  %-18s median %7.2f ms   worst %7.2f ms%s\n", w.name, median(w.ms),
                     *std::max_element(w.ms.begin(), w.ms.end()),
-                    w.leftOver ? qPrintable(QStringLiteral("   (%1 rounds left threads running)").arg(w.leftOver)) : "");
+                    w.leftOver ? qPrintable(QStringLiteral("   (%1 rounds left threads running)").arg(w.leftOver))
+                               : "");
     std::printf("  target: within 50 ms\n");
     std::fflush(stdout);
     return 0;

@@ -41,11 +41,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-#include <sys/resource.h>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -63,8 +63,8 @@ void generate(const QString &path, int rows)
             qFatal("cannot create %s", qPrintable(path));
         QSqlQuery q(db);
         const QString table = QFileInfo(path).completeBaseName();
-        const bool ready =
-            q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)) && q.next() && q.value(0).toInt() == rows;
+        const bool ready = q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)) && q.next()
+                           && q.value(0).toInt() == rows;
         if (!ready)
             write(db, table, rows);
     }
@@ -121,7 +121,8 @@ class FirstDraw : public QObject
 {
 public:
     FirstDraw(ReportPreview *preview, QElapsedTimer *clock)
-        : m_preview(preview), m_clock(clock)
+        : m_preview(preview),
+          m_clock(clock)
     {
     }
     double ms = -1;
@@ -129,8 +130,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Paint || ms >= 0 || !m_preview->printer()
-            || m_preview->printer()->pageCount() < 1)
+        if (event->type() != QEvent::Paint || ms >= 0 || !m_preview->printer() || m_preview->printer()->pageCount() < 1)
             return false;
         // Draw it now, and take the time once it is drawn.
         watched->removeEventFilter(this);
@@ -221,8 +221,10 @@ Figures runRoad(const QString &dir, const QString &file, bool previewOnly = fals
         o->RadioGroup1->setItemIndex(0); // Select All, the row number included
         for (int i = 0; i < o->ScrollBox1->controlCount(); ++i) {
             auto *label = o->ScrollBox1->controls(i)->as<TLabel>();
-            if (label && (label->Caption() == QLatin1String("Length (cm)") || label->Caption() == QLatin1String("Length_In")))
-                o->ScrollBox1->findControl<TCheckBox>(QStringLiteral("checkbox") + label->name().right(3))->setChecked(true);
+            if (label
+                && (label->Caption() == QLatin1String("Length (cm)") || label->Caption() == QLatin1String("Length_In")))
+                o->ScrollBox1->findControl<TCheckBox>(QStringLiteral("checkbox") + label->name().right(3))
+                    ->setChecked(true);
         }
         o->reporttitle->setText(QStringLiteral("Fish"));
 
@@ -275,10 +277,15 @@ Figures runRoad(const QString &dir, const QString &file, bool previewOnly = fals
 QPair<double, double> runCommand(const QString &tablePath)
 {
     QTemporaryDir out;
-    QStringList args{tablePath, QStringLiteral("--pdf"), out.filePath(QStringLiteral("command.pdf")),
-                     QStringLiteral("-t"), QStringLiteral("Fish"), QStringLiteral("-c"), QStringLiteral("No.")};
-    for (const char *title : {"Species No", "Category", "Common_Name", "Species Name", "Length (cm)", "Length_In",
-                              "Notes"})
+    QStringList args{tablePath,
+                     QStringLiteral("--pdf"),
+                     out.filePath(QStringLiteral("command.pdf")),
+                     QStringLiteral("-t"),
+                     QStringLiteral("Fish"),
+                     QStringLiteral("-c"),
+                     QStringLiteral("No.")};
+    for (const char *title :
+         {"Species No", "Category", "Common_Name", "Species Name", "Length (cm)", "Length_In", "Notes"})
         args << QStringLiteral("-c") << QLatin1String(title);
     args << QStringLiteral("--sum") << QStringLiteral("Length (cm)") << QStringLiteral("--sum")
          << QStringLiteral("Length_In");

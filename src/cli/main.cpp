@@ -48,12 +48,12 @@ QString checkSettingsFile(const QString &path)
         return QStringLiteral("The settings file %1 is not a file.").arg(QDir::toNativeSeparators(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read the settings file %1: %2").arg(QDir::toNativeSeparators(path),
-                                                                         file.errorString());
+        return QStringLiteral("Cannot read the settings file %1: %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
     file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("Cannot read the settings file %1: %2").arg(QDir::toNativeSeparators(path),
-                                                                         file.errorString());
+        return QStringLiteral("Cannot read the settings file %1: %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
     return QString();
 }
 
@@ -104,10 +104,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("tabulon-report"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Makes the report of a table, as the Tabulon button does: the columns in the order given, "
-        "totals, a title, the page settings of a settings file; writes a PDF file, prints on the "
-        "default printer, or writes the composed layout as JSON."));
+    parser.setApplicationDescription(
+        QStringLiteral("Makes the report of a table, as the Tabulon button does: the columns in the order given, "
+                       "totals, a title, the page settings of a settings file; writes a PDF file, prints on the "
+                       "default printer, or writes the composed layout as JSON."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("The table file: X.db holds the table X."));
     const QCommandLineOption column({QStringLiteral("c"), QStringLiteral("column")},
@@ -118,8 +118,8 @@ int main(int argc, char **argv)
                                  QStringLiteral("title"));
     const QCommandLineOption average(QStringLiteral("average"), QStringLiteral("Average the column of this title."),
                                      QStringLiteral("title"));
-    const QCommandLineOption title({QStringLiteral("t"), QStringLiteral("title")},
-                                   QStringLiteral("The report title."), QStringLiteral("text"));
+    const QCommandLineOption title({QStringLiteral("t"), QStringLiteral("title")}, QStringLiteral("The report title."),
+                                   QStringLiteral("text"));
     const QCommandLineOption settings({QStringLiteral("s"), QStringLiteral("settings")},
                                       QStringLiteral("The page settings file (read only). Default: prsetup.ini "
                                                      "in the current directory when there is one, else the "
@@ -127,7 +127,8 @@ int main(int argc, char **argv)
                                       QStringLiteral("file"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the report to this PDF file."),
                                  QStringLiteral("file"));
-    const QCommandLineOption printer(QStringLiteral("print"), QStringLiteral("Print the report on the default printer."));
+    const QCommandLineOption printer(QStringLiteral("print"),
+                                     QStringLiteral("Print the report on the default printer."));
     const QCommandLineOption layout(QStringLiteral("layout"),
                                     QStringLiteral("Write the composed layout as JSON to this file (- for "
                                                    "standard output)."),
@@ -162,7 +163,8 @@ int main(int argc, char **argv)
 
     const QFileInfo tableInfo(request.table);
     if (!tableInfo.exists())
-        return complain(QStringLiteral("The table file %1 does not exist.").arg(QDir::toNativeSeparators(request.table)));
+        return complain(
+            QStringLiteral("The table file %1 does not exist.").arg(QDir::toNativeSeparators(request.table)));
     if (!tableInfo.isFile() || !tableInfo.isReadable())
         return complain(QStringLiteral("Cannot read the table file %1.").arg(QDir::toNativeSeparators(request.table)));
 
@@ -211,8 +213,8 @@ int main(int argc, char **argv)
                          .arg(QDir::toNativeSeparators(outputPath), QDir::toNativeSeparators(target)));
             saveFile = std::make_unique<QSaveFile>(target);
             if (!saveFile->open(QIODevice::WriteOnly))
-                return complain(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(outputPath),
-                                                                          saveFile->errorString()));
+                return complain(QStringLiteral("Cannot write %1: %2")
+                                    .arg(QDir::toNativeSeparators(outputPath), saveFile->errorString()));
             out = saveFile.get();
         }
     }
@@ -225,8 +227,8 @@ int main(int argc, char **argv)
     for (const QString &warning : warnings)
         warn(warning);
     if (saveFile && !saveFile->commit())
-        return complain(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(outputPath),
-                                                                  saveFile->errorString()));
+        return complain(
+            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(outputPath), saveFile->errorString()));
     if (toStdout)
         stdoutFile.flush();
     return Ok;

@@ -193,15 +193,13 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
     const ReportBands bands = setUpReportBands(report);
     fitPaperToDefaultPrinter(report);
     QStringList errors;
-    QObject::connect(&report, &Report::productionError, &report, [&errors](const QString &message) {
-        errors << message;
-    });
+    QObject::connect(&report, &Report::productionError, &report,
+                     [&errors](const QString &message) { errors << message; });
 
     Composition composition;
     ComposerState state;
     try {
-        copyPageSetup(request.settings, report.page(), composition.decimals, composition.useseparator,
-                      ui::strToInt);
+        copyPageSetup(request.settings, report.page(), composition.decimals, composition.useseparator, ui::strToInt);
         composition.page = report.page();
         if (const QString why = chooseColumns(request, grid, table, composition); !why.isEmpty())
             return fail(why);

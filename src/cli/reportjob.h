@@ -12,11 +12,11 @@ struct ReportRequest
 {
     enum class Output { Pdf, Printer, Layout };
 
-    QString table;           // absolute path of the table file
-    QStringList columns;     // grid titles in print order; "No." for the row number
-    QStringList sums;        // titles whose column gets a sum
-    QStringList averages;    // titles whose column gets an average
-    QString title;           // the report title, as typed
+    QString table;              // absolute path of the table file
+    QStringList columns;        // grid titles in print order; "No." for the row number
+    QStringList sums;           // titles whose column gets a sum
+    QStringList averages;       // titles whose column gets an average
+    QString title;              // the report title, as typed
     PageSetupSettings settings; // the page settings, as the settings file holds them
     Output output = Output::Layout;
 };

@@ -45,8 +45,7 @@ ReportElement *addShape(Band *band, ShapeKind kind, int left, int top, int width
 }
 
 /** A fixed box for a text element: its size stays what is set here whatever it shows. */
-void setTextBox(ReportElement *e, int left, int top, int width, int height, const QFont &font,
-                TextAlignment alignment)
+void setTextBox(ReportElement *e, int left, int top, int width, int height, const QFont &font, TextAlignment alignment)
 {
     e->setAutoSize(false);
     e->setAutoStretch(false);
@@ -171,15 +170,15 @@ void checkPrintableArea(const Report &report)
     const ReportPage &page = report.page();
     const QRect area = page.printableRect();
     if (area.width() <= 0)
-        throw TabulonError(QStringLiteral("The margins leave no printable width: the page is %1 mm wide and the "
-                                          "left and right margins take %2 mm. Choose narrower margins.")
-                               .arg(QString::number(page.width()),
-                                    QString::number(page.leftMargin() + page.rightMargin())));
+        throw TabulonError(
+            QStringLiteral("The margins leave no printable width: the page is %1 mm wide and the "
+                           "left and right margins take %2 mm. Choose narrower margins.")
+                .arg(QString::number(page.width()), QString::number(page.leftMargin() + page.rightMargin())));
     if (area.height() <= 0)
-        throw TabulonError(QStringLiteral("The margins leave no printable height: the page is %1 mm long and the "
-                                          "top and bottom margins take %2 mm. Choose narrower margins.")
-                               .arg(QString::number(page.length()),
-                                    QString::number(page.topMargin() + page.bottomMargin())));
+        throw TabulonError(
+            QStringLiteral("The margins leave no printable height: the page is %1 mm long and the "
+                           "top and bottom margins take %2 mm. Choose narrower margins.")
+                .arg(QString::number(page.length()), QString::number(page.topMargin() + page.bottomMargin())));
 }
 
 void checkComposedRoom(const ReportBands &bands, const ComposerState &state)
@@ -196,11 +195,11 @@ void checkComposedRoom(const ReportBands &bands, const ComposerState &state)
     for (const Band *band : {bands.PageHeaderBand1, bands.ColumnHeaderBand1, bands.DetailBand1, bands.PageFooterBand1})
         need += band->height();
     if (need > page.printableRect().height())
-        throw TabulonError(QStringLiteral("The margins leave too little printable height: the page has %1 mm "
-                                          "between the top and bottom margins, and one row of the report with "
-                                          "its headings and footer needs %2 mm. Choose narrower margins.")
-                               .arg(QString::number(page.length() - page.topMargin() - page.bottomMargin()),
-                                    pixelsInMm(need)));
+        throw TabulonError(
+            QStringLiteral("The margins leave too little printable height: the page has %1 mm "
+                           "between the top and bottom margins, and one row of the report with "
+                           "its headings and footer needs %2 mm. Choose narrower margins.")
+                .arg(QString::number(page.length() - page.topMargin() - page.bottomMargin()), pixelsInMm(need)));
 }
 
 void beginComposition(const ReportBands &bands, ComposerState &state)
@@ -213,8 +212,8 @@ void beginComposition(const ReportBands &bands, ComposerState &state)
 
     // The left rule of the table; on the title band it stands at the bottom,
     // beside the first page's headings.
-    for (Band *band : {bands.DetailBand1, bands.TitleBand1, bands.ColumnHeaderBand1, bands.PageFooterBand1,
-                       bands.SummaryBand1}) {
+    for (Band *band :
+         {bands.DetailBand1, bands.TitleBand1, bands.ColumnHeaderBand1, bands.PageFooterBand1, bands.SummaryBand1}) {
         const int top = band == bands.TitleBand1 ? band->height() - H : 0;
         addShape(band, ShapeKind::VertLine, 0, top, 1, H);
     }
@@ -355,8 +354,8 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
     const int off = (W - span) / 2;
     const int L0 = minL + off;
 
-    for (Band *band : {bands.DetailBand1, bands.TitleBand1, bands.ColumnHeaderBand1, bands.PageFooterBand1,
-                       bands.SummaryBand1}) {
+    for (Band *band :
+         {bands.DetailBand1, bands.TitleBand1, bands.ColumnHeaderBand1, bands.PageFooterBand1, bands.SummaryBand1}) {
         for (int i = 0; i < band->elementCount(); ++i) {
             ReportElement *e = band->element(i);
             e->setLeft(e->left() + off);
@@ -410,7 +409,9 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
                  title.isEmpty() ? QString() : QStringLiteral(" Continue - ") + title);
     ReportElement *pageNumber = addBandLabel(bands.PageHeaderBand1, QStringLiteral("qrpageheader"),
                                              TextAlignment::Right, arial(12, true), QString());
-    pageNumber->OnPrint = [report](ReportElement *, QString &text) { text = pageHeaderLabelText(report->pageNumber()); };
+    pageNumber->OnPrint = [report](ReportElement *, QString &text) {
+        text = pageHeaderLabelText(report->pageNumber());
+    };
     bands.PageHeaderBand1->setHeight(H + 10);
     addShape(bands.PageHeaderBand1, ShapeKind::Rectangle, L0, bands.PageHeaderBand1->height() - 5, span + 1, 2);
 
@@ -418,8 +419,7 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
     // new line pushing what is already there down.
     if (!title.isEmpty()) {
         pushTitleDown(bands.TitleBand1);
-        addBandLabel(bands.TitleBand1, QStringLiteral("qrtitle"), TextAlignment::Center, arial(14, false, true),
-                     title);
+        addBandLabel(bands.TitleBand1, QStringLiteral("qrtitle"), TextAlignment::Center, arial(14, false, true), title);
     }
     const QStringList &lines = composition.headerLines;
     if (!lines.join(QLatin1Char('\n')).trimmed().isEmpty()) {

@@ -26,8 +26,8 @@ PageSetupSettings readPageSetupFile(const QString &path)
     const ProfileFile ini(path);
     PageSetupSettings s;
     for (const auto &[key, text] : {std::pair{"digitno", &s.digitno}, std::pair{"topmargin", &s.topmargin},
-                                    std::pair{"bottommargin", &s.bottommargin},
-                                    std::pair{"leftmargin", &s.leftmargin}, std::pair{"rightmargin", &s.rightmargin}})
+                                    std::pair{"bottommargin", &s.bottommargin}, std::pair{"leftmargin", &s.leftmargin},
+                                    std::pair{"rightmargin", &s.rightmargin}})
         *text = ini.readString(General, QLatin1StringView(key), *text);
 
     // The header gets the non-empty values in key order, from one reading
@@ -48,8 +48,8 @@ bool writePageSetupFile(const QString &path, const PageSetupSettings &s)
     // process dying half-way, leaves the file as it was before the save.
     ProfileEdits edits;
     for (const auto &[key, text] : {std::pair{"digitno", &s.digitno}, std::pair{"topmargin", &s.topmargin},
-                                    std::pair{"bottommargin", &s.bottommargin},
-                                    std::pair{"leftmargin", &s.leftmargin}, std::pair{"rightmargin", &s.rightmargin}})
+                                    std::pair{"bottommargin", &s.bottommargin}, std::pair{"leftmargin", &s.leftmargin},
+                                    std::pair{"rightmargin", &s.rightmargin}})
         edits.writeString(General, QLatin1StringView(key), text->trimmed());
 
     edits.eraseSection(Header);

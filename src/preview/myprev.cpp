@@ -150,22 +150,14 @@ void TfrmPreview::buildControls()
 
     // Design places: x, y, width, height in the panel, and which edge each keeps.
     m_anchors = {
-        {Label1, QRect(4, 6, 48, 15), false},
-        {sePage, QRect(4, 22, 48, 22), false},
-        {sbFirstPage, QRect(15, 50, 25, 25), false},
-        {sbPreviousPage, QRect(15, 77, 25, 25), false},
-        {sbNextPage, QRect(15, 104, 25, 25), false},
-        {sbLastPage, QRect(15, 131, 25, 25), false},
-        {lblCopies, QRect(4, 166, 48, 15), false},
-        {SpinEditCopies, QRect(4, 182, 48, 22), false},
-        {ZoomToFit, QRect(15, 236, 25, 25), true},
-        {ZoomTo100, QRect(15, 263, 25, 25), true},
-        {ZoomToWidth, QRect(15, 290, 25, 25), true},
-        {Label3, QRect(4, 322, 48, 15), true},
-        {seZoom, QRect(4, 338, 48, 22), true},
-        {Print, QRect(15, 370, 25, 25), true},
-        {SavePdf, QRect(15, 397, 25, 25), true},
-        {Bitbtnexit, QRect(7, 430, 42, 25), true},
+        {Label1, QRect(4, 6, 48, 15), false},        {sePage, QRect(4, 22, 48, 22), false},
+        {sbFirstPage, QRect(15, 50, 25, 25), false}, {sbPreviousPage, QRect(15, 77, 25, 25), false},
+        {sbNextPage, QRect(15, 104, 25, 25), false}, {sbLastPage, QRect(15, 131, 25, 25), false},
+        {lblCopies, QRect(4, 166, 48, 15), false},   {SpinEditCopies, QRect(4, 182, 48, 22), false},
+        {ZoomToFit, QRect(15, 236, 25, 25), true},   {ZoomTo100, QRect(15, 263, 25, 25), true},
+        {ZoomToWidth, QRect(15, 290, 25, 25), true}, {Label3, QRect(4, 322, 48, 15), true},
+        {seZoom, QRect(4, 338, 48, 22), true},       {Print, QRect(15, 370, 25, 25), true},
+        {SavePdf, QRect(15, 397, 25, 25), true},     {Bitbtnexit, QRect(7, 430, 42, 25), true},
     };
     setMinimumSize(panelWidth + 120, designClientHeight);
 
@@ -218,9 +210,8 @@ bool TfrmPreview::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmPreview::keepInRange(TSpinEdit *box)
 {
-    connect(box, &QAbstractSpinBox::editingFinished, this, [this, box] {
-        ui::guard([box] { box->setValue(box->checkValue(box->value())); });
-    });
+    connect(box, &QAbstractSpinBox::editingFinished, this,
+            [this, box] { ui::guard([box] { box->setValue(box->checkValue(box->value())); }); });
 }
 
 void TfrmPreview::fitPageBox()
@@ -239,9 +230,8 @@ void TfrmPreview::fitPageBox()
         option.buttonSymbols = arrows ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons;
         option.subControls.setFlag(QStyle::SC_SpinBoxUp, arrows);
         option.subControls.setFlag(QStyle::SC_SpinBoxDown, arrows);
-        const QRect field =
-            sePage->style()->subControlRect(QStyle::CC_SpinBox, &option,
-                                            QStyle::SC_SpinBoxEditField, sePage);
+        const QRect field = sePage->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField,
+                                                            sePage);
         return field.width() - 4;
     };
     const QFont design = Panel1->font();
@@ -293,9 +283,9 @@ void TfrmPreview::processPendingMessages()
 void TfrmPreview::FormCreate()
 {
     const std::pair<TSpeedButton *, PreviewGlyph> pictures[] = {
-        {sbFirstPage, PreviewGlyph::FirstPage}, {sbPreviousPage, PreviewGlyph::PreviousPage},
-        {sbNextPage, PreviewGlyph::NextPage},   {sbLastPage, PreviewGlyph::LastPage},
-        {ZoomToFit, PreviewGlyph::ZoomToFit},   {ZoomTo100, PreviewGlyph::ZoomTo100},
+        {sbFirstPage, PreviewGlyph::FirstPage},   {sbPreviousPage, PreviewGlyph::PreviousPage},
+        {sbNextPage, PreviewGlyph::NextPage},     {sbLastPage, PreviewGlyph::LastPage},
+        {ZoomToFit, PreviewGlyph::ZoomToFit},     {ZoomTo100, PreviewGlyph::ZoomTo100},
         {ZoomToWidth, PreviewGlyph::ZoomToWidth}, {Print, PreviewGlyph::Print},
         {SavePdf, PreviewGlyph::SavePdf},
     };
@@ -351,17 +341,10 @@ void TfrmPreview::QRPreviewPageAvailable(QObject *sender, int pageNum)
     else
         caption += QStringLiteral(" -- ") + QString::number(pageNum) + QStringLiteral(" pages");
     switch (status) {
-    case PrinterStatus::Ready:
-        caption += QStringLiteral(" Ready");
-        break;
-    case PrinterStatus::Busy:
-        caption += QStringLiteral(" Busy");
-        break;
-    case PrinterStatus::Finished:
-        caption += QStringLiteral(" Finished");
-        break;
-    case PrinterStatus::None:
-        break;
+    case PrinterStatus::Ready: caption += QStringLiteral(" Ready"); break;
+    case PrinterStatus::Busy: caption += QStringLiteral(" Busy"); break;
+    case PrinterStatus::Finished: caption += QStringLiteral(" Finished"); break;
+    case PrinterStatus::None: break;
     }
     setWindowTitle(caption);
     QRPreview->refresh();
@@ -452,17 +435,10 @@ void TfrmPreview::seZoomChange(QObject *)
 void TfrmPreview::applyZoom(ZoomMode mode)
 {
     switch (mode) {
-    case ZoomMode::Fit:
-        QRPreview->zoomToFit();
-        break;
-    case ZoomMode::Width:
-        QRPreview->zoomToWidth();
-        break;
-    case ZoomMode::Actual:
-        QRPreview->setZoom(100);
-        break;
-    case ZoomMode::Free:
-        return;
+    case ZoomMode::Fit: QRPreview->zoomToFit(); break;
+    case ZoomMode::Width: QRPreview->zoomToWidth(); break;
+    case ZoomMode::Actual: QRPreview->setZoom(100); break;
+    case ZoomMode::Free: return;
     }
     setZoomBox(QRPreview->zoom());
     m_zoomMode = mode;

@@ -16,7 +16,10 @@ namespace {
 constexpr quint32 ShapeFill = 831487; // orange, 0x00BBGGRR
 
 // The top of chooser row k (0 for the numbering row) in the rows box.
-constexpr int rowTop(int k) { return 33 * k + 5; }
+constexpr int rowTop(int k)
+{
+    return 33 * k + 5;
+}
 
 TLabel *addLabel(TScrollBox *box, const QString &name, int left, int top, int width, const QString &caption)
 {
@@ -45,8 +48,8 @@ TLabel *addHeader(TScrollBox *box, const QString &name, int left, const QString 
     return label;
 }
 
-TCheckBox *addCheckBox(TScrollBox *box, const QString &name, int left, int top, int tag, bool enabled,
-                       bool visible, std::function<void(QObject *)> click)
+TCheckBox *addCheckBox(TScrollBox *box, const QString &name, int left, int top, int tag, bool enabled, bool visible,
+                       std::function<void(QObject *)> click)
 {
     auto *check = new TCheckBox(box->host());
     check->setName(name);
@@ -135,8 +138,8 @@ void Tprintoptions::buildChooser()
         const QString suffix = rowSuffix(k);
         const int top = rowTop(k);
         addLabel(ScrollBox1, QStringLiteral("label") + suffix, 5, top, L, caption);
-        lastSelect = addCheckBox(ScrollBox1, QStringLiteral("mycheckbox") + suffix, L + 30, top + 3, 0, true,
-                                 true, selectClick);
+        lastSelect = addCheckBox(ScrollBox1, QStringLiteral("mycheckbox") + suffix, L + 30, top + 3, 0, true, true,
+                                 selectClick);
         auto *edit = new TEdit(ScrollBox1->host());
         edit->setName(QStringLiteral("edit") + suffix);
         edit->setFont(editFont);
@@ -163,11 +166,11 @@ void Tprintoptions::buildChooser()
         addRowStart(k, titles.at(i));
         // The totals boxes start hidden, so that a column whose field cannot
         // be found offers no totals.
-        auto *sum = addCheckBox(ScrollBox1, QStringLiteral("checkbox") + suffix, L + 124, top + 3, 1, false,
-                                false, totalClick);
+        auto *sum = addCheckBox(ScrollBox1, QStringLiteral("checkbox") + suffix, L + 124, top + 3, 1, false, false,
+                                totalClick);
         sum->setVisible(isNumericColumn(c));
-        auto *avg = addCheckBox(ScrollBox1, QStringLiteral("avrgbox") + suffix, L + 172, top + 3, 1, false,
-                                false, totalClick);
+        auto *avg = addCheckBox(ScrollBox1, QStringLiteral("avrgbox") + suffix, L + 172, top + 3, 1, false, false,
+                                totalClick);
         avg->setVisible(isNumericColumn(c));
         lastSeparator = addShape(ScrollBox1, QStringLiteral("shape") + QString::number(k), 0, top + 30, W, 1);
     }

@@ -98,8 +98,8 @@ void Tprintoptions::createFixedControls()
     RadioGroup1->setItemIndex(1); // no handler is bound yet, so nothing runs
     RadioGroup1->OnClick = [this](QObject *sender) { RadioGroup1Click(sender); };
 
-    const auto speedButton = [this](const QString &name, const QString &caption, ButtonGlyph glyph,
-                                    const QRect &bounds, void (Tprintoptions::*click)(QObject *)) {
+    const auto speedButton = [this](const QString &name, const QString &caption, ButtonGlyph glyph, const QRect &bounds,
+                                    void (Tprintoptions::*click)(QObject *)) {
         auto *b = new TSpeedButton(GroupBox1);
         b->setObjectName(name);
         b->setGeometry(bounds);
@@ -123,15 +123,15 @@ void Tprintoptions::createFixedControls()
     ScrollBox2->setFont(timesFont(16, true));
 
     ScrollBox1 = GroupBox1->createControl<TScrollBox>(QStringLiteral("ScrollBox1"), RowsBoxBounds.left(),
-                                                     RowsBoxBounds.top(), RowsBoxBounds.width(),
-                                                     RowsBoxBounds.height());
+                                                      RowsBoxBounds.top(), RowsBoxBounds.width(),
+                                                      RowsBoxBounds.height());
     ScrollBox1->setColor(ui::colorFromBGR(15261150));
     ScrollBox1->setFont(timesFont(16, true));
     // The content follows the thumb while it is dragged.
     ScrollBox1->verticalScrollBar()->setTracking(true);
 
-    Print = speedButton(QStringLiteral("Print"), QStringLiteral("Print"), ButtonGlyph::Print,
-                        QRect(45, 399, 129, 33), &Tprintoptions::previewClick);
+    Print = speedButton(QStringLiteral("Print"), QStringLiteral("Print"), ButtonGlyph::Print, QRect(45, 399, 129, 33),
+                        &Tprintoptions::previewClick);
     Preview = speedButton(QStringLiteral("Preview"), QStringLiteral("Preview"), ButtonGlyph::Preview,
                           QRect(223, 399, 129, 33), &Tprintoptions::previewClick);
     Exit = speedButton(QStringLiteral("Exit"), QStringLiteral("Exit"), ButtonGlyph::Exit, QRect(413, 399, 129, 33),
@@ -259,8 +259,7 @@ void Tprintoptions::followPrinterStatus()
     if (!form)
         return;
     switch (form->QuickRep1->printerStatus()) {
-    case PrinterStatus::None:
-        break;
+    case PrinterStatus::None: break;
     case PrinterStatus::Busy:
         Preview->setEnabled(false);
         Print->setEnabled(false);

@@ -12,10 +12,9 @@
 #include <cmath>
 
 namespace {
-const QStringList kFields{QStringLiteral("Species No"),  QStringLiteral("Category"),
-                          QStringLiteral("Common_Name"), QStringLiteral("Species Name"),
-                          QStringLiteral("Length (cm)"), QStringLiteral("Length_In"),
-                          QStringLiteral("Notes"),       QStringLiteral("Graphic")};
+const QStringList kFields{QStringLiteral("Species No"),   QStringLiteral("Category"),    QStringLiteral("Common_Name"),
+                          QStringLiteral("Species Name"), QStringLiteral("Length (cm)"), QStringLiteral("Length_In"),
+                          QStringLiteral("Notes"),        QStringLiteral("Graphic")};
 }
 
 class tst_GridWindow : public QObject
@@ -100,8 +99,8 @@ void tst_GridWindow::sampleTableHoldsTwentyEightFishWithPictures()
         types.push_back(f->dataType());
     }
     QCOMPARE(names, kFields);
-    QCOMPARE(types, (std::vector<TFieldType>{ftInteger, ftString, ftString, ftString, ftFloat, ftFloat, ftMemo,
-                                             ftGraphic}));
+    QCOMPARE(types,
+             (std::vector<TFieldType>{ftInteger, ftString, ftString, ftString, ftFloat, ftFloat, ftMemo, ftGraphic}));
     TableModel *m = t->model();
     QSet<int> numbers;
     for (int r = 0; r < m->rowCount(); ++r) {
@@ -112,7 +111,8 @@ void tst_GridWindow::sampleTableHoldsTwentyEightFishWithPictures()
         const double cm = rec.value(QStringLiteral("Length (cm)")).toDouble();
         QVERIFY(qAbs(rec.value(QStringLiteral("Length_In")).toDouble() - cm / 2.54) < 0.01);
         QImage picture;
-        QVERIFY2(picture.loadFromData(rec.value(QStringLiteral("Graphic")).toByteArray()), qPrintable(QString::number(r)));
+        QVERIFY2(picture.loadFromData(rec.value(QStringLiteral("Graphic")).toByteArray()),
+                 qPrintable(QString::number(r)));
         QVERIFY(picture.width() > 16 && picture.height() > 16);
     }
     QCOMPARE(numbers.size(), 28);

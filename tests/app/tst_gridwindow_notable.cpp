@@ -24,9 +24,12 @@ void tst_GridWindowNoTable::unreadableTableGivesOneErrorAndAnEmptyGrid_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing") << "" << "Table does not exist";
-    QTest::newRow("not a database") << "garbage" << "biolife.db";
-    QTest::newRow("no biolife table in it") << "other" << "Table biolife not found";
+    QTest::newRow("missing") << ""
+                             << "Table does not exist";
+    QTest::newRow("not a database") << "garbage"
+                                    << "biolife.db";
+    QTest::newRow("no biolife table in it") << "other"
+                                            << "Table biolife not found";
 }
 
 void tst_GridWindowNoTable::unreadableTableGivesOneErrorAndAnEmptyGrid()

@@ -8,12 +8,12 @@
 #include <QLocale>
 #include <QTest>
 
-#define TABULON_CORE_TEST_MAIN(TestObject)                           \
-    int main(int argc, char **argv)                                  \
-    {                                                                \
-        QLocale::setDefault(QLocale::c());                           \
-        QCoreApplication app(argc, argv);                            \
-        TestObject tc;                                               \
-        QTEST_SET_MAIN_SOURCE_PATH                                   \
-        return QTest::qExec(&tc, argc, argv);                        \
+#define TABULON_CORE_TEST_MAIN(TestObject)    \
+    int main(int argc, char **argv)           \
+    {                                         \
+        QLocale::setDefault(QLocale::c());    \
+        QCoreApplication app(argc, argv);     \
+        TestObject tc;                        \
+        QTEST_SET_MAIN_SOURCE_PATH            \
+        return QTest::qExec(&tc, argc, argv); \
     }

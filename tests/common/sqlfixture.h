@@ -89,12 +89,15 @@ inline QByteArray pngBytes(const QColor &color)
 inline QString makeFish(const QDir &dir)
 {
     const QString path = dir.filePath(QStringLiteral("fish.db"));
-    const QString err = exec(path, {
-        QStringLiteral("CREATE TABLE \"fish\" (\"Species No\" INTEGER, \"Common_Name\" VARCHAR(30), "
-                       "\"Length (cm)\" FLOAT, \"Notes\" MEMO, \"Graphic\" GRAPHIC)"),
-        QStringLiteral("INSERT INTO \"fish\" VALUES (1, 'Pike', 90.5, 'Lurks in weeds.\nStrikes fast.', NULL)"),
-        QStringLiteral("INSERT INTO \"fish\" VALUES (2, 'Perch', 30, 'Striped.', ?)"),
-    }, {pngBytes(Qt::red)});
+    const QString err = exec(
+        path,
+        {
+            QStringLiteral("CREATE TABLE \"fish\" (\"Species No\" INTEGER, \"Common_Name\" VARCHAR(30), "
+                           "\"Length (cm)\" FLOAT, \"Notes\" MEMO, \"Graphic\" GRAPHIC)"),
+            QStringLiteral("INSERT INTO \"fish\" VALUES (1, 'Pike', 90.5, 'Lurks in weeds.\nStrikes fast.', NULL)"),
+            QStringLiteral("INSERT INTO \"fish\" VALUES (2, 'Perch', 30, 'Striped.', ?)"),
+        },
+        {pngBytes(Qt::red)});
     if (!err.isEmpty())
         qFatal("fixture: %s", qPrintable(err));
     exec(path, {QStringLiteral("INSERT INTO \"fish\" VALUES (3, 'Tench', 40, NULL, ?)")},

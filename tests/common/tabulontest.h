@@ -59,16 +59,16 @@ void whenModal(Fn fn, int timeoutMs = 10000)
     timer->start();
 }
 
-#define TABULON_TEST_MAIN(TestObject)                                \
-    int main(int argc, char **argv)                                  \
-    {                                                                \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))          \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                 \
-        QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);       \
-        QLocale::setDefault(QLocale::c());                           \
-        Application app(argc, argv);                                 \
-        app.setAttribute(Qt::AA_DontUseNativeDialogs, true);         \
-        TestObject tc;                                               \
-        QTEST_SET_MAIN_SOURCE_PATH                                   \
-        return QTest::qExec(&tc, argc, argv);                        \
+#define TABULON_TEST_MAIN(TestObject)                          \
+    int main(int argc, char **argv)                            \
+    {                                                          \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))    \
+            qputenv("QT_QPA_PLATFORM", "offscreen");           \
+        QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true); \
+        QLocale::setDefault(QLocale::c());                     \
+        Application app(argc, argv);                           \
+        app.setAttribute(Qt::AA_DontUseNativeDialogs, true);   \
+        TestObject tc;                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                             \
+        return QTest::qExec(&tc, argc, argv);                  \
     }

@@ -7,11 +7,11 @@
 // shown without a modal run. Previews go to a recorder instead of a window.
 
 #include "application.h"
-#include "modalhelper.h"
 #include "controls.h"
 #include "dataset.h"
 #include "datasource.h"
 #include "dbgrid.h"
+#include "modalhelper.h"
 #include "printoptions.h"
 #include "printunit.h"
 #include "reportlayout.h"

@@ -3,8 +3,8 @@
 #include "pagepainter.h"
 #include "tabulontest.h"
 
-#include <QJsonArray>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
 
@@ -95,12 +95,18 @@ void tst_Composer::maskTable_data()
     QTest::addColumn<bool>("separator");
     QTest::addColumn<QString>("integer");
     QTest::addColumn<QString>("decimal");
-    QTest::newRow("0, separator") << 0 << true << ",#0" << ",#0";
-    QTest::newRow("2") << 2 << false << "#0" << "#0.00";
-    QTest::newRow("3, separator") << 3 << true << ",#0" << ",#0.000";
-    QTest::newRow("5") << 5 << false << "#0" << "#0.00000";
-    QTest::newRow("6 prints whole numbers") << 6 << true << ",#0" << ",#0";
-    QTest::newRow("negative") << -1 << false << "#0" << "#0";
+    QTest::newRow("0, separator") << 0 << true << ",#0"
+                                  << ",#0";
+    QTest::newRow("2") << 2 << false << "#0"
+                       << "#0.00";
+    QTest::newRow("3, separator") << 3 << true << ",#0"
+                                  << ",#0.000";
+    QTest::newRow("5") << 5 << false << "#0"
+                       << "#0.00000";
+    QTest::newRow("6 prints whole numbers") << 6 << true << ",#0"
+                                            << ",#0";
+    QTest::newRow("negative") << -1 << false << "#0"
+                              << "#0";
 }
 
 void tst_Composer::maskTable()
@@ -123,17 +129,36 @@ void tst_Composer::masksByFieldTypeAndTotal_data()
     QTest::addColumn<QString>("totalMask");
     QTest::addColumn<QString>("expression");
 
-    QTest::newRow("integer, no total") << "Qty" << 0 << 3 << true << ",#0" << "" << "";
-    QTest::newRow("integer, sum") << "Qty" << 1 << 3 << true << ",#0" << ",#0" << "sum(Qty)";
-    QTest::newRow("integer, average") << "Qty" << 2 << 3 << true << ",#0" << ",#0.000" << "average(Qty)";
-    QTest::newRow("float, no total") << "Weight" << 0 << 2 << false << "#0.00" << "#0.00" << "";
-    QTest::newRow("float, sum") << "Weight" << 1 << 3 << true << ",#0.000" << ",#0.000" << "sum(Weight)";
-    QTest::newRow("currency, average") << "Price" << 2 << 5 << false << "#0.00000" << "#0.00000"
+    QTest::newRow("integer, no total") << "Qty" << 0 << 3 << true << ",#0"
+                                       << ""
+                                       << "";
+    QTest::newRow("integer, sum") << "Qty" << 1 << 3 << true << ",#0"
+                                  << ",#0"
+                                  << "sum(Qty)";
+    QTest::newRow("integer, average") << "Qty" << 2 << 3 << true << ",#0"
+                                      << ",#0.000"
+                                      << "average(Qty)";
+    QTest::newRow("float, no total") << "Weight" << 0 << 2 << false << "#0.00"
+                                     << "#0.00"
+                                     << "";
+    QTest::newRow("float, sum") << "Weight" << 1 << 3 << true << ",#0.000"
+                                << ",#0.000"
+                                << "sum(Weight)";
+    QTest::newRow("currency, average") << "Price" << 2 << 5 << false << "#0.00000"
+                                       << "#0.00000"
                                        << "average(Price)";
-    QTest::newRow("text") << "Name" << 0 << 3 << true << "" << "" << "";
-    QTest::newRow("date") << "Born" << 0 << 3 << true << "" << "" << "";
-    QTest::newRow("small integer is another type") << "Small" << 0 << 3 << true << "" << "" << "";
-    QTest::newRow("memo") << "Notes" << 0 << 3 << true << "" << "" << "";
+    QTest::newRow("text") << "Name" << 0 << 3 << true << ""
+                          << ""
+                          << "";
+    QTest::newRow("date") << "Born" << 0 << 3 << true << ""
+                          << ""
+                          << "";
+    QTest::newRow("small integer is another type") << "Small" << 0 << 3 << true << ""
+                                                   << ""
+                                                   << "";
+    QTest::newRow("memo") << "Notes" << 0 << 3 << true << ""
+                          << ""
+                          << "";
 }
 
 void tst_Composer::masksByFieldTypeAndTotal()
@@ -341,20 +366,20 @@ void tst_Composer::centringOneColumn()
     QCOMPARE(f.element(QStringLiteral("dshape0"))->left(), 413);
     const auto detailRules = unnamedShapes(p->DetailBand1);
     QCOMPARE(int(detailRules.size()), 2);
-    QCOMPARE(boxOf(detailRules[0]), (Box{304, 0, 1, 32}));          // the left rule, moved
+    QCOMPARE(boxOf(detailRules[0]), (Box{304, 0, 1, 32})); // the left rule, moved
     QCOMPARE(detailRules[0]->shape(), ShapeKind::VertLine);
-    QCOMPARE(boxOf(detailRules[1]), (Box{304, 30, 110, 2}));         // rule 1
+    QCOMPARE(boxOf(detailRules[1]), (Box{304, 30, 110, 2})); // rule 1
     QCOMPARE(detailRules[1]->shape(), ShapeKind::HorzLine);
 
     const auto titleRules = unnamedShapes(p->TitleBand1);
     QCOMPARE(int(titleRules.size()), 3);
     QCOMPARE(boxOf(titleRules[0]), (Box{304, 8, 1, 32}));
-    QCOMPARE(boxOf(titleRules[1]), (Box{303, 36, 111, 3}));           // rule 4
-    QCOMPARE(boxOf(titleRules[2]), (Box{303, 8, 111, 3}));            // rule 6
+    QCOMPARE(boxOf(titleRules[1]), (Box{303, 36, 111, 3})); // rule 4
+    QCOMPARE(boxOf(titleRules[2]), (Box{303, 8, 111, 3}));  // rule 6
     const auto headerRules = unnamedShapes(p->ColumnHeaderBand1);
     QCOMPARE(int(headerRules.size()), 3);
-    QCOMPARE(boxOf(headerRules[1]), (Box{303, 28, 111, 3}));          // rule 5
-    QCOMPARE(boxOf(headerRules[2]), (Box{303, 0, 111, 3}));           // rule 9
+    QCOMPARE(boxOf(headerRules[1]), (Box{303, 28, 111, 3})); // rule 5
+    QCOMPARE(boxOf(headerRules[2]), (Box{303, 0, 111, 3}));  // rule 9
     QCOMPARE(titleRules[1]->shape(), ShapeKind::Rectangle);
 
     // Band heights after a composition with a placed column.
@@ -447,9 +472,9 @@ void tst_Composer::titleAndHeaderLines()
         bool bold;
         bool underline;
     };
-    for (const Expected &e : {Expected{"qrtitle0", "Sales", 2, true, false},
-                              Expected{"qrtitle2", "Year end", 27, true, false},
-                              Expected{"qrtitle", "Fish list", 52, false, true}}) {
+    for (const Expected &e :
+         {Expected{"qrtitle0", "Sales", 2, true, false}, Expected{"qrtitle2", "Year end", 27, true, false},
+          Expected{"qrtitle", "Fish list", 52, false, true}}) {
         ReportElement *label = f.element(QLatin1String(e.name));
         QVERIFY2(label, e.name);
         QCOMPARE(label->caption(), QLatin1String(e.caption));
@@ -617,8 +642,9 @@ void tst_Composer::pageTextsOfThreePages()
 
     // The record numbers on each page tell which records it holds.
     const int numberLeft = f.element(QStringLiteral("fielddata_1"))->left()
-        + f.form->QuickRep1->page().printableRect().left();
-    const int qtyLeft = f.element(QStringLiteral("fielddata1"))->left() + f.form->QuickRep1->page().printableRect().left();
+                           + f.form->QuickRep1->page().printableRect().left();
+    const int qtyLeft = f.element(QStringLiteral("fielddata1"))->left()
+                        + f.form->QuickRep1->page().printableRect().left();
     const NumberMask sum(QStringLiteral(",#0"));
     int lastRecord = 0;
     for (int n = 1; n <= 3; ++n) {
@@ -670,7 +696,8 @@ void tst_Composer::pageTextsOfThreePages()
         for (const PageShape &shape : page.shapes()) {
             if (shape.kind == PageShape::Line && shape.line.x1() == shape.line.x2()) {
                 QVERIFY2(ruleXs.contains(shape.line.x1()),
-                         qPrintable(QStringLiteral("a vertical rule at %1, %2").arg(shape.line.x1()).arg(shape.line.y1())));
+                         qPrintable(
+                             QStringLiteral("a vertical rule at %1, %2").arg(shape.line.x1()).arg(shape.line.y1())));
                 ++verticals;
             }
         }
@@ -681,8 +708,12 @@ void tst_Composer::pageTextsOfThreePages()
         for (const PageShape &shape : page.shapes())
             QVERIFY2(shape.rect.left() >= spanLeft && shape.rect.right() <= spanRight,
                      qPrintable(QStringLiteral("a shape at %1,%2 %3x%4 outside %5..%6")
-                                    .arg(shape.rect.left()).arg(shape.rect.top()).arg(shape.rect.width())
-                                    .arg(shape.rect.height()).arg(spanLeft).arg(spanRight)));
+                                    .arg(shape.rect.left())
+                                    .arg(shape.rect.top())
+                                    .arg(shape.rect.width())
+                                    .arg(shape.rect.height())
+                                    .arg(spanLeft)
+                                    .arg(spanRight)));
     }
     QVERIFY(textsAt(f.pages[2], qtyLeft).contains(QStringLiteral("2,485")));
 }

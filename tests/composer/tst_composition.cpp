@@ -28,10 +28,9 @@ void tst_Composition::handMadeCompositionGivesTheDialogsLayout_data()
     QTest::addColumn<bool>("numberFirst");
     QTest::addColumn<int>("total");
 
-    QTest::newRow("title, header, sum") << u"  Fish list "_s << QStringList{u"Sales"_s, u""_s, u" Year end"_s}
-                                        << true << int(TotalKind::Sum);
-    QTest::newRow("no title, average, number last") << QString() << QStringList{} << false
-                                                    << int(TotalKind::Average);
+    QTest::newRow("title, header, sum") << u"  Fish list "_s << QStringList{u"Sales"_s, u""_s, u" Year end"_s} << true
+                                        << int(TotalKind::Sum);
+    QTest::newRow("no title, average, number last") << QString() << QStringList{} << false << int(TotalKind::Average);
     QTest::newRow("no totals") << u"Plain"_s << QStringList{u"  "_s} << true << int(TotalKind::None);
 }
 

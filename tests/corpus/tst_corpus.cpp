@@ -61,8 +61,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 QList<Case> readCases(QString *error)
 {
     bool ok = false;
-    const QStringList lines = QString::fromUtf8(readFile(CorpusDir + QStringLiteral("/cases.txt"), &ok))
-                                  .split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromUtf8(readFile(CorpusDir + QStringLiteral("/cases.txt"), &ok)).split(QLatin1Char('\n'));
     if (!ok) {
         *error = QStringLiteral("cannot read %1/cases.txt").arg(CorpusDir);
         return {};
@@ -133,8 +133,9 @@ QString firstDifference(const QByteArray &expected, const QByteArray &actual)
                       .arg(a.size());
     const auto show = [&out](const QList<QByteArray> &lines, qsizetype from, qsizetype to, QChar mark) {
         for (qsizetype k = from; k < std::min(lines.size(), to); ++k)
-            out += QStringLiteral("    %1 %2\n").arg(mark).arg(
-                QString::fromUtf8(lines.at(k)).replace(QLatin1Char('\f'), QStringLiteral("<page break>")));
+            out += QStringLiteral("    %1 %2\n")
+                       .arg(mark)
+                       .arg(QString::fromUtf8(lines.at(k)).replace(QLatin1Char('\f'), QStringLiteral("<page break>")));
     };
     show(e, std::max<qsizetype>(0, i - 3), i, QLatin1Char(' '));
     show(e, i, i + 4, QLatin1Char('-'));
@@ -165,8 +166,8 @@ private:
     QString finish(QProcess *p, QByteArray *out, QByteArray *err = nullptr);
     QString run(const QString &program, const QStringList &args, QByteArray *out);
 
-    QTemporaryDir m_dir;      // tables and settings, the working folder of every run
-    QTemporaryDir m_outDir;   // the PDFs and layouts being made
+    QTemporaryDir m_dir;    // tables and settings, the working folder of every run
+    QTemporaryDir m_outDir; // the PDFs and layouts being made
     QString m_pdftotext;
     QString m_pdfinfo;
     QList<Case> m_cases;
@@ -321,8 +322,9 @@ void tst_Corpus::outputs()
         QVERIFY2(error.isEmpty(), qPrintable(where + QStringLiteral(": ") + error));
         for (int i = 0; i < made.size(); ++i)
             QVERIFY2(made.at(i).second == again.at(i).second,
-                     qPrintable(where + QStringLiteral(": two runs give different %1 output, nothing recorded\n")
-                                            .arg(made.at(i).first)
+                     qPrintable(where
+                                + QStringLiteral(": two runs give different %1 output, nothing recorded\n")
+                                      .arg(made.at(i).first)
                                 + firstDifference(made.at(i).second, again.at(i).second)));
         QVERIFY(expected.mkpath(QStringLiteral(".")));
         for (const auto &[suffix, bytes] : made) {
@@ -377,8 +379,9 @@ void tst_Corpus::noRecordWithoutACase()
             QVERIFY(expected.remove(file));
         return;
     }
-    QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("recorded files of no case in cases.txt: %1")
-                                             .arg(stray.join(QStringLiteral(", ")))));
+    QVERIFY2(stray.isEmpty(),
+             qPrintable(
+                 QStringLiteral("recorded files of no case in cases.txt: %1").arg(stray.join(QStringLiteral(", ")))));
 }
 
 QTEST_GUILESS_MAIN(tst_Corpus)

@@ -27,8 +27,8 @@ QString sampleTable()
 /** The sample report: row number, name and length with its sum. */
 QStringList sampleChoice()
 {
-    return {u"-c"_qs, u"No."_qs, u"-c"_qs, u"Common_Name"_qs, u"-c"_qs, u"Length (cm)"_qs,
-            u"--sum"_qs, u"Length (cm)"_qs, u"-t"_qs, u"Fish list"_qs};
+    return {u"-c"_qs,          u"No."_qs,   u"-c"_qs,          u"Common_Name"_qs, u"-c"_qs,
+            u"Length (cm)"_qs, u"--sum"_qs, u"Length (cm)"_qs, u"-t"_qs,          u"Fish list"_qs};
 }
 
 QJsonObject elementNamed(const QJsonObject &layout, const QString &name)
@@ -85,8 +85,8 @@ void tst_Cli::badInput_data()
     QTest::newRow("no column") << QStringList{u"@T"_qs} + pdf << 2 << "at least one --column";
     QTest::newRow("missing table") << QStringList{u"@D/none.db"_qs} + name + pdf << 1 << "does not exist";
     QTest::newRow("table that is no database") << QStringList{u"@D/text.db"_qs} + name + pdf << 1 << "text";
-    QTest::newRow("table that is a folder") << QStringList{u"@D/folder.db"_qs} + name + pdf << 1
-                                            << "Cannot read the table file";
+    QTest::newRow("table that is a folder")
+        << QStringList{u"@D/folder.db"_qs} + name + pdf << 1 << "Cannot read the table file";
     QTest::newRow("unknown column") << QStringList{u"@T"_qs, u"-c"_qs, u"Length"_qs} + pdf << 1
                                     << "no column titled \"Length\"";
     QTest::newRow("total on a text column")
@@ -103,8 +103,8 @@ void tst_Cli::badInput_data()
         << QStringList{u"@T"_qs, u"-s"_qs, u"@D/bad.ini"_qs} + name + pdf << 1 << "'' is not a valid integer value";
     QTest::newRow("output in a missing folder")
         << QStringList{u"@T"_qs, u"--pdf"_qs, u"@D/none/out.pdf"_qs} + name << 1 << "Cannot write";
-    QTest::newRow("output is a folder")
-        << QStringList{u"@T"_qs, u"--layout"_qs, u"@D/folder.db"_qs} + name << 1 << "Cannot write";
+    QTest::newRow("output is a folder") << QStringList{u"@T"_qs, u"--layout"_qs, u"@D/folder.db"_qs} + name << 1
+                                        << "Cannot write";
     QTest::newRow("output over the table")
         << QStringList{u"@D/copy.db"_qs, u"--pdf"_qs, u"@D/copy.db"_qs} + name << 1 << "overwrite an input";
     // Links are followed: the file at their end is the one a write replaces.
@@ -121,16 +121,15 @@ void tst_Cli::badInput_data()
         << QStringList{table, u"--pdf"_qs, u"@D/linked/biolife.db"_qs} + name << 1 << "overwrite an input";
     QTest::newRow("table in a linked folder, output onto it")
         << QStringList{u"@D/linked/biolife.db"_qs, u"--layout"_qs, table} + name << 1 << "overwrite an input";
-    QTest::newRow("links in a circle")
-        << QStringList{u"@T"_qs, u"--pdf"_qs, u"@D/circle-a.pdf"_qs} + name << 1 << "round in a circle";
+    QTest::newRow("links in a circle") << QStringList{u"@T"_qs, u"--pdf"_qs, u"@D/circle-a.pdf"_qs} + name << 1
+                                       << "round in a circle";
     QTest::newRow("margins wider than the page")
         << QStringList{u"@T"_qs, u"-s"_qs, u"@D/wide.ini"_qs} + name + pdf << 1 << "leave no printable width";
     QTest::newRow("layout with margins wider than the page")
         << QStringList{u"@T"_qs, u"-s"_qs, u"@D/wide.ini"_qs, u"--layout"_qs, u"-"_qs} + name << 1
         << "leave no printable width";
     QTest::newRow("margins that leave no room for a row")
-        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/short.ini"_qs} + name + pdf << 1
-        << "leave too little printable height";
+        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/short.ini"_qs} + name + pdf << 1 << "leave too little printable height";
     QTest::newRow("no printer") << QStringList{u"@T"_qs, u"--print"_qs} + name << 1 << "No printer is installed.";
 }
 
@@ -202,9 +201,9 @@ void tst_Cli::layoutOfTheSampleReport()
 
     QCOMPARE(layout.value(u"title"_qs).toString(), u"Fish list"_qs);
     QCOMPARE(layout.value(u"page"_qs).toObject().value(u"bandWidth"_qs).toInt(), 718);
-    const QList<QPair<QString, int>> heights{{u"PageHeaderBand1"_qs, 42}, {u"TitleBand1"_qs, 65},
+    const QList<QPair<QString, int>> heights{{u"PageHeaderBand1"_qs, 42},   {u"TitleBand1"_qs, 65},
                                              {u"ColumnHeaderBand1"_qs, 32}, {u"DetailBand1"_qs, 32},
-                                             {u"SummaryBand1"_qs, 32}, {u"PageFooterBand1"_qs, 74}};
+                                             {u"SummaryBand1"_qs, 32},      {u"PageFooterBand1"_qs, 74}};
     for (const auto &h : heights)
         QCOMPARE(bandNamed(layout, h.first).value(u"height"_qs).toInt(), h.second);
 
@@ -260,7 +259,8 @@ void tst_Cli::settingsFileIsOnlyRead()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), content);
     QCOMPARE(QFileInfo(settings).lastModified(), written);
-    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"landscape.ini"_qs});
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{u"landscape.ini"_qs});
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 
     // Without -s the settings file of the working folder serves.
@@ -297,8 +297,8 @@ void tst_Cli::leftOutColumnsAreTold()
     // report is still made, with the columns that fit, and the exit code
     // says so; standard error names the others.
     QTemporaryDir dir;
-    const QStringList fields{u"Species No"_qs, u"Category"_qs, u"Common_Name"_qs, u"Species Name"_qs,
-                             u"Length (cm)"_qs, u"Length_In"_qs, u"Notes"_qs, u"Graphic"_qs};
+    const QStringList fields{u"Species No"_qs,  u"Category"_qs,  u"Common_Name"_qs, u"Species Name"_qs,
+                             u"Length (cm)"_qs, u"Length_In"_qs, u"Notes"_qs,       u"Graphic"_qs};
     QStringList args{sampleTable(), u"--layout"_qs, u"-"_qs, u"-c"_qs, u"No."_qs};
     for (const QString &field : fields)
         args << u"-c"_qs << field;

@@ -49,7 +49,8 @@ QString makeTable(const QString &path, const QStringList &statements)
 /** tabulon-report with args in dir, writing report.pdf, and the PDF's text. */
 Run report(const QString &dir, const QStringList &args)
 {
-    const clirun::Run made = clirun::run(args + QStringList{QStringLiteral("--pdf"), QStringLiteral("report.pdf")}, dir);
+    const clirun::Run made = clirun::run(args + QStringList{QStringLiteral("--pdf"), QStringLiteral("report.pdf")},
+                                         dir);
     Run r;
     r.exitCode = made.exitCode;
     r.err = made.err;
@@ -101,10 +102,10 @@ void tst_CliTables::valuesOfAnotherTypePrintAsStoredAndStayOutOfTotals()
                         QStringLiteral("INSERT INTO odd VALUES ('gamma', 7, 'x1')"),
                         QStringLiteral("INSERT INTO odd VALUES ('delta', NULL, 1.5)")}),
              QString());
-    const Run r = report(dir.path(), {QStringLiteral("odd.db"), QStringLiteral("-c"), QStringLiteral("Name"),
-                                      QStringLiteral("-c"), QStringLiteral("N"), QStringLiteral("-c"),
-                                      QStringLiteral("F"), QStringLiteral("--sum"), QStringLiteral("N"),
-                                      QStringLiteral("--average"), QStringLiteral("F")});
+    const Run r = report(dir.path(),
+                         {QStringLiteral("odd.db"), QStringLiteral("-c"), QStringLiteral("Name"), QStringLiteral("-c"),
+                          QStringLiteral("N"), QStringLiteral("-c"), QStringLiteral("F"), QStringLiteral("--sum"),
+                          QStringLiteral("N"), QStringLiteral("--average"), QStringLiteral("F")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QString());
     // Each row as stored: what is no number of its column is printed as it is.
@@ -133,9 +134,11 @@ void tst_CliTables::fieldWithAnEmptyNamePrintsWithAnEmptyHeading()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QString());
     // The headings: the empty name prints nothing between its neighbours.
-    QCOMPARE(lineStartingWith(r.text, QStringLiteral("Kind")), (QStringList{QStringLiteral("Kind"), QStringLiteral("N")}));
+    QCOMPARE(lineStartingWith(r.text, QStringLiteral("Kind")),
+             (QStringList{QStringLiteral("Kind"), QStringLiteral("N")}));
     QCOMPARE(lineStartingWith(r.text, QStringLiteral("first")),
-             (QStringList{QStringLiteral("first"), QStringLiteral("unnamed"), QStringLiteral("one"), QStringLiteral("1")}));
+             (QStringList{QStringLiteral("first"), QStringLiteral("unnamed"), QStringLiteral("one"),
+                          QStringLiteral("1")}));
     QVERIFY(!lineStartingWith(r.text, QStringLiteral("second")).isEmpty());
 }
 

@@ -41,13 +41,13 @@ void tst_ReportJob::makesNoWindow_data()
     QTest::newRow("layout with totals and header")
         << int(ReportRequest::Output::Layout) << QStringList{u"No."_s, u"Common_Name"_s, u"Length (cm)"_s}
         << QStringList{u"Length (cm)"_s} << QStringList{} << QStringList{u"Sales"_s, u"Year end"_s};
-    QTest::newRow("pdf with an average")
-        << int(ReportRequest::Output::Pdf) << QStringList{u"Category"_s, u"Length_In"_s} << QStringList{}
-        << QStringList{u"Length_In"_s} << QStringList{};
+    QTest::newRow("pdf with an average") << int(ReportRequest::Output::Pdf)
+                                         << QStringList{u"Category"_s, u"Length_In"_s} << QStringList{}
+                                         << QStringList{u"Length_In"_s} << QStringList{};
     QTest::newRow("every column, some left out")
         << int(ReportRequest::Output::Layout)
-        << QStringList{u"Species No"_s, u"Category"_s, u"Common_Name"_s, u"Species Name"_s, u"Length (cm)"_s,
-                       u"Length_In"_s, u"Notes"_s, u"Graphic"_s}
+        << QStringList{u"Species No"_s,  u"Category"_s,  u"Common_Name"_s, u"Species Name"_s,
+                       u"Length (cm)"_s, u"Length_In"_s, u"Notes"_s,       u"Graphic"_s}
         << QStringList{} << QStringList{} << QStringList{};
 }
 

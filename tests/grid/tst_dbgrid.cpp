@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -296,17 +296,16 @@ void tst_DBGrid::typedTextByFieldType_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("integer") << int(ftInteger) << " 42 " << QVariant(42LL) << "";
-    QTest::newRow("integer, not a number") << int(ftInteger) << "4x2" << QVariant()
-                                           << "'4x2' is not a valid integer value";
-    QTest::newRow("integer, beyond 32 bits") << int(ftInteger) << "3000000000" << QVariant()
-                                             << "'3000000000' is not a valid integer value";
+    QTest::newRow("integer, not a number")
+        << int(ftInteger) << "4x2" << QVariant() << "'4x2' is not a valid integer value";
+    QTest::newRow("integer, beyond 32 bits")
+        << int(ftInteger) << "3000000000" << QVariant() << "'3000000000' is not a valid integer value";
     QTest::newRow("large integer") << int(ftLargeint) << "3000000000" << QVariant(3000000000LL) << "";
     QTest::newRow("smallint, too big") << int(ftSmallint) << "40000" << QVariant()
                                        << "'40000' is not a valid integer value";
     QTest::newRow("word, negative") << int(ftWord) << "-1" << QVariant() << "'-1' is not a valid integer value";
     QTest::newRow("float") << int(ftFloat) << "2.5e3" << QVariant(2500.0) << "";
-    QTest::newRow("float, text") << int(ftFloat) << "abc" << QVariant()
-                                 << "'abc' is not a valid floating point value";
+    QTest::newRow("float, text") << int(ftFloat) << "abc" << QVariant() << "'abc' is not a valid floating point value";
     QTest::newRow("float, emptied is null") << int(ftFloat) << "  " << QVariant() << "";
     QTest::newRow("boolean") << int(ftBoolean) << "True" << QVariant(true) << "";
     QTest::newRow("date, ISO") << int(ftDate) << "2024-02-29" << QVariant(QStringLiteral("2024-02-29")) << "";
@@ -331,7 +330,8 @@ void tst_DBGrid::typedTextByFieldType()
 void tst_DBGrid::refusedWriteKeepsTheRowAndItsEdits()
 {
     GridFixture f;
-    QCOMPARE(fixture::exec(f.path, {QStringLiteral("CREATE TABLE \"checked\" (\"N\" INTEGER CHECK (\"N\" > 0), \"S\" VARCHAR(9))"),
+    QCOMPARE(fixture::exec(f.path, {QStringLiteral(
+                                        "CREATE TABLE \"checked\" (\"N\" INTEGER CHECK (\"N\" > 0), \"S\" VARCHAR(9))"),
                                     QStringLiteral("INSERT INTO \"checked\" VALUES (1, 'a')"),
                                     QStringLiteral("INSERT INTO \"checked\" VALUES (2, 'b')")}),
              QString());
@@ -494,7 +494,8 @@ void tst_DBGrid::lastRowOfALargeTableIsReachedAtOnce()
     TableGrid g(QStringLiteral("big"),
                 {QStringLiteral("CREATE TABLE big (\"No\" INTEGER, \"Name\" VARCHAR(20))"),
                  QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT %1) "
-                                "INSERT INTO big SELECT x, 'n' || x FROM c").arg(rows)});
+                                "INSERT INTO big SELECT x, 'n' || x FROM c")
+                     .arg(rows)});
     QCOMPARE(g.error, QString());
     g.table->open();
     g.window.show();
@@ -518,7 +519,8 @@ void tst_DBGrid::lastRowOfALargeTableIsReachedAtOnce()
     QCOMPARE(g.text(rows - 1, 0), QString::number(rows));
     QCOMPARE(g.text(rows / 2, 1), QStringLiteral("n%1").arg(rows / 2 + 1));
     // Only what was shown was read.
-    QVERIFY2(g.table->model()->cachedRowCount() <= 20000, qPrintable(QString::number(g.table->model()->cachedRowCount())));
+    QVERIFY2(g.table->model()->cachedRowCount() <= 20000,
+             qPrintable(QString::number(g.table->model()->cachedRowCount())));
 }
 
 void tst_DBGrid::valuesOfAnotherTypeShowAsStoredAndTheRowStillEdits()
@@ -557,9 +559,9 @@ void tst_DBGrid::writeThatChangesNothingSaysWhy()
 {
     // A row deleted behind the grid's back cannot be written: the user is told,
     // the edit is not silently lost.
-    TableGrid g(QStringLiteral("gone"),
-                {QStringLiteral("CREATE TABLE gone (\"N\" INTEGER, \"S\" VARCHAR(9))"),
-                 QStringLiteral("INSERT INTO gone VALUES (1, 'a')"), QStringLiteral("INSERT INTO gone VALUES (2, 'b')")});
+    TableGrid g(QStringLiteral("gone"), {QStringLiteral("CREATE TABLE gone (\"N\" INTEGER, \"S\" VARCHAR(9))"),
+                                         QStringLiteral("INSERT INTO gone VALUES (1, 'a')"),
+                                         QStringLiteral("INSERT INTO gone VALUES (2, 'b')")});
     QCOMPARE(g.error, QString());
     g.table->open();
     g.window.show();
@@ -575,9 +577,9 @@ void tst_DBGrid::writeThatChangesNothingSaysWhy()
 
 void tst_DBGrid::fieldWithAnEmptyNameOpensAndEdits()
 {
-    TableGrid g(QStringLiteral("blank"),
-                {QStringLiteral("CREATE TABLE blank (\"\" TEXT, \"N\" INTEGER)"),
-                 QStringLiteral("INSERT INTO blank VALUES ('one', 1)"), QStringLiteral("INSERT INTO blank VALUES ('two', 2)")});
+    TableGrid g(QStringLiteral("blank"), {QStringLiteral("CREATE TABLE blank (\"\" TEXT, \"N\" INTEGER)"),
+                                          QStringLiteral("INSERT INTO blank VALUES ('one', 1)"),
+                                          QStringLiteral("INSERT INTO blank VALUES ('two', 2)")});
     QCOMPARE(g.error, QString());
     g.table->open();
     QVERIFY(g.table->active());

@@ -164,8 +164,8 @@ void tst_Preview::panelKeepsEdgesAndFocusOrder()
     QPointer<TfrmPreview> w = showPreview(nullptr, QSize(647, 492));
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QList<QWidget *> top{w->Label1, w->sePage, w->sbFirstPage, w->sbLastPage, w->lblCopies, w->SpinEditCopies};
-    const QList<QWidget *> bottom{w->ZoomToFit, w->ZoomToWidth, w->Label3, w->seZoom, w->Print, w->SavePdf,
-                                  w->Bitbtnexit};
+    const QList<QWidget *> bottom{w->ZoomToFit, w->ZoomToWidth, w->Label3,    w->seZoom,
+                                  w->Print,     w->SavePdf,     w->Bitbtnexit};
     auto ys = [](const QList<QWidget *> &ws) {
         QList<int> out;
         for (QWidget *x : ws)
@@ -285,9 +285,7 @@ void tst_Preview::navigationWhileProducing()
     ReportPrinter *printer = r.report.prepare();
     QPointer<TfrmPreview> w = showPreview(printer);
     QTRY_COMPARE(w->windowTitle(), u"Fish -- 3 pages Busy"_s);
-    auto shown = [&] {
-        return std::pair(w->sePage->value(), w->QRPreview->pageNumber());
-    };
+    auto shown = [&] { return std::pair(w->sePage->value(), w->QRPreview->pageNumber()); };
 
     click(w->sbPreviousPage);
     QCOMPARE(shown(), std::pair(1, 1)); // nothing before page 1
@@ -408,7 +406,9 @@ void tst_Preview::zoomCommandFollowsResize()
     ReportPrinter *printer = r.report.prepare();
     QPointer<TfrmPreview> w = showPreview(printer, QSize(700, 600));
     QTRY_COMPARE(w->windowTitle(), u"Fish -- 1 page Finished"_s);
-    auto zoomFor = [&](auto rule) { return std::clamp(rule(w->QRPreview->paperSize(), w->QRPreview->size()), 10, 300); };
+    auto zoomFor = [&](auto rule) {
+        return std::clamp(rule(w->QRPreview->paperSize(), w->QRPreview->size()), 10, 300);
+    };
 
     w->resize(900, 1000);
     QTRY_COMPARE(w->QRPreview->zoom(), zoomFor(ReportPreview::fitZoom));
@@ -585,8 +585,9 @@ void tst_Preview::productionBelowWindowOnceFirstPageIsThere()
     // Then below the user-interface thread, every thread of the production.
     auto allBelow = [&] {
         const QList<int> after = threadNiceness("report producer");
-        return after.size() == before.size()
-            && std::all_of(after.cbegin(), after.cend(), [](int nice) { return nice > ownNiceness() || nice == 19; });
+        return after.size() == before.size() && std::all_of(after.cbegin(), after.cend(), [](int nice) {
+                   return nice > ownNiceness() || nice == 19;
+               });
     };
     QTRY_VERIFY(allBelow());
     QCOMPARE(ownNiceness(), before.first()); // the window's own thread keeps its priority
@@ -600,7 +601,7 @@ void tst_Preview::typedZoomKeptInRange_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("enter");
-    QTest::addColumn<int>("zoom");  // the preview's zoom after typing; 0: not a zoom box
+    QTest::addColumn<int>("zoom"); // the preview's zoom after typing; 0: not a zoom box
     QTest::addColumn<QString>("shown");
     QTest::newRow("zoom 999") << u"seZoom"_s << u"999"_s << false << 300 << u"300"_s;
     QTest::newRow("zoom 5000") << u"seZoom"_s << u"5000"_s << false << 300 << u"300"_s;
@@ -670,7 +671,8 @@ void tst_Preview::pageBoxShowsLongNumbers()
     // The line edit draws its text 2 pixels in from either side.
     const int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4;
     const int needed = QFontMetrics(edit->font()).horizontalAdvance(edit->text());
-    QVERIFY2(needed <= room, qPrintable(u"%1 needs %2 pixels, the box has %3"_s.arg(edit->text()).arg(needed).arg(room)));
+    QVERIFY2(needed <= room,
+             qPrintable(u"%1 needs %2 pixels, the box has %3"_s.arg(edit->text()).arg(needed).arg(room)));
     QVERIFY(QFontInfo(edit->font()).pixelSize() >= 7);
     if (pages < 1000) {
         // Short numbers keep the design font and the arrows.
@@ -728,7 +730,8 @@ void tst_Preview::savePdf()
     } else {
         QVERIFY(!QFile::exists(written));
         QCOMPARE(boxes.errors.size(), 1);
-        QVERIFY2(boxes.errors.first().startsWith(u"The report could not be saved as "_s), qPrintable(boxes.errors.first()));
+        QVERIFY2(boxes.errors.first().startsWith(u"The report could not be saved as "_s),
+                 qPrintable(boxes.errors.first()));
     }
     closeWindow(w);
 }

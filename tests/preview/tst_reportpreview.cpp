@@ -4,11 +4,11 @@
 #include "reportprinter.h"
 #include "tabulontest.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -422,9 +422,9 @@ void tst_ReportPreview::printerDestroyedWhileAttached()
 
 void tst_ReportPreview::glyphsAreDistinctAndSharp()
 {
-    const PreviewGlyph all[] = {PreviewGlyph::FirstPage, PreviewGlyph::PreviousPage, PreviewGlyph::NextPage,
-                                PreviewGlyph::LastPage,  PreviewGlyph::ZoomToFit,    PreviewGlyph::ZoomTo100,
-                                PreviewGlyph::ZoomToWidth, PreviewGlyph::Print,      PreviewGlyph::SavePdf};
+    const PreviewGlyph all[] = {PreviewGlyph::FirstPage,   PreviewGlyph::PreviousPage, PreviewGlyph::NextPage,
+                                PreviewGlyph::LastPage,    PreviewGlyph::ZoomToFit,    PreviewGlyph::ZoomTo100,
+                                PreviewGlyph::ZoomToWidth, PreviewGlyph::Print,        PreviewGlyph::SavePdf};
     QList<QImage> images;
     for (PreviewGlyph g : all) {
         const QPixmap p = previewGlyph(g, 18, 2.0);

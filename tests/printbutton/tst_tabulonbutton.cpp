@@ -96,11 +96,16 @@ void tst_TabulonButton::checksStopTheClickWithTheirMessage_data()
     QTest::addColumn<QString>("binding");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no grid") << "none" << "You must set The property DBGrid to a valid Dbgrid first...!!";
-    QTest::newRow("grid without data source") << "grid" << "You must set a Db Grid with a Data source...first!!";
-    QTest::newRow("data source without data set") << "source" << "The data source of the grid has no data set!";
-    QTest::newRow("closed table") << "closed" << "The table of the data set must be active!";
-    QTest::newRow("table that failed to open") << "failed" << "The table of the data set must be active!";
+    QTest::newRow("no grid") << "none"
+                             << "You must set The property DBGrid to a valid Dbgrid first...!!";
+    QTest::newRow("grid without data source") << "grid"
+                                              << "You must set a Db Grid with a Data source...first!!";
+    QTest::newRow("data source without data set") << "source"
+                                                  << "The data source of the grid has no data set!";
+    QTest::newRow("closed table") << "closed"
+                                  << "The table of the data set must be active!";
+    QTest::newRow("table that failed to open") << "failed"
+                                               << "The table of the data set must be active!";
 }
 
 void tst_TabulonButton::checksStopTheClickWithTheirMessage()
@@ -199,8 +204,9 @@ void tst_TabulonButton::destroyedGridIsNoGrid()
     delete f.grid;
     QCOMPARE(f.button->Dbgrid(), nullptr);
     f.click();
-    QCOMPARE(f.log, (QStringList{QStringLiteral("host"),
-                                 QStringLiteral("message: You must set The property DBGrid to a valid Dbgrid first...!!")}));
+    QCOMPARE(f.log,
+             (QStringList{QStringLiteral("host"),
+                          QStringLiteral("message: You must set The property DBGrid to a valid Dbgrid first...!!")}));
 }
 
 TABULON_TEST_MAIN(tst_TabulonButton)

@@ -3,9 +3,9 @@
 // on after the dialog has closed.
 
 #include "composerfixture.h"
+#include "modalhelper.h"
 #include "printjob.h"
 #include "printqueue.h"
-#include "modalhelper.h"
 #include "tabulonbutton.h"
 #include "tabulontest.h"
 
@@ -90,7 +90,7 @@ void tst_PrintJob::initTestCase()
 
 void tst_PrintJob::settingsReachTheJob_data()
 {
-    QTest::addColumn<QString>("ini"); // empty: no settings file
+    QTest::addColumn<QString>("ini");           // empty: no settings file
     QTest::addColumn<QList<double>>("margins"); // left, right, top, bottom
     QTest::addColumn<bool>("portrait");
     QTest::addColumn<int>("decimals");
@@ -99,8 +99,8 @@ void tst_PrintJob::settingsReachTheJob_data()
     QTest::newRow("no settings file") << QString() << QList<double>{10, 10, 10, 10} << true << 3 << true;
     QTest::newRow("both orientation flags off")
         << u"[0]\nop0=0\nop1=0\n"_qs << QList<double>{10, 10, 10, 10} << false << 3 << true;
-    QTest::newRow("margin 0") << u"[0]\nleftmargin=0\ntopmargin=25\n"_qs << QList<double>{0, 10, 25, 10} << true
-                              << 3 << true;
+    QTest::newRow("margin 0") << u"[0]\nleftmargin=0\ntopmargin=25\n"_qs << QList<double>{0, 10, 25, 10} << true << 3
+                              << true;
     QTest::newRow("landscape, 5 decimals, no separator")
         << u"[0]\nop0=0\nop1=1\ndigitno=5\nfasela=0\nrightmargin=7\nbottommargin=99\n"_qs
         << QList<double>{10, 7, 10, 99} << false << 5 << false;
@@ -153,10 +153,12 @@ void tst_PrintJob::failingConversion()
     writeSettings(f.path(QStringLiteral("prsetup.ini")), u"[0]\nleftmargin=15\nrightmargin=20\ntopmargin=\n"_qs);
 
     bool shown = false;
-    whenModalOf<Tprintoptions>([&](Tprintoptions *o) {
-        shown = true;
-        o->close();
-    }, 1000);
+    whenModalOf<Tprintoptions>(
+        [&](Tprintoptions *o) {
+            shown = true;
+            o->close();
+        },
+        1000);
     BoxRecorder boxes;
     TTabulonButton button;
     button.setDbgrid(f.grid.get());

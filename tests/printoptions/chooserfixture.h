@@ -21,12 +21,12 @@
 inline const QList<QPair<QString, QString>> &fixtureFields()
 {
     static const QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("Name"), QStringLiteral("VARCHAR(30)")},   // ftString
-        {QStringLiteral("Qty"), QStringLiteral("INTEGER")},        // ftInteger
-        {QStringLiteral("Weight"), QStringLiteral("REAL")},        // ftFloat
-        {QStringLiteral("Price"), QStringLiteral("MONEY")},        // ftCurrency
-        {QStringLiteral("Small"), QStringLiteral("SMALLINT")},     // ftSmallint
-        {QStringLiteral("Serial"), QStringLiteral("AUTOINC")},     // ftAutoInc
+        {QStringLiteral("Name"), QStringLiteral("VARCHAR(30)")},     // ftString
+        {QStringLiteral("Qty"), QStringLiteral("INTEGER")},          // ftInteger
+        {QStringLiteral("Weight"), QStringLiteral("REAL")},          // ftFloat
+        {QStringLiteral("Price"), QStringLiteral("MONEY")},          // ftCurrency
+        {QStringLiteral("Small"), QStringLiteral("SMALLINT")},       // ftSmallint
+        {QStringLiteral("Serial"), QStringLiteral("AUTOINC")},       // ftAutoInc
         {QStringLiteral("Amount"), QStringLiteral("DECIMAL(10,2)")}, // ftBCD
     };
     return fields;

@@ -207,8 +207,10 @@ void tst_Chooser::workedExample()
 
     // Headings at top 7.
     const QList<QPair<QString, int>> headers = {
-        {QStringLiteral("header2"), 148}, {QStringLiteral("header3"), 187},
-        {QStringLiteral("header4"), 237}, {QStringLiteral("header5"), 277},
+        {QStringLiteral("header2"), 148},
+        {QStringLiteral("header3"), 187},
+        {QStringLiteral("header4"), 237},
+        {QStringLiteral("header5"), 277},
     };
     for (const auto &[name, left] : headers) {
         auto *h = d->ScrollBox2->findControl<TLabel>(name);
@@ -327,8 +329,8 @@ void tst_Chooser::suffixesAndChildOrder()
 
     // Labels and shapes first, in creation order; then check boxes and edits.
     ControlContainer *box = d->ScrollBox1;
-    const int rowsLight = 2 * 1000;           // label and separator per row
-    const int rulesAndBar = 6 + 1;            // rules in the rows box, and "shapetop_"
+    const int rowsLight = 2 * 1000; // label and separator per row
+    const int rulesAndBar = 6 + 1;  // rules in the rows box, and "shapetop_"
     const int windowed = 2 + 4 * 999;
     QCOMPARE(box->controlCount(), rowsLight + rulesAndBar + windowed);
     QCOMPARE(box->firstWindowedIndex(), rowsLight + rulesAndBar);

@@ -178,8 +178,8 @@ private slots:
 void tst_Selection::scenario_data()
 {
     QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<QStringList>("orders");  // order edit texts of rows 0..5
-    QTest::addColumn<QString>("totals");      // rows 1..5: S sum, A average, . neither
+    QTest::addColumn<QStringList>("orders"); // order edit texts of rows 0..5
+    QTest::addColumn<QString>("totals");     // rows 1..5: S sum, A average, . neither
     QTest::addColumn<int>("radio");
 
     const auto acts = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(',')); };
@@ -193,8 +193,7 @@ void tst_Selection::scenario_data()
         << acts("click 1,click 2,click 4,click 4") << nums(",1,2,,,") << QStringLiteral(".....") << -1;
     QTest::newRow("Select All keeps numbers and fills in top-down")
         << acts("click 2,click 5,all") << nums("3,4,1,5,6,2") << QStringLiteral(".....") << 0;
-    QTest::newRow("Select All from nothing")
-        << acts("all") << nums("1,2,3,4,5,6") << QStringLiteral(".....") << 0;
+    QTest::newRow("Select All from nothing") << acts("all") << nums("1,2,3,4,5,6") << QStringLiteral(".....") << 0;
     QTest::newRow("UnSelect All empties every number")
         << acts("click 2,click 5,all,none") << nums(",,,,,") << QStringLiteral(".....") << 1;
     QTest::newRow("Select All from code runs the handler")
@@ -247,7 +246,8 @@ void tst_Selection::scenario()
 
     for (const QString &action : std::as_const(actions)) {
         perform(fx, action);
-        QVERIFY2(watch.violations.isEmpty(), qPrintable(action + QStringLiteral(": ") + watch.violations.join(QStringLiteral("; "))));
+        QVERIFY2(watch.violations.isEmpty(),
+                 qPrintable(action + QStringLiteral(": ") + watch.violations.join(QStringLiteral("; "))));
         const QString broken = brokenInvariant(fx);
         QVERIFY2(broken.isEmpty(), qPrintable(action + QStringLiteral(": ") + broken));
     }

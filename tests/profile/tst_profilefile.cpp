@@ -60,8 +60,8 @@ bool applySingly(ProfileFile &p, const QStringList &list)
 /** The edits of a save of the page settings with the given header lines. */
 QStringList pageSave(const QStringList &header)
 {
-    QStringList out{u"w|0|digitno|2"_s, u"w|0|topmargin|15"_s, u"w|0|bottommargin|10"_s, u"w|0|leftmargin|10"_s,
-                    u"w|0|rightmargin|10"_s, u"e|reportheader"_s};
+    QStringList out{u"w|0|digitno|2"_s,     u"w|0|topmargin|15"_s,   u"w|0|bottommargin|10"_s,
+                    u"w|0|leftmargin|10"_s, u"w|0|rightmargin|10"_s, u"e|reportheader"_s};
     for (qsizetype i = 0; i < header.size(); ++i)
         out.append(u"w|reportheader|%1|%2"_s.arg(i).arg(header.at(i)));
     out << u"w|0|fasela|1"_s << u"w|0|op0|0"_s << u"w|0|op1|1"_s;
@@ -141,16 +141,14 @@ void tst_ProfileFile::readString_data()
         << QByteArray("[RepHead]\nDigitNo=7\n") << u"rephead"_s << u"DIGITNO"_s << u"7"_s;
     QTest::newRow("blanks around names and values dropped")
         << QByteArray("[ 0 ]\n \t digitno \t=  4 5 \t\n") << u"0"_s << u"digitno"_s << u"4 5"_s;
-    QTest::newRow("first of two equal keys wins")
-        << QByteArray("[0]\nop0=1\nOP0=0\n") << u"0"_s << u"op0"_s << u"1"_s;
+    QTest::newRow("first of two equal keys wins") << QByteArray("[0]\nop0=1\nOP0=0\n") << u"0"_s << u"op0"_s << u"1"_s;
     QTest::newRow("first wins across sections of the same name")
         << QByteArray("[0]\nop0=1\n[x]\nop0=2\n[0]\nop0=3\nop1=4\n") << u"0"_s << u"op1"_s << u"4"_s;
     QTest::newRow("lines without = ignored")
         << QByteArray("[0]\njunk line\n\ndigitno=2\n") << u"0"_s << u"digitno"_s << u"2"_s;
     QTest::newRow("comment line is no key")
         << QByteArray("[0]\n;digitno=9\ndigitno=2\n") << u"0"_s << u"digitno"_s << u"2"_s;
-    QTest::newRow("CRLF line ends")
-        << QByteArray("[0]\r\ndigitno=5\r\nop1=1\r\n") << u"0"_s << u"digitno"_s << u"5"_s;
+    QTest::newRow("CRLF line ends") << QByteArray("[0]\r\ndigitno=5\r\nop1=1\r\n") << u"0"_s << u"digitno"_s << u"5"_s;
     QTest::newRow("no final newline") << QByteArray("[0]\ndigitno=6") << u"0"_s << u"digitno"_s << u"6"_s;
     QTest::newRow("lone CR closing the file") << QByteArray("[0]\ndigitno=6\r") << u"0"_s << u"digitno"_s << u"6"_s;
     QTest::newRow("unterminated [ line opens no section")
@@ -281,9 +279,8 @@ void tst_ProfileFile::writeString_data()
     QTest::newRow("creates the file") << QByteArray() << u"0"_s << u"digitno"_s << u"3"_s
                                       << QByteArray("[0]\ndigitno=3\n");
     QTest::newRow("replaces in place, keeps everything else")
-        << QByteArray("; settings\n[0]\n  DigitNo = 3  ; old\n\ntopmargin=10\n[other]\nk=v\n")
-        << u"0"_s << u"digitno"_s << u"4"_s
-        << QByteArray("; settings\n[0]\n  DigitNo =4\n\ntopmargin=10\n[other]\nk=v\n");
+        << QByteArray("; settings\n[0]\n  DigitNo = 3  ; old\n\ntopmargin=10\n[other]\nk=v\n") << u"0"_s << u"digitno"_s
+        << u"4"_s << QByteArray("; settings\n[0]\n  DigitNo =4\n\ntopmargin=10\n[other]\nk=v\n");
     QTest::newRow("new key after the last key of its section")
         << QByteArray("[0]\ndigitno=3\n\n; about other\n[other]\nk=v\n") << u"0"_s << u"op1"_s << u"0"_s
         << QByteArray("[0]\ndigitno=3\nop1=0\n\n; about other\n[other]\nk=v\n");
@@ -307,9 +304,8 @@ void tst_ProfileFile::writeString_data()
         << QByteArray("[h]\n") << u"h"_s << u"0"_s << u"  \"x\" "_s << QByteArray("[h]\n0=  \"x\" \n");
     QTest::newRow("empty value") << QByteArray("[0]\ntopmargin=10\n") << u"0"_s << u"topmargin"_s << QString()
                                  << QByteArray("[0]\ntopmargin=\n");
-    QTest::newRow("foreign bytes kept")
-        << QByteArray("[0]\nx=\xFF\xFE\x01\n") << u"0"_s << u"y"_s << u"1"_s
-        << QByteArray("[0]\nx=\xFF\xFE\x01\ny=1\n");
+    QTest::newRow("foreign bytes kept") << QByteArray("[0]\nx=\xFF\xFE\x01\n") << u"0"_s << u"y"_s << u"1"_s
+                                        << QByteArray("[0]\nx=\xFF\xFE\x01\ny=1\n");
 }
 
 void tst_ProfileFile::writeString()
@@ -436,7 +432,7 @@ void tst_ProfileFile::applyGivesWhatTheSingleEditsGive_data()
 {
     QTest::addColumn<QByteArray>("before"); // "<missing>" for no file
     QTest::addColumn<QStringList>("edits");
-    QTest::addColumn<QByteArray>("after");  // "<missing>" when no file may be written; empty: not checked
+    QTest::addColumn<QByteArray>("after"); // "<missing>" when no file may be written; empty: not checked
 
     const QStringList header{u"First"_s, u""_s, u"Third"_s};
     QTest::newRow("page save into a missing file")
@@ -455,8 +451,7 @@ void tst_ProfileFile::applyGivesWhatTheSingleEditsGive_data()
     QTest::newRow("CRLF file") << QByteArray("[0]\r\ndigitno=3\r\n[reportheader]\r\n0=x\r\n") << pageSave(header)
                                << QByteArray();
     QTest::newRow("lone CR closing the file")
-        << QByteArray("[0]\r\ndigitno=3\r") << QStringList{u"w|h|0|a"_s, u"w|h|1|b"_s, u"w|0|x|1"_s}
-        << QByteArray();
+        << QByteArray("[0]\r\ndigitno=3\r") << QStringList{u"w|h|0|a"_s, u"w|h|1|b"_s, u"w|0|x|1"_s} << QByteArray();
     QTest::newRow("no final newline, no line break at all")
         << QByteArray("[0]") << QStringList{u"w|0|a|1"_s, u"w|h|0|x"_s, u"w|0|b|2"_s, u"w|h|1|y"_s} << QByteArray();
     QTest::newRow("repeated blocks: erase, rewrite, write into the others")
@@ -466,10 +461,13 @@ void tst_ProfileFile::applyGivesWhatTheSingleEditsGive_data()
         << QByteArray("[a]\nx=1\n") << QStringList{u"w|b|0|1"_s, u"e|b"_s, u"w|a|y|2"_s, u"w|b|1|3"_s, u"e|a"_s}
         << QByteArray();
     QTest::newRow("names match without regard to case")
-        << QByteArray("[Kopf]\n\xC3\x84rger=1\n") << QStringList{u"w|KOPF|ärger|2"_s, u"w|kopf|ÄRGER|3"_s, u"w|kopf|b|4"_s}
+        << QByteArray("[Kopf]\n\xC3\x84rger=1\n")
+        << QStringList{u"w|KOPF|ärger|2"_s, u"w|kopf|ÄRGER|3"_s, u"w|kopf|b|4"_s}
         << QByteArray("[Kopf]\n\xC3\x84rger=3\nb=4\n");
     QTest::newRow("keys in front of any section stay there")
-        << QByteArray("\xEF\xBB\xBF" "a=1\n[0]\n") << QStringList{u"w|0|a|2"_s, u"e|0"_s, u"w|0|a|3"_s} << QByteArray();
+        << QByteArray("\xEF\xBB\xBF"
+                      "a=1\n[0]\n")
+        << QStringList{u"w|0|a|2"_s, u"e|0"_s, u"w|0|a|3"_s} << QByteArray();
     QTest::newRow("only erases of missing sections write nothing")
         << QByteArray("<missing>") << QStringList{u"e|a"_s, u"e|b"_s} << QByteArray("<missing>");
     QTest::newRow("no edits write nothing") << QByteArray("<missing>") << QStringList() << QByteArray("<missing>");
@@ -525,7 +523,8 @@ void tst_ProfileFile::applyOnRandomFilesGivesWhatTheSingleEditsGive()
         QVERIFY2(p.apply(editsOf(edits)), qPrintable(p.errorString()));
         QVERIFY2(applySingly(q, edits), qPrintable(q.errorString()));
         QVERIFY2(readAll(batch) == readAll(single),
-                 qPrintable(u"round %1: %2 on %3"_s.arg(round).arg(edits.join(u", "_s), QString::fromLatin1(junk.toHex()))));
+                 qPrintable(
+                     u"round %1: %2 on %3"_s.arg(round).arg(edits.join(u", "_s), QString::fromLatin1(junk.toHex()))));
     }
 }
 

@@ -46,7 +46,8 @@ public:
             return fail(why, QStringLiteral("the cups-pdf back end needs root, and the tests do not run as root"));
         for (const char *tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/backend/cups-pdf"})
             if (!QFileInfo::exists(QString::fromLatin1(tool)))
-                return fail(why, QStringLiteral("%1 is not installed (cups, printer-driver-cups-pdf)").arg(QLatin1String(tool)));
+                return fail(why, QStringLiteral("%1 is not installed (cups, printer-driver-cups-pdf)")
+                                     .arg(QLatin1String(tool)));
         if (!QFileInfo::exists(m_ppd))
             return fail(why, QStringLiteral("the cups-pdf driver %1 is missing").arg(m_ppd));
 
@@ -64,15 +65,18 @@ public:
               QStringLiteral("ServerRoot %1/etc\nRequestRoot %1/spool\nStateDir %1/state\nCacheDir %1/cache\n"
                              "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
                              "PageLog %1/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
-                             "User lp\nGroup lp\nSystemGroup root\n").arg(m_dir));
+                             "User lp\nGroup lp\nSystemGroup root\n")
+                  .arg(m_dir));
         write(u"etc/cupsd.conf"_qs,
               QStringLiteral("Listen %1/cups.sock\nLogLevel warn\nWebInterface No\nBrowsing No\n"
                              "Printcap %1/printcap\nDefaultAuthType None\n"
                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n").arg(m_dir));
+                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+                  .arg(m_dir));
 
         m_cupsd.setProgram(u"/usr/sbin/cupsd"_qs);
-        m_cupsd.setArguments({u"-f"_qs, u"-c"_qs, m_dir + u"/etc/cupsd.conf"_qs, u"-s"_qs, m_dir + u"/cups-files.conf"_qs});
+        m_cupsd.setArguments(
+            {u"-f"_qs, u"-c"_qs, m_dir + u"/etc/cupsd.conf"_qs, u"-s"_qs, m_dir + u"/cups-files.conf"_qs});
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd.start();
         if (!m_cupsd.waitForStarted(5000))
@@ -93,8 +97,15 @@ public:
     /** Adds a cups-pdf queue; the default printer when makeDefault. */
     bool addPdfQueue(const QString &name, const QString &pageSize, bool makeDefault, QString *why)
     {
-        QStringList args{u"-p"_qs, name, u"-E"_qs, u"-v"_qs, u"cups-pdf:/"_qs, u"-P"_qs, m_ppd,
-                         u"-o"_qs, u"pdftops-renderer-default=pdftocairo"_qs};
+        QStringList args{u"-p"_qs,
+                         name,
+                         u"-E"_qs,
+                         u"-v"_qs,
+                         u"cups-pdf:/"_qs,
+                         u"-P"_qs,
+                         m_ppd,
+                         u"-o"_qs,
+                         u"pdftops-renderer-default=pdftocairo"_qs};
         if (!pageSize.isEmpty())
             args << u"-o"_qs << u"PageSize=%1"_qs.arg(pageSize);
         if (!run(args, why))
@@ -175,8 +186,8 @@ private:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(u"/usr/sbin/lpadmin"_qs, args);
         if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return fail(why, QStringLiteral("lpadmin %1 failed: %2").arg(args.join(QLatin1Char(' ')),
-                                                                         QString::fromLocal8Bit(p.readAll())));
+            return fail(why, QStringLiteral("lpadmin %1 failed: %2")
+                                 .arg(args.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAll())));
         return true;
     }
 

@@ -46,8 +46,8 @@ inline ReportBands addBands(Report &report)
     return b;
 }
 
-inline ReportElement *addText(Band *band, ElementKind kind, int left, int top, int width, int height,
-                              const QFont &font, TextAlignment alignment = TextAlignment::Left)
+inline ReportElement *addText(Band *band, ElementKind kind, int left, int top, int width, int height, const QFont &font,
+                              TextAlignment alignment = TextAlignment::Left)
 {
     ReportElement *e = band->addElement(kind);
     e->setAutoSize(false);
@@ -77,14 +77,20 @@ inline void addRule(Band *band, ShapeKind kind, int left, int top, int width, in
  * Length_In. Page labels are plain captions unless the caller binds their
  * print events (named "qrpage" and "qrpageheader").
  */
-inline ReportBands buildFishReport(Report &report, DataSet *table, const QString &decimalMask = QStringLiteral(",#0.000"))
+inline ReportBands buildFishReport(Report &report, DataSet *table,
+                                   const QString &decimalMask = QStringLiteral(",#0.000"))
 {
     ReportBands b = addBands(report);
     report.setDataSet(table);
     const QFont cell = arial(10);
     const QFont bold = arial(10, true);
-    struct Col { const char *field; int width; bool number; };
-    const Col cols[] = {{"Species No", 80, true}, {"Category", 70, false}, {"Common_Name", 95, false},
+    struct Col
+    {
+        const char *field;
+        int width;
+        bool number;
+    };
+    const Col cols[] = {{"Species No", 80, true},     {"Category", 70, false},   {"Common_Name", 95, false},
                         {"Species Name", 125, false}, {"Length (cm)", 80, true}, {"Length_In", 70, true},
                         {"Notes", 90, false}};
     ReportElement *no = b.detail->addElement(ElementKind::SysData);

@@ -36,7 +36,8 @@ inline double lengthIn(int i)
  * Length (cm) (float), Length_In (float), Notes (memo), Graphic (graphic),
  * Count (integer).
  */
-inline QString writeTable(const QString &dir, int rows, bool withNulls = false, const QString &name = QStringLiteral("fish"))
+inline QString writeTable(const QString &dir, int rows, bool withNulls = false,
+                          const QString &name = QStringLiteral("fish"))
 {
     const QString path = QDir(dir).filePath(name + QStringLiteral(".db"));
     const QString connection = QStringLiteral("fixture-") + path;
@@ -50,7 +51,8 @@ inline QString writeTable(const QString &dir, int rows, bool withNulls = false, 
         if (!q.exec(QStringLiteral("CREATE TABLE \"%1\" (\"Species No\" FLOAT, \"Category\" VARCHAR(15), "
                                    "\"Common_Name\" VARCHAR(30), \"Species Name\" VARCHAR(40), "
                                    "\"Length (cm)\" FLOAT, \"Length_In\" FLOAT, \"Notes\" MEMO, "
-                                   "\"Graphic\" GRAPHIC, \"Count\" INTEGER)").arg(name)))
+                                   "\"Graphic\" GRAPHIC, \"Count\" INTEGER)")
+                        .arg(name)))
             qFatal("create: %s", qPrintable(q.lastError().text()));
         db.transaction();
         q.prepare(QStringLiteral("INSERT INTO \"%1\" VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(name));

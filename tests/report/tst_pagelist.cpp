@@ -33,14 +33,16 @@ QString rgb(const QColor &c)
 /** A shape as one line of text: kind, place, pen and fill. */
 QString describe(const PageShape &s)
 {
-    QString pen = s.pen.style() == Qt::NoPen ? u"no pen"_s
-                                             : u"pen %1 %2"_s.arg(s.pen.widthF()).arg(rgb(s.pen.color()));
+    QString pen = s.pen.style() == Qt::NoPen ? u"no pen"_s : u"pen %1 %2"_s.arg(s.pen.widthF()).arg(rgb(s.pen.color()));
     if (s.kind == PageShape::Line) {
         const QLineF &l = s.exactLine;
         return u"line %1,%2 %3,%4 %5"_s.arg(l.x1()).arg(l.y1()).arg(l.x2()).arg(l.y2()).arg(pen);
     }
     const QString fill = s.brush.style() == Qt::NoBrush ? u"no fill"_s : u"fill %1"_s.arg(rgb(s.brush.color()));
-    return u"rect %1,%2 %3x%4 %5, %6"_s.arg(s.rect.x()).arg(s.rect.y()).arg(s.rect.width()).arg(s.rect.height())
+    return u"rect %1,%2 %3x%4 %5, %6"_s.arg(s.rect.x())
+        .arg(s.rect.y())
+        .arg(s.rect.width())
+        .arg(s.rect.height())
         .arg(pen, fill);
 }
 
@@ -97,30 +99,30 @@ void tst_PageList::itemsComeBackInOrder_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("shapes");
 
-    QTest::newRow("texts of each kind")
-        << Build([](PageBuilder &b) {
-               b.addText(QRect(10, 10, 200, 20), u"Plain"_s, sans(), Qt::AlignRight);
-               b.addText(QRect(10, 40, 70, 60), u"Wrapped over three lines"_s, sans(), Qt::AlignLeft, true);
-               b.addText(QRect(10, 110, 200, 20), u"Größe € ∑"_s, sans());
-               b.addText(QRect(10, 140, 200, 40), u"Two\nlines ✓"_s, sans(), Qt::AlignHCenter);
-               b.addText(QRect(10, 190, 200, 20), QString(), sans());
-           })
-        << QStringList{u"Plain |Plain|"_s, u"Wrapped over three lines |Wrapped|over three|lines|"_s,
-                       u"Größe € ∑ |Größe € ∑|"_s, u"Two\nlines ✓ |Two|lines ✓|"_s, u" ||"_s}
-        << QStringList();
-    QTest::newRow("shapes of each kind")
-        << Build([](PageBuilder &b) {
-               b.addLine(QLineF(10.5, 20, 300.5, 20), QPen(QColor(10, 20, 30), 0.25));
-               b.addLine(QLine(5, 5, 5, 50), QPen(Qt::NoPen));
-               b.addRect(QRect(20, 30, 40, 50));
-               b.addRect(QRect(70, 30, 40, 50), QPen(Qt::blue, 2), Qt::NoBrush);
-               b.addRect(QRect(120, 30, 40, 50), QPen(Qt::NoPen), QColor(1, 2, 3, 4));
-           })
-        << QStringList()
-        << QStringList{u"line 10.5,20 300.5,20 pen 0.25 #ff0a141e"_s, u"line 5,5 5,50 no pen"_s,
-                       u"rect 20,30 40x50 pen 1 #ff000000, fill #ffffffff"_s,
-                       u"rect 70,30 40x50 pen 2 #ff0000ff, no fill"_s,
-                       u"rect 120,30 40x50 no pen, fill #04010203"_s};
+    QTest::newRow("texts of each kind") << Build([](PageBuilder &b) {
+        b.addText(QRect(10, 10, 200, 20), u"Plain"_s, sans(), Qt::AlignRight);
+        b.addText(QRect(10, 40, 70, 60), u"Wrapped over three lines"_s, sans(), Qt::AlignLeft, true);
+        b.addText(QRect(10, 110, 200, 20), u"Größe € ∑"_s, sans());
+        b.addText(QRect(10, 140, 200, 40), u"Two\nlines ✓"_s, sans(), Qt::AlignHCenter);
+        b.addText(QRect(10, 190, 200, 20), QString(), sans());
+    })
+                                        << QStringList{u"Plain |Plain|"_s,
+                                                       u"Wrapped over three lines |Wrapped|over three|lines|"_s,
+                                                       u"Größe € ∑ |Größe € ∑|"_s, u"Two\nlines ✓ |Two|lines ✓|"_s,
+                                                       u" ||"_s}
+                                        << QStringList();
+    QTest::newRow("shapes of each kind") << Build([](PageBuilder &b) {
+        b.addLine(QLineF(10.5, 20, 300.5, 20), QPen(QColor(10, 20, 30), 0.25));
+        b.addLine(QLine(5, 5, 5, 50), QPen(Qt::NoPen));
+        b.addRect(QRect(20, 30, 40, 50));
+        b.addRect(QRect(70, 30, 40, 50), QPen(Qt::blue, 2), Qt::NoBrush);
+        b.addRect(QRect(120, 30, 40, 50), QPen(Qt::NoPen), QColor(1, 2, 3, 4));
+    }) << QStringList()
+                                         << QStringList{u"line 10.5,20 300.5,20 pen 0.25 #ff0a141e"_s,
+                                                        u"line 5,5 5,50 no pen"_s,
+                                                        u"rect 20,30 40x50 pen 1 #ff000000, fill #ffffffff"_s,
+                                                        u"rect 70,30 40x50 pen 2 #ff0000ff, no fill"_s,
+                                                        u"rect 120,30 40x50 no pen, fill #04010203"_s};
     QTest::newRow("stamps among texts; an unknown stamp is passed over")
         << Build([](PageBuilder &b) {
                b.beginStamp();

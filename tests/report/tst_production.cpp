@@ -17,7 +17,11 @@ namespace {
 class ReaderSource : public producer::RecordSource
 {
 public:
-    ReaderSource(const DataSetSnapshot &s, const QStringList &fields) : m_reader(s, fields), m_n(int(fields.size())) {}
+    ReaderSource(const DataSetSnapshot &s, const QStringList &fields)
+        : m_reader(s, fields),
+          m_n(int(fields.size()))
+    {
+    }
     bool next() override { return m_reader.next(); }
     void read(Expression::Record &r) override
     {
@@ -39,7 +43,8 @@ std::vector<Page> produceHere(const Report &report, producer::Result *result = n
     if (plan->hasDataSet)
         source = std::make_unique<ReaderSource>(plan->snapshot, plan->readFields);
     std::vector<Page> pages;
-    const auto r = producer::produce(*plan, source.get(), [&](Page p) { pages.push_back(p); }, std::stop_token());
+    const auto r = producer::produce(
+        *plan, source.get(), [&](Page p) { pages.push_back(p); }, std::stop_token());
     if (result)
         *result = r;
     return pages;
@@ -75,7 +80,8 @@ QPair<double, QVariant> totalsThrough(const QString &dbPath, int n)
         db.setDatabaseName(dbPath);
         db.open();
         QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT TOTAL(\"Length (cm)\"), AVG(\"Length (cm)\") FROM fish WHERE rowid <= %1").arg(n));
+        q.exec(
+            QStringLiteral("SELECT TOTAL(\"Length (cm)\"), AVG(\"Length (cm)\") FROM fish WHERE rowid <= %1").arg(n));
         q.next();
         result = {q.value(0).toDouble(), q.value(1)};
     }
@@ -117,8 +123,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_small;  // 67 rows with empty lengths
-    QString m_large;  // 20,000 rows
+    QString m_small; // 67 rows with empty lengths
+    QString m_large; // 20,000 rows
 };
 
 void tst_Production::initTestCase()
@@ -186,16 +192,16 @@ void tst_Production::dataTextDisplay()
         e->setMask(mask);
     };
     add(u"Graphic"_qs, QString());
-    add(u"Count"_qs, u",#0.00"_qs);     // an integer field with a mask
-    add(u"Category"_qs, u",#0.00"_qs);  // a mask on text is not used
-    add(u"Length_In"_qs, QString());      // no mask: the field's display text
+    add(u"Count"_qs, u",#0.00"_qs);    // an integer field with a mask
+    add(u"Category"_qs, u",#0.00"_qs); // a mask on text is not used
+    add(u"Length_In"_qs, QString());   // no mask: the field's display text
     const std::vector<Page> pages = produceHere(report);
     const QStringList texts = pages.at(0).textStrings();
     // Row 1: Species No 90001, Length (cm) 14.625, Length_In 5.76, Count 1.
     QVERIFY(texts.contains(u"90,001.000"_qs));
     QVERIFY(texts.contains(u"14.625"_qs));
     QVERIFY(texts.contains(u"Note on fish 1.\nSecond line of the note."_qs)); // a memo prints its text
-    QVERIFY(texts.contains(u"(Graphic)"_qs));                                // a graphic a marker
+    QVERIFY(texts.contains(u"(Graphic)"_qs));                                 // a graphic a marker
     QVERIFY(texts.contains(u"1.00"_qs));
     QVERIFY(texts.contains(u"Shore"_qs));
     QVERIFY(texts.contains(u"5.76"_qs));
@@ -210,8 +216,10 @@ void tst_Production::errorsAtStart_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown field in a sum") << u"sum(Length)"_qs << QString() << u"total: Expression 'sum(Length)': unknown field 'Length'"_qs;
-    QTest::newRow("syntax") << u"sum(Length (cm)) +"_qs << QString() << u"total: Expression 'sum(Length (cm)) +': value missing at the end"_qs;
+    QTest::newRow("unknown field in a sum")
+        << u"sum(Length)"_qs << QString() << u"total: Expression 'sum(Length)': unknown field 'Length'"_qs;
+    QTest::newRow("syntax") << u"sum(Length (cm)) +"_qs << QString()
+                            << u"total: Expression 'sum(Length (cm)) +': value missing at the end"_qs;
     QTest::newRow("unknown data field") << QString() << u"Weight"_qs << u"cell: Field 'Weight' not found"_qs;
 }
 
@@ -265,9 +273,9 @@ void tst_Production::emptyTable()
     }
     QCOMPARE(printer->pageCount(), 1);
     const Page page = printer->page(1);
-    QVERIFY(page.textStrings().contains(u"Category"_qs));  // title band
-    QCOMPARE(findText(page, u"GS="_qs), u"GS=0.000"_qs);    // a sum over nothing is 0
-    QVERIFY(findText(page, u"GA="_qs).isEmpty());           // an average over nothing is blank
+    QVERIFY(page.textStrings().contains(u"Category"_qs)); // title band
+    QCOMPARE(findText(page, u"GS="_qs), u"GS=0.000"_qs);  // a sum over nothing is 0
+    QVERIFY(findText(page, u"GA="_qs).isEmpty());         // an average over nothing is blank
 }
 
 void tst_Production::workerMatchesPlainProduction()
@@ -298,7 +306,12 @@ void tst_Production::eventsRunOnTheWorkerInPageOrder()
     auto table = fixture::openTable(m_dir.filePath(u"small"_qs));
     Report report;
     fixture::ReportBands b = fixture::buildFishReport(report, table.get());
-    struct Call { QThread *thread; int page; QString what; };
+    struct Call
+    {
+        QThread *thread;
+        int page;
+        QString what;
+    };
     std::vector<Call> calls; // written by the worker only, read after it ended
     b.footer->BeforePrint = [&](Band *band, bool &print) {
         QCOMPARE(band, b.footer);
@@ -317,7 +330,7 @@ void tst_Production::eventsRunOnTheWorkerInPageOrder()
     QVERIFY(printer->waitForFinished(30000));
     QCOMPARE(printer->pageCount(), 3);
     QCOMPARE(report.pageNumber(), 3); // kept after the production
-    QCOMPARE(int(calls.size()), 4);    // footer and label on pages 1 and 2
+    QCOMPARE(int(calls.size()), 4);   // footer and label on pages 1 and 2
     for (size_t i = 0; i < calls.size(); ++i) {
         QVERIFY(calls[i].thread != QThread::currentThread());
         QCOMPARE(calls[i].page, int(i / 2) + 1);

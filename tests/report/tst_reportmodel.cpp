@@ -230,8 +230,8 @@ void tst_ReportModel::autoSizeMeasuresEveryScript_data()
     QTest::newRow("en dash") << u"Fish list \u2013 lengths"_qs << false;
     QTest::newRow("en dash, bold") << u" Continue - Fish list \u2013 lengths"_qs << true;
     QTest::newRow("euro sign") << u"Price 12 \u20ac"_qs << true;
-    QTest::newRow("Greek") << u"\u039a\u03b1\u03c4\u03ac\u03bb\u03bf\u03b3\u03bf\u03c2 \u03c8\u03b1\u03c1\u03b9\u03ce\u03bd"_qs
-                           << false;
+    QTest::newRow("Greek")
+        << u"\u039a\u03b1\u03c4\u03ac\u03bb\u03bf\u03b3\u03bf\u03c2 \u03c8\u03b1\u03c1\u03b9\u03ce\u03bd"_qs << false;
     QTest::newRow("Arabic") << u"\u0642\u0627\u0626\u0645\u0629 \u0627\u0644\u0623\u0633\u0645\u0627\u0643"_qs << true;
     QTest::newRow("Chinese") << u"\u9c7c\u7c7b\u6e05\u5355"_qs << false;
     QTest::newRow("emoji") << u"Fish \U0001f41f\U0001f420"_qs << false;

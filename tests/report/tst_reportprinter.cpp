@@ -128,7 +128,7 @@ void tst_ReportPrinter::pdfExportMatchesPages()
     }
     const QString info = runTool(u"pdfinfo"_qs, {file});
     QVERIFY2(info.contains(u"Fish list"_qs), qPrintable(info));
-    QVERIFY2(info.contains(u"595.")  || info.contains(u"595 x"_qs), qPrintable(info)); // A4 in points
+    QVERIFY2(info.contains(u"595.") || info.contains(u"595 x"_qs), qPrintable(info)); // A4 in points
 }
 
 void tst_ReportPrinter::painterScalesOnce_data()
@@ -168,8 +168,8 @@ void tst_ReportPrinter::painterScalesOnce()
     };
     QVERIFY(black(100 * s + 0.5 * s, 200 * s + 0.5 * s));
     QVERIFY(black(150 * s - 0.5 * s, 220 * s - 0.5 * s));
-    QVERIFY(!black(125 * s, 210 * s));       // no fill
-    QVERIFY(!black(100 * s - 2, 210 * s));   // nothing left of the box
+    QVERIFY(!black(125 * s, 210 * s));     // no fill
+    QVERIFY(!black(100 * s - 2, 210 * s)); // nothing left of the box
     QVERIFY(!black(150 * s + 2, 210 * s));
 }
 
@@ -232,9 +232,9 @@ void tst_ReportPrinter::printToQueue()
     const QList<QStringList> words = pdfWords(file);
     QCOMPARE(words.size(), printer->pageCount() * copies);
     for (int c = 0; c < copies; ++c)
-        for (int n = 1; n <= printer->pageCount(); ++n)
-        {
-            const QString diff = wordDifference(words.at(c * printer->pageCount() + n - 1), pageWords(printer->page(n)));
+        for (int n = 1; n <= printer->pageCount(); ++n) {
+            const QString diff = wordDifference(words.at(c * printer->pageCount() + n - 1),
+                                                pageWords(printer->page(n)));
             QVERIFY2(diff.isEmpty(), qPrintable(diff));
         }
 }

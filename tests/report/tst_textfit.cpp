@@ -69,8 +69,8 @@ void tst_TextFit::numbersAreWholeOrMarked_data()
                     // fr_FR groups with a narrow no-break space: the full shaping path.
                     if (qstrcmp(locale, "fr_FR") == 0 && !separator)
                         continue;
-                    QTest::addRow("%s, %s, %d decimals, %s", locale, separator ? "separator" : "no separator",
-                                  decimals, negative ? "negative" : "positive")
+                    QTest::addRow("%s, %s, %d decimals, %s", locale, separator ? "separator" : "no separator", decimals,
+                                  negative ? "negative" : "positive")
                         << QString::fromLatin1(locale) << separator << decimals << negative;
                 }
 }
@@ -86,7 +86,8 @@ void tst_TextFit::numbersAreWholeOrMarked()
     QLocale::setDefault(QLocale(locale));
     auto table = numbersTable(negative);
     Report report;
-    const std::vector<Cell> cells = buildNumbersReport(report, table.get(), QLocale(locale), separator, decimals, negative);
+    const std::vector<Cell> cells = buildNumbersReport(report, table.get(), QLocale(locale), separator, decimals,
+                                                       negative);
     ReportPrinter *printer = report.prepare();
     const QString file = m_dir.filePath(u"numbers.pdf"_s);
     QVERIFY2(printer->exportPdf(file), qPrintable(printer->errorString()));
@@ -243,7 +244,8 @@ void tst_TextFit::underlineStaysUnderItsText()
     }
     const QRect expected = QRectF(origin + QPointF(box.topLeft()) * zoom, QSizeF(box.size()) * zoom).toAlignedRect();
     const QRect ink = inkIn(image, image.rect());
-    QVERIFY2(expected.adjusted(-1, -1, 1, 1).contains(ink), qPrintable(describe(ink) + u" outside "_s + describe(expected)));
+    QVERIFY2(expected.adjusted(-1, -1, 1, 1).contains(ink),
+             qPrintable(describe(ink) + u" outside "_s + describe(expected)));
     // The underline: the row with the longest run of ink spans the text.
     int longest = 0;
     for (int y = ink.top(); y <= ink.bottom(); ++y) {
@@ -254,7 +256,8 @@ void tst_TextFit::underlineStaysUnderItsText()
         }
     }
     const double textWidth = widthAt(font, 14, u"Fish list"_s) * zoom;
-    QVERIFY2(longest >= textWidth - 2 * std::max(1.0, zoom), qPrintable(u"longest run %1 of %2"_s.arg(longest).arg(textWidth)));
+    QVERIFY2(longest >= textWidth - 2 * std::max(1.0, zoom),
+             qPrintable(u"longest run %1 of %2"_s.arg(longest).arg(textWidth)));
 }
 
 void tst_TextFit::pageOfManyFonts()

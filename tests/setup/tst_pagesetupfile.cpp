@@ -72,18 +72,17 @@ void tst_PageSetupFile::readsWhatTheDialogShows_data()
 
     QTest::newRow("no file: defaults") << QByteArray("<none>") << true;
     QTest::newRow("empty file") << QByteArray() << true;
-    QTest::newRow("every key")
-        << QByteArray("[0]\ndigitno=5\ntopmargin=7\nbottommargin=8\nleftmargin=20\nrightmargin=0\n"
-                      "fasela=0\nop0=0\nop1=1\n[reportheader]\n0=Sales\n1=Year end\n")
-        << false;
+    QTest::newRow("every key") << QByteArray(
+        "[0]\ndigitno=5\ntopmargin=7\nbottommargin=8\nleftmargin=20\nrightmargin=0\n"
+        "fasela=0\nop0=0\nop1=1\n[reportheader]\n0=Sales\n1=Year end\n")
+                               << false;
     QTest::newRow("texts that are no numbers, kept as they stand")
         << QByteArray("[0]\ndigitno=abc\nleftmargin= 12 \ntopmargin=999\n") << true;
     QTest::newRow("header keys out of order, empty values skipped")
         << QByteArray("[reportheader]\n5=five\n1=\n0=zero\nx=ex\n") << true;
     QTest::newRow("both orientation flags: landscape") << QByteArray("[0]\nop0=1\nop1=1\n") << false;
     QTest::newRow("neither orientation flag: landscape") << QByteArray("[0]\nop0=0\nop1=0\n") << false;
-    QTest::newRow("flags read by their first character")
-        << QByteArray("[0]\nfasela=10\nop0=yes\nop1=1x\n") << false;
+    QTest::newRow("flags read by their first character") << QByteArray("[0]\nfasela=10\nop0=yes\nop1=1x\n") << false;
 }
 
 void tst_PageSetupFile::readsWhatTheDialogShows()

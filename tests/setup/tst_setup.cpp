@@ -190,8 +190,7 @@ void tst_Setup::headerReadInKeyOrder_data()
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("key 1 before key 0") << QByteArray("1=second\n0=first\n") << QStringList{u"second"_s, u"first"_s};
-    QTest::newRow("empty values add no line")
-        << QByteArray("0=a\n1=\n2=c\n3=\n") << QStringList{u"a"_s, u"c"_s};
+    QTest::newRow("empty values add no line") << QByteArray("0=a\n1=\n2=c\n3=\n") << QStringList{u"a"_s, u"c"_s};
     QTest::newRow("keys of any form") << QByteArray("10=j\n007=k\nname=l\n") << QStringList{u"j"_s, u"k"_s, u"l"_s};
 }
 
@@ -580,8 +579,8 @@ void tst_Setup::keyboardOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{u"bottommargin"_s, u"topmargin"_s, u"leftmargin"_s, u"rightmargin"_s,
-                                 u"digitno"_s, u"fasela"_s, u"po0"_s, u"reportheader"_s, u"bottommargin"_s}));
+    QCOMPARE(order, (QStringList{u"bottommargin"_s, u"topmargin"_s, u"leftmargin"_s, u"rightmargin"_s, u"digitno"_s,
+                                 u"fasela"_s, u"po0"_s, u"reportheader"_s, u"bottommargin"_s}));
     // The arrow keys move within the orientation group, and the group stays one stop.
     t->po0->setFocus();
     QTest::keyClick(t->po0, Qt::Key_Left);

@@ -56,9 +56,9 @@ QByteArray foreignHead()
 QByteArray initialFile()
 {
     return foreignHead()
-        + "\n[0]\ndigitno=3\n; margins follow\ntopmargin=12\n\n"
-          "[reportheader]\n0=Old title\n\n"
-          "; the tail\n[tail]\nx=1\n";
+           + "\n[0]\ndigitno=3\n; margins follow\ntopmargin=12\n\n"
+             "[reportheader]\n0=Old title\n\n"
+             "; the tail\n[tail]\nx=1\n";
 }
 
 /** One of two sets of settings that differ in every key and in the header's length. */
@@ -104,10 +104,11 @@ void show(Tsetup *t, const Settings &s)
 QByteArray expectedFile(const Settings &s)
 {
     const auto flag = [](bool on) { return on ? QByteArray("1") : QByteArray("0"); };
-    QByteArray out = foreignHead() + "\n[0]\ndigitno=" + s.digits.toUtf8() + "\n; margins follow\ntopmargin="
-        + s.top.toUtf8() + "\nbottommargin=" + s.bottom.toUtf8() + "\nleftmargin=" + s.left.toUtf8()
-        + "\nrightmargin=" + s.right.toUtf8() + "\nfasela=" + flag(s.separator) + "\nop0=" + flag(s.portrait)
-        + "\nop1=" + flag(!s.portrait) + "\n\n; the tail\n[tail]\nx=1\n\n[reportheader]\n";
+    QByteArray out = foreignHead() + "\n[0]\ndigitno=" + s.digits.toUtf8()
+                     + "\n; margins follow\ntopmargin=" + s.top.toUtf8() + "\nbottommargin=" + s.bottom.toUtf8()
+                     + "\nleftmargin=" + s.left.toUtf8() + "\nrightmargin=" + s.right.toUtf8()
+                     + "\nfasela=" + flag(s.separator) + "\nop0=" + flag(s.portrait) + "\nop1=" + flag(!s.portrait)
+                     + "\n\n; the tail\n[tail]\nx=1\n\n[reportheader]\n";
     for (qsizetype i = 0; i < s.header.size(); ++i)
         out += QByteArray::number(i) + "=" + s.header.at(i).toUtf8() + "\n";
     return out;
@@ -267,8 +268,8 @@ void tst_SetupSaveKill::killedSaveLeavesTheOldOrTheNewFile()
                                 .arg(saved[0].size())
                                 .arg(saved[1].size())));
     }
-    qInfo("%d kills, %d of them before the first save was over; one save takes about %lld ms", kills,
-          duringFirstSave, saveMs.at(1));
+    qInfo("%d kills, %d of them before the first save was over; one save takes about %lld ms", kills, duringFirstSave,
+          saveMs.at(1));
     // At least some kills must have hit a save in progress.
     QVERIFY(duringFirstSave > 0);
 #endif

@@ -96,9 +96,8 @@ void tst_Application::errorInClickHandlerIsShownAndProgramGoesOn()
     BoxRecorder boxes;
     QPushButton button;
     int after = 0;
-    QObject::connect(&button, &QPushButton::clicked, &button, [] {
-        ui::guard([] { throw TabulonError(QStringLiteral("handler failed")); });
-    });
+    QObject::connect(&button, &QPushButton::clicked, &button,
+                     [] { ui::guard([] { throw TabulonError(QStringLiteral("handler failed")); }); });
     QObject::connect(&button, &QPushButton::clicked, &button, [&after] { ++after; });
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -107,7 +106,8 @@ void tst_Application::errorInClickHandlerIsShownAndProgramGoesOn()
     QCOMPARE(after, 2);
 
     // An event handler that throws without its own guard is caught before the event loop.
-    struct Thrower : QObject {
+    struct Thrower : QObject
+    {
         bool event(QEvent *e) override
         {
             if (e->type() == QEvent::User)

@@ -415,8 +415,7 @@ void tst_Controls::strToInt()
     if (valid) {
         QCOMPARE(ui::strToInt(text), value);
     } else {
-        QCOMPARE(errorOf([&] { ui::strToInt(text); }),
-                 QStringLiteral("'%1' is not a valid integer value").arg(text));
+        QCOMPARE(errorOf([&] { ui::strToInt(text); }), QStringLiteral("'%1' is not a valid integer value").arg(text));
     }
 }
 

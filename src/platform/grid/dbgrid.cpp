@@ -21,7 +21,8 @@
 // Column
 
 Column::Column(DBGrid *grid)
-    : QObject(nullptr), m_grid(grid)
+    : QObject(nullptr),
+      m_grid(grid)
 {
 }
 
@@ -143,7 +144,8 @@ void Column::setTitleColor(const QColor &color)
 // DBGridColumns
 
 DBGridColumns::DBGridColumns(DBGrid *grid)
-    : QObject(nullptr), m_grid(grid)
+    : QObject(nullptr),
+      m_grid(grid)
 {
 }
 
@@ -202,9 +204,9 @@ bool gridConfirm(const QString &question, QWidget *parent)
 {
     if (const auto &f = confirmFunction())
         return f(question);
-    return QMessageBox::question(parent, Application::title(), question,
-                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-        == QMessageBox::Ok;
+    return QMessageBox::question(parent, Application::title(), question, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Cancel)
+           == QMessageBox::Ok;
 }
 
 void DBGrid::setConfirmFunction(ConfirmFunction confirm)
@@ -215,8 +217,8 @@ void DBGrid::setConfirmFunction(ConfirmFunction confirm)
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent),
       m_columns(std::make_unique<DBGridColumns>(this)),
-      m_options(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
-                | dgConfirmDelete | dgCancelOnExit),
+      m_options(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgConfirmDelete
+                | dgCancelOnExit),
       d(std::make_unique<Private>(this))
 {
     d->init();
@@ -291,7 +293,10 @@ int DBGrid::defaultColumnWidth(const QFont &font, const QFont &titleFont, const 
     return width;
 }
 
-QColor DBGrid::color() const { return d->color; }
+QColor DBGrid::color() const
+{
+    return d->color;
+}
 void DBGrid::setColor(const QColor &color)
 {
     d->color = color;
@@ -302,14 +307,20 @@ void DBGrid::setColor(const QColor &color)
     viewport()->setPalette(pal);
     viewport()->update();
 }
-QColor DBGrid::fixedColor() const { return d->fixedColor; }
+QColor DBGrid::fixedColor() const
+{
+    return d->fixedColor;
+}
 void DBGrid::setFixedColor(const QColor &color)
 {
     d->fixedColor = color;
     horizontalHeader()->viewport()->update();
     verticalHeader()->viewport()->update();
 }
-QFont DBGrid::titleFont() const { return d->titleFont; }
+QFont DBGrid::titleFont() const
+{
+    return d->titleFont;
+}
 void DBGrid::setTitleFont(const QFont &font)
 {
     d->titleFont = font;
@@ -319,7 +330,10 @@ void DBGrid::setTitleFont(const QFont &font)
     updateGeometries();
     d->applyColumnLayout(); // default widths follow the fonts
 }
-QColor DBGrid::titleFontColor() const { return d->titleFontColor; }
+QColor DBGrid::titleFontColor() const
+{
+    return d->titleFontColor;
+}
 void DBGrid::setTitleFontColor(const QColor &color)
 {
     d->titleFontColor = color;

@@ -107,9 +107,17 @@ class DBGrid : public QTableView
     Q_OBJECT
 public:
     enum Option {
-        dgEditing = 0x1, dgTitles = 0x2, dgIndicator = 0x4, dgColumnResize = 0x8,
-        dgColLines = 0x10, dgRowLines = 0x20, dgTabs = 0x40, dgRowSelect = 0x80,
-        dgAlwaysShowSelection = 0x100, dgConfirmDelete = 0x200, dgCancelOnExit = 0x400,
+        dgEditing = 0x1,
+        dgTitles = 0x2,
+        dgIndicator = 0x4,
+        dgColumnResize = 0x8,
+        dgColLines = 0x10,
+        dgRowLines = 0x20,
+        dgTabs = 0x40,
+        dgRowSelect = 0x80,
+        dgAlwaysShowSelection = 0x100,
+        dgConfirmDelete = 0x200,
+        dgCancelOnExit = 0x400,
         dgMultiSelect = 0x800,
     };
     Q_DECLARE_FLAGS(Options, Option)

@@ -22,7 +22,10 @@ bool gridConfirm(const QString &question, QWidget *parent);
 class DBGrid::Private
 {
 public:
-    explicit Private(DBGrid *q) : q(q) {}
+    explicit Private(DBGrid *q)
+        : q(q)
+    {
+    }
 
     void init();
     void detach();
@@ -56,5 +59,5 @@ public:
     bool syncingRecNo = false;
     bool inserting = false;
     int columnsChangeDepth = 0;
-    int insertedRow = -1;         // a row inserted by the user and not yet touched
+    int insertedRow = -1; // a row inserted by the user and not yet touched
 };

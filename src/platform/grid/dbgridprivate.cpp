@@ -60,7 +60,7 @@ Table *DBGrid::Private::table() const
 bool DBGrid::Private::selectionShown() const
 {
     return q->hasFocus() || (q->options() & dgAlwaysShowSelection)
-        || (QApplication::focusWidget() && q->isAncestorOf(QApplication::focusWidget()));
+           || (QApplication::focusWidget() && q->isAncestorOf(QApplication::focusWidget()));
 }
 
 void DBGrid::Private::detach()
@@ -128,16 +128,16 @@ void DBGrid::Private::rebind()
 void DBGrid::Private::applyOptions()
 {
     const Options o = q->options();
-    q->setEditTriggers((o & dgEditing)
-                           ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                 | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
-                           : QAbstractItemView::NoEditTriggers);
+    q->setEditTriggers((o & dgEditing) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                                       : QAbstractItemView::NoEditTriggers);
     q->horizontalHeader()->setVisible(bool(o & dgTitles));
     q->verticalHeader()->setVisible(bool(o & dgIndicator));
     q->horizontalHeader()->setSectionResizeMode((o & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
     q->setTabKeyNavigation(bool(o & dgTabs));
     q->setSelectionBehavior((o & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    q->setSelectionMode((o & dgMultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    q->setSelectionMode((o & dgMultiSelect) ? QAbstractItemView::ExtendedSelection
+                                            : QAbstractItemView::SingleSelection);
     q->viewport()->update();
 }
 
@@ -207,9 +207,7 @@ void DBGrid::Private::columnChanged(Column *column, GridColumnAspect aspect)
             q->setColumnWidth(index, column->width());
         applyingLayout = false;
         break;
-    case GridColumnAspect::Look:
-        model->emitColumnChanged(index);
-        break;
+    case GridColumnAspect::Look: model->emitColumnChanged(index); break;
     }
 }
 
@@ -256,8 +254,7 @@ void DBGrid::Private::currentChanged(const QModelIndex &current, const QModelInd
             insertedRow = -1;
             if (TableModel *source = model->source()) {
                 const int keepCol = current.isValid() ? current.column() : 0;
-                const int row = current.isValid() && current.row() > previous.row() ? current.row() - 1
-                                                                                   : current.row();
+                const int row = current.isValid() && current.row() > previous.row() ? current.row() - 1 : current.row();
                 source->revertRow(previous.row());
                 if (row >= 0 && row < model->rowCount())
                     QTimer::singleShot(0, q, [this, row, keepCol] { q->setCurrentIndex(model->index(row, keepCol)); });

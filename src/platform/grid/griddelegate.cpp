@@ -16,7 +16,8 @@ const QColor kLineColor(128, 128, 128);
 } // namespace
 
 GridDelegate::GridDelegate(DBGrid *grid)
-    : QStyledItemDelegate(grid), m_grid(grid)
+    : QStyledItemDelegate(grid),
+      m_grid(grid)
 {
 }
 

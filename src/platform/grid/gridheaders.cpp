@@ -13,7 +13,8 @@ const QColor kDarkEdge(96, 96, 96);
 } // namespace
 
 TitleHeader::TitleHeader(DBGrid *grid)
-    : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+    : QHeaderView(Qt::Horizontal, grid),
+      m_grid(grid)
 {
     setHighlightSections(false);
     setSectionsClickable(false);
@@ -57,7 +58,8 @@ void TitleHeader::paintSection(QPainter *painter, const QRect &rect, int logical
 }
 
 IndicatorHeader::IndicatorHeader(DBGrid *grid)
-    : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+    : QHeaderView(Qt::Vertical, grid),
+      m_grid(grid)
 {
     setHighlightSections(false);
     setSectionsClickable(false);

@@ -32,10 +32,8 @@ bool isIntegerType(TFieldType type)
     case ftInteger:
     case ftWord:
     case ftAutoInc:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
+    case ftLargeint: return true;
+    default: return false;
     }
 }
 
@@ -133,9 +131,7 @@ CellInput parseCellInput(TFieldType type, const QString &text)
             const QTime d = locale.toTime(s, QLocale::ShortFormat);
             return d.isValid() ? d : QTime::fromString(s, Qt::ISODate);
         });
-    default:
-        in.value = text;
-        return in;
+    default: in.value = text; return in;
     }
 }
 
@@ -143,7 +139,8 @@ CellInput parseCellInput(TFieldType type, const QString &text)
 // GridModel
 
 GridModel::GridModel(DBGrid *grid)
-    : QAbstractTableModel(grid), m_grid(grid)
+    : QAbstractTableModel(grid),
+      m_grid(grid)
 {
 }
 
@@ -171,17 +168,15 @@ void GridModel::setSource(TableModel *source)
         connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
         connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { emit layoutAboutToBeChanged(); });
         connect(source, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
-        connect(source, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex &tl, const QModelIndex &br) {
-                    if (columnCount() > 0)
-                        emit dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
-                    emitRowHeadersChanged();
-                });
-        connect(source, &QAbstractItemModel::headerDataChanged, this,
-                [this](Qt::Orientation o) {
-                    if (o == Qt::Vertical)
-                        emitRowHeadersChanged();
-                });
+        connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &tl, const QModelIndex &br) {
+            if (columnCount() > 0)
+                emit dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
+            emitRowHeadersChanged();
+        });
+        connect(source, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o) {
+            if (o == Qt::Vertical)
+                emitRowHeadersChanged();
+        });
         // The table's model goes away when the table closes: the grid empties.
         connect(source, &QObject::destroyed, this, [this] {
             beginResetModel();
@@ -262,8 +257,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const Column *column = cols->items(col);
 
     switch (role) {
-    case Qt::BackgroundRole:
-        return column->color().isValid() ? column->color() : m_grid->color();
+    case Qt::BackgroundRole: return column->color().isValid() ? column->color() : m_grid->color();
     case Qt::TextAlignmentRole: {
         Qt::Alignment a = Qt::AlignVCenter;
         switch (column->alignment()) {
@@ -273,10 +267,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         }
         return QVariant::fromValue(a);
     }
-    case Qt::FontRole:
-        return m_grid->font();
-    default:
-        break;
+    case Qt::FontRole: return m_grid->font();
+    default: break;
     }
 
     const int sc = sourceColumn(col);
@@ -321,8 +313,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         if (type == ftMemo && !value.isNull() && !value.toString().isEmpty())
             return value.toString();
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -366,8 +357,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const TFieldType type = fieldType(index.column());
-    if ((m_grid->options() & DBGrid::dgEditing) && m_source && sourceColumn(index.column()) >= 0
-        && !isBinaryType(type) && type != ftAutoInc)
+    if ((m_grid->options() & DBGrid::dgEditing) && m_source && sourceColumn(index.column()) >= 0 && !isBinaryType(type)
+        && type != ftAutoInc)
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -48,13 +48,10 @@ struct Line
     QByteArray text; // without the line end
     QByteArray eol;  // "\n", "\r\n", a lone "\r" closing the file, or empty at its end
     Kind kind = Other;
-    QString name;           // the trimmed section or key name
-    qsizetype equals = -1;  // position of the "=" of a key line
+    QString name;          // the trimmed section or key name
+    qsizetype equals = -1; // position of the "=" of a key line
 
-    QString value() const
-    {
-        return QString::fromUtf8(trimBlanks(QByteArrayView(text).sliced(equals + 1)));
-    }
+    QString value() const { return QString::fromUtf8(trimBlanks(QByteArrayView(text).sliced(equals + 1))); }
 };
 
 Line parseLine(QByteArray text, QByteArray eol, bool first)
@@ -376,7 +373,10 @@ struct Document
         return true;
     }
 
-    Line *lastLine() { return blocks.last().lastLine(); }
+    Line *lastLine()
+    {
+        return blocks.last().lastLine();
+    }
 };
 
 enum class LoadResult { Missing, Loaded, Unreadable };
@@ -480,12 +480,9 @@ std::optional<Document> loadForWriting(const QString &path, QString *error)
 {
     QByteArray data;
     switch (load(path, &data)) {
-    case LoadResult::Missing:
-        return Document{};
-    case LoadResult::Loaded:
-        return Document::parse(data);
-    case LoadResult::Unreadable:
-        break;
+    case LoadResult::Missing: return Document{};
+    case LoadResult::Loaded: return Document::parse(data);
+    case LoadResult::Unreadable: break;
     }
     *error = QStringLiteral("%1: the existing file cannot be read").arg(path);
     return std::nullopt;
@@ -517,8 +514,8 @@ QString checkNames(const QString &section, const QString &key, const QString &va
 {
     if (section.isEmpty() || hasLineBreak(section) || hasOuterBlanks(section) || section.contains(u']'))
         return QStringLiteral("invalid section name \"%1\"").arg(section);
-    if (key.isEmpty() || hasLineBreak(key) || hasOuterBlanks(key) || key.contains(u'=')
-        || key.startsWith(u'[') || key.startsWith(u';'))
+    if (key.isEmpty() || hasLineBreak(key) || hasOuterBlanks(key) || key.contains(u'=') || key.startsWith(u'[')
+        || key.startsWith(u';'))
         return QStringLiteral("invalid key name \"%1\"").arg(key);
     if (hasLineBreak(value))
         return QStringLiteral("a value cannot hold a line break");

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 Band::Band(BandType type, Report *report)
-    : QObject(report), m_type(type), m_report(report)
+    : QObject(report),
+      m_type(type),
+      m_report(report)
 {
 }
 

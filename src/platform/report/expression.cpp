@@ -37,7 +37,10 @@ class Parser
 public:
     Parser(const QString &text, const Expression::FieldLookup &fields, const QStringList &variables,
            std::vector<Expression::Node *> &aggregates)
-        : m_text(text), m_fields(fields), m_variables(variables), m_aggregates(aggregates)
+        : m_text(text),
+          m_fields(fields),
+          m_variables(variables),
+          m_aggregates(aggregates)
     {
     }
 
@@ -179,7 +182,8 @@ private:
             const qsizetype start = m_pos;
             while (m_pos < m_text.size() && (m_text.at(m_pos).isDigit() || m_text.at(m_pos) == QLatin1Char('.')))
                 ++m_pos;
-            if (m_pos < m_text.size() && (m_text.at(m_pos) == QLatin1Char('e') || m_text.at(m_pos) == QLatin1Char('E'))) {
+            if (m_pos < m_text.size()
+                && (m_text.at(m_pos) == QLatin1Char('e') || m_text.at(m_pos) == QLatin1Char('E'))) {
                 qsizetype p = m_pos + 1;
                 if (p < m_text.size() && (m_text.at(p) == QLatin1Char('+') || m_text.at(p) == QLatin1Char('-')))
                     ++p;
@@ -321,12 +325,9 @@ QVariant eval(const Expression::Node &n, const Expression::Record &record, const
 {
     using N = Expression::Node;
     switch (n.kind) {
-    case N::Constant:
-        return n.value;
-    case N::Field:
-        return n.index >= 0 && size_t(n.index) < record.size() ? record[size_t(n.index)] : QVariant();
-    case N::Variable:
-        return vars ? vars(n.index) : QVariant();
+    case N::Constant: return n.value;
+    case N::Field: return n.index >= 0 && size_t(n.index) < record.size() ? record[size_t(n.index)] : QVariant();
+    case N::Variable: return vars ? vars(n.index) : QVariant();
     case N::Negate: {
         const auto a = number(eval(*n.a, record, vars));
         return a ? QVariant(-*a) : QVariant();
@@ -350,15 +351,11 @@ QVariant eval(const Expression::Node &n, const Expression::Record &record, const
         default: return *b == 0 ? QVariant() : QVariant(*a / *b);
         }
     }
-    case N::Sum:
-        return n.sum;
-    case N::Average:
-        return n.count ? QVariant(n.sum / double(n.count)) : QVariant();
-    case N::Count:
-        return double(n.count);
+    case N::Sum: return n.sum;
+    case N::Average: return n.count ? QVariant(n.sum / double(n.count)) : QVariant();
+    case N::Count: return double(n.count);
     case N::Min:
-    case N::Max:
-        return n.extreme ? QVariant(*n.extreme) : QVariant();
+    case N::Max: return n.extreme ? QVariant(*n.extreme) : QVariant();
     }
     return QVariant();
 }

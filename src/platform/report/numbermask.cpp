@@ -73,9 +73,7 @@ NumberMask::NumberMask(const QString &mask)
                 m_suffix.append(c);
             }
             break;
-        case After:
-            m_suffix.append(c);
-            break;
+        case After: m_suffix.append(c); break;
         }
     }
 }

@@ -135,7 +135,11 @@ namespace {
 class TextCollector : public PageVisitor
 {
 public:
-    explicit TextCollector(const FontTable *fonts) : PageVisitor(Texts), m_fonts(fonts) {}
+    explicit TextCollector(const FontTable *fonts)
+        : PageVisitor(Texts),
+          m_fonts(fonts)
+    {
+    }
 
     void text(const TextItem &item) override
     {
@@ -179,7 +183,10 @@ private:
 class ShapeCollector : public PageVisitor
 {
 public:
-    ShapeCollector() : PageVisitor(Shapes) {}
+    ShapeCollector()
+        : PageVisitor(Shapes)
+    {
+    }
 
     void shape(const ShapeItem &item) override
     {
@@ -360,10 +367,7 @@ struct PageBuilder::Private
     };
     struct FitKeyHash
     {
-        size_t operator()(const FitKey &k) const
-        {
-            return qHashMulti(0, k.text, k.font, k.width, k.height, k.flags);
-        }
+        size_t operator()(const FitKey &k) const { return qHashMulti(0, k.text, k.font, k.width, k.height, k.flags); }
     };
     std::unordered_map<FitKey, int, FitKeyHash> fittedSizes;
 
@@ -371,8 +375,8 @@ struct PageBuilder::Private
     Sized &sizedFont(int fontIndex, int quarters);
     void header(Writer &w, quint8 op, int fontIndex, quint8 flags, QRgb colour, const QRect &box);
     void writeSimple(const QRect &box, const QString &text, int fontIndex, quint8 flags, QRgb colour);
-    void writeShaped(const QRect &box, const QString &text, int fontIndex, quint8 flags, QRgb colour,
-                     const QFont &font, double dy = 0);
+    void writeShaped(const QRect &box, const QString &text, int fontIndex, quint8 flags, QRgb colour, const QFont &font,
+                     double dy = 0);
     bool fits(const textshaper::FontMetrics &fm, const QString &text, const QRect &box, quint8 flags,
               PageBuilder::Fit fit, bool simple, int maxLines);
     int fittedSize(const QRect &box, const QString &text, int fontIndex, quint8 flags, PageBuilder::Fit fit,
@@ -445,8 +449,8 @@ void PageBuilder::Private::writeSimple(const QRect &box, const QString &text, in
 }
 
 /** Shapes text in font and writes it; dy moves every glyph down. */
-void PageBuilder::Private::writeShaped(const QRect &box, const QString &text, int fontIndex, quint8 flags,
-                                       QRgb colour, const QFont &font, double dy)
+void PageBuilder::Private::writeShaped(const QRect &box, const QString &text, int fontIndex, quint8 flags, QRgb colour,
+                                       const QFont &font, double dy)
 {
     runs.clear();
     textshaper::layoutShaped(font, text, QRectF(box), hAlign(flags), flags & WordWrap, runs);
@@ -468,8 +472,8 @@ void PageBuilder::Private::writeShaped(const QRect &box, const QString &text, in
 }
 
 /** Whether text drawn in fm leaves nothing out of box, in at most maxLines lines. */
-bool PageBuilder::Private::fits(const textshaper::FontMetrics &fm, const QString &text, const QRect &box,
-                                quint8 flags, PageBuilder::Fit fit, bool simple, int maxLines)
+bool PageBuilder::Private::fits(const textshaper::FontMetrics &fm, const QString &text, const QRect &box, quint8 flags,
+                                PageBuilder::Fit fit, bool simple, int maxLines)
 {
     if (simple && fit == PageBuilder::Fit::Shrink) {
         lines.clear();
@@ -523,8 +527,8 @@ int PageBuilder::Private::fittedSize(const QRect &box, const QString &text, int 
  * Draws a text that does not fit its box as its fit says; false when it is to
  * be drawn as designed after all.
  */
-bool PageBuilder::Private::addFitted(const QRect &box, const QString &text, int fontIndex, quint8 flags,
-                                     QRgb colour, PageBuilder::Fit fit, bool simple, double width)
+bool PageBuilder::Private::addFitted(const QRect &box, const QString &text, int fontIndex, quint8 flags, QRgb colour,
+                                     PageBuilder::Fit fit, bool simple, double width)
 {
     const textshaper::FontMetrics &designed = *metricsOf(fontIndex);
     int q = 0;

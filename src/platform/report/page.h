@@ -4,9 +4,9 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QLine>
 #include <QList>
 #include <QPen>
-#include <QLine>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -19,11 +19,11 @@
 /** One text of a page as tests and text export see it: box in report pixels, font, alignment. */
 struct PageText
 {
-    QString text;         // the whole text; "#" marks for a number that does not fit its box
-    QStringList lines;    // what is drawn: each line that fits the box, without characters outside it
-    QRect box;            // the element's box on the page, report pixels
-    QFont font;           // the font drawn: as designed, or smaller for a text fitted to its box
-    int alignment = 0;    // Qt::Alignment flags of the text within the box
+    QString text;      // the whole text; "#" marks for a number that does not fit its box
+    QStringList lines; // what is drawn: each line that fits the box, without characters outside it
+    QRect box;         // the element's box on the page, report pixels
+    QFont font;        // the font drawn: as designed, or smaller for a text fitted to its box
+    int alignment = 0; // Qt::Alignment flags of the text within the box
     bool wordWrap = false;
 };
 
@@ -32,11 +32,11 @@ struct PageShape
 {
     enum Kind { Line, Rectangle };
     Kind kind = Line;
-    QRect rect;     // a rectangle's box, or the bounding box of a line from its start to its end
-    QLine line;     // for a line: its two end points, whole pixels (rounded down)
+    QRect rect;       // a rectangle's box, or the bounding box of a line from its start to its end
+    QLine line;       // for a line: its two end points, whole pixels (rounded down)
     QLineF exactLine; // for a line: its end points to the half pixel
     QPen pen;
-    QBrush brush;   // for a rectangle: its fill (Qt::NoBrush for none)
+    QBrush brush; // for a rectangle: its fill (Qt::NoBrush for none)
 };
 
 /**
@@ -148,12 +148,11 @@ public:
     PageBuilder(const PageBuilder &) = delete;
     PageBuilder &operator=(const PageBuilder &) = delete;
 
-    void addText(const QRect &box, const QString &text, const QFont &font,
-                 int alignment = Qt::AlignLeft | Qt::AlignTop, bool wordWrap = false, Fit fit = Fit::Clip);
+    void addText(const QRect &box, const QString &text, const QFont &font, int alignment = Qt::AlignLeft | Qt::AlignTop,
+                 bool wordWrap = false, Fit fit = Fit::Clip);
     /** The same with a font of fonts() given by its index (see FontTable::add), and a colour. */
-    void addText(const QRect &box, const QString &text, int fontIndex,
-                 int alignment = Qt::AlignLeft | Qt::AlignTop, bool wordWrap = false,
-                 const QColor &colour = Qt::black, Fit fit = Fit::Clip);
+    void addText(const QRect &box, const QString &text, int fontIndex, int alignment = Qt::AlignLeft | Qt::AlignTop,
+                 bool wordWrap = false, const QColor &colour = Qt::black, Fit fit = Fit::Clip);
     void addLine(const QLine &line, const QPen &pen = QPen(Qt::black, 1));
     /** A line whose end points are kept to the half pixel (a 1-pixel rule centred in its pixel column). */
     void addLine(const QLineF &line, const QPen &pen = QPen(Qt::black, 1));

@@ -35,14 +35,43 @@ namespace {
 class Reader
 {
 public:
-    Reader(const char *data, qsizetype size) : m_p(data), m_end(data + size) {}
+    Reader(const char *data, qsizetype size)
+        : m_p(data),
+          m_end(data + size)
+    {
+    }
     bool atEnd() const { return m_p >= m_end; }
     bool failed() const { return m_failed; }
-    quint8 u8() { quint8 v = 0; get(&v, 1); return v; }
-    quint16 u16() { quint16 v = 0; get(&v, 2); return v; }
-    quint32 u32() { quint32 v = 0; get(&v, 4); return v; }
-    int i16() { qint16 v = 0; get(&v, 2); return v; }
-    float f32() { float v = 0; get(&v, 4); return v; }
+    quint8 u8()
+    {
+        quint8 v = 0;
+        get(&v, 1);
+        return v;
+    }
+    quint16 u16()
+    {
+        quint16 v = 0;
+        get(&v, 2);
+        return v;
+    }
+    quint32 u32()
+    {
+        quint32 v = 0;
+        get(&v, 4);
+        return v;
+    }
+    int i16()
+    {
+        qint16 v = 0;
+        get(&v, 2);
+        return v;
+    }
+    float f32()
+    {
+        float v = 0;
+        get(&v, 4);
+        return v;
+    }
     quint32 varint()
     {
         quint32 v = 0;
@@ -114,7 +143,10 @@ BrushSpec readBrush(Reader &r)
 class Decoder
 {
 public:
-    explicit Decoder(PageVisitor &visitor) : m_visitor(visitor) {}
+    explicit Decoder(PageVisitor &visitor)
+        : m_visitor(visitor)
+    {
+    }
 
     void run(const Page &page)
     {

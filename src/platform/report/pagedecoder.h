@@ -23,8 +23,8 @@ namespace pageformat {
 /** A pen as the list keeps it. */
 struct PenSpec
 {
-    quint8 flags = 0;        // PenFlag
-    double width = 0;        // report pixels
+    quint8 flags = 0; // PenFlag
+    double width = 0; // report pixels
     QRgb colour = 0xff000000;
 
     bool visible() const { return !(flags & NoPen); }
@@ -34,7 +34,7 @@ struct PenSpec
 /** A rectangle's fill as the list keeps it. */
 struct BrushSpec
 {
-    quint8 kind = NoBrush;   // BrushKind
+    quint8 kind = NoBrush; // BrushKind
     QRgb colour = 0xffffffff;
 
     bool filled() const { return kind != NoBrush; }
@@ -53,23 +53,23 @@ struct Glyph
 struct GlyphRun
 {
     int font = 0;
-    quint32 first = 0;   // index of the run's first glyph in TextItem::glyphs
+    quint32 first = 0; // index of the run's first glyph in TextItem::glyphs
     quint32 count = 0;
 };
 
 /** A text item. Its views point into the decoder's buffers and stay valid during the visit only. */
 struct TextItem
 {
-    bool shaped = false;        // TextShaped; else TextSimple
-    int font = 0;               // the element's font in the font table
-    quint8 flags = 0;           // TextFlag
+    bool shaped = false; // TextShaped; else TextSimple
+    int font = 0;        // the element's font in the font table
+    quint8 flags = 0;    // TextFlag
     QRgb colour = 0xff000000;
     QRect box;
-    const char *chars = nullptr; // Latin-1 bytes (simple) or UTF-16 units, not aligned (shaped)
-    quint32 length = 0;          // in characters
+    const char *chars = nullptr;                   // Latin-1 bytes (simple) or UTF-16 units, not aligned (shaped)
+    quint32 length = 0;                            // in characters
     std::span<const textshaper::SimpleLine> lines; // a simple text's lines, within its text; none when natural
-    std::span<const GlyphRun> runs;    // a shaped text's runs
-    std::span<const Glyph> glyphs;     // a shaped text's glyphs, run after run
+    std::span<const GlyphRun> runs;                // a shaped text's runs
+    std::span<const Glyph> glyphs;                 // a shaped text's glyphs, run after run
 
     /** A simple text of one line placed by its alignment at the box's top, without line records. */
     bool natural() const { return !shaped && (flags & Natural); }
@@ -80,11 +80,11 @@ struct TextItem
 /** A line or rectangle item, moved by the offset of the stamp it is drawn from. */
 struct ShapeItem
 {
-    quint8 op = Line;   // Line or Rect
+    quint8 op = Line; // Line or Rect
     PenSpec pen;
-    BrushSpec brush;    // a rectangle's
-    QLineF line;        // a line's end points, report pixels to the half pixel
-    QRect box;          // a rectangle's box
+    BrushSpec brush; // a rectangle's
+    QLineF line;     // a line's end points, report pixels to the half pixel
+    QRect box;       // a rectangle's box
 };
 
 class PageVisitor
@@ -93,7 +93,10 @@ public:
     /** The items a visitor is given; the others are read past, stamps not even opened. */
     enum Items { Texts = 0x1, Shapes = 0x2, AllItems = Texts | Shapes };
 
-    explicit PageVisitor(int items = AllItems) : m_items(items) {}
+    explicit PageVisitor(int items = AllItems)
+        : m_items(items)
+    {
+    }
     virtual ~PageVisitor() = default;
     virtual void text(const TextItem &) {}
     virtual void shape(const ShapeItem &) {}

@@ -43,11 +43,18 @@ enum BrushKind : quint8 { NoBrush = 0, WhiteBrush = 1, ColourBrush = 2 };
 class Writer
 {
 public:
-    explicit Writer(std::string &out) : m_out(out) {}
+    explicit Writer(std::string &out)
+        : m_out(out)
+    {
+    }
     void u8(quint8 v) { m_out.push_back(char(v)); }
     void u16(quint16 v) { raw(&v, 2); }
     void u32(quint32 v) { raw(&v, 4); }
-    void i16(int v) { const qint16 s = qint16(qBound(-32768, v, 32767)); raw(&s, 2); }
+    void i16(int v)
+    {
+        const qint16 s = qint16(qBound(-32768, v, 32767));
+        raw(&s, 2);
+    }
     void f32(float v) { raw(&v, 4); }
     void varint(quint32 v)
     {
@@ -66,9 +73,9 @@ private:
 /** One font of a production: a font as designed, or a fallback face found while shaping. */
 struct FontEntry
 {
-    QFont font;             // the designed font; for a fallback face its family, style and size
+    QFont font; // the designed font; for a fallback face its family, style and size
     bool fallback = false;
-    double pixelSize = 0;   // a fallback face's size in report pixels
+    double pixelSize = 0; // a fallback face's size in report pixels
 };
 
 } // namespace pageformat

@@ -59,7 +59,11 @@ int decorationOf(const textshaper::FontMetrics *fm)
 class GlyphBatch
 {
 public:
-    GlyphBatch(QPainter &painter, double scale) : m_painter(painter), m_scale(scale) {}
+    GlyphBatch(QPainter &painter, double scale)
+        : m_painter(painter),
+          m_scale(scale)
+    {
+    }
 
     /** Starts or continues a batch; decorated texts give the decoration of their element's font. */
     void begin(const textshaper::FontMetrics *fm, QRgb colour, int decoration = -1)
@@ -161,7 +165,10 @@ class PaintVisitor : public PageVisitor
 {
 public:
     PaintVisitor(QPainter &painter, const FontTable &fonts, double scale)
-        : m_painter(painter), m_fonts(fonts), m_scale(scale), m_batch(painter, scale)
+        : m_painter(painter),
+          m_fonts(fonts),
+          m_scale(scale),
+          m_batch(painter, scale)
     {
     }
 

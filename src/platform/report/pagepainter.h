@@ -23,8 +23,8 @@ public:
      * painter as it comes) at zoom times the device's resolution, so that zoom 1
      * is the paper's true size. The painter's state is restored afterwards.
      */
-    static void paint(QPainter &painter, const Page &page, double zoom = 1.0,
-                      QPointF origin = QPointF(), int options = NoOption);
+    static void paint(QPainter &painter, const Page &page, double zoom = 1.0, QPointF origin = QPointF(),
+                      int options = NoOption);
 
     /** Report pixels per inch: the resolution pages are laid out in. */
     static constexpr double reportDpi = 96.0;

@@ -90,10 +90,22 @@ void ReportPage::setWidth(double mm)
         m_paper = PaperSize::Custom;
 }
 
-void ReportPage::setLeftMargin(double mm) { m_left = toTenths(mm); }
-void ReportPage::setRightMargin(double mm) { m_right = toTenths(mm); }
-void ReportPage::setTopMargin(double mm) { m_top = toTenths(mm); }
-void ReportPage::setBottomMargin(double mm) { m_bottom = toTenths(mm); }
+void ReportPage::setLeftMargin(double mm)
+{
+    m_left = toTenths(mm);
+}
+void ReportPage::setRightMargin(double mm)
+{
+    m_right = toTenths(mm);
+}
+void ReportPage::setTopMargin(double mm)
+{
+    m_top = toTenths(mm);
+}
+void ReportPage::setBottomMargin(double mm)
+{
+    m_bottom = toTenths(mm);
+}
 
 QSize ReportPage::paperPixels() const
 {

@@ -7,7 +7,9 @@
 #include <string>
 
 class QRawFont;
-namespace pageformat { struct FontEntry; }
+namespace pageformat {
+struct FontEntry;
+}
 
 /**
  * The fonts the pages of one production draw in, indexed from 0: the fonts as

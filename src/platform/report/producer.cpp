@@ -34,10 +34,8 @@ QString cellText(TFieldType type, const QVariant &value, const NumberMask &mask,
     switch (type) {
     case ftString:
     case ftMemo:
-    case ftUnknown:
-        return value.isNull() ? QString() : value.toString();
-    default:
-        return fieldDisplayText(type, value);
+    case ftUnknown: return value.isNull() ? QString() : value.toString();
+    default: return fieldDisplayText(type, value);
     }
 }
 
@@ -59,8 +57,8 @@ std::unique_ptr<Plan> makePlan(const Report &report)
     DataSet *ds = report.dataSet();
     if (ds) {
         if (!ds->active())
-            throw TabulonError(QStringLiteral("%1: Cannot perform this operation on a closed dataset")
-                                   .arg(ds->objectName()));
+            throw TabulonError(
+                QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(ds->objectName()));
         plan->snapshot = ds->snapshot();
         plan->hasDataSet = plan->snapshot.isValid();
     }
@@ -136,11 +134,12 @@ std::unique_ptr<Plan> makePlan(const Report &report)
                     throw TabulonError(withName(ep.name, QStringLiteral("its data set is not the report's")));
                 // A field may be named by the empty name; an element without a field has a null one.
                 const bool hasField = !e->dataField().isEmpty()
-                    || (!e->dataField().isNull() && plan->snapshot.indexOf(QString()) >= 0);
+                                      || (!e->dataField().isNull() && plan->snapshot.indexOf(QString()) >= 0);
                 if (plan->hasDataSet && hasField) {
                     ep.column = lookup(e->dataField());
                     if (ep.column < 0)
-                        throw TabulonError(withName(ep.name, QStringLiteral("Field '%1' not found").arg(e->dataField())));
+                        throw TabulonError(
+                            withName(ep.name, QStringLiteral("Field '%1' not found").arg(e->dataField())));
                     ep.fieldType = plan->readTypes.at(size_t(ep.column));
                     if (bp.type == BandType::Detail) {
                         ep.cell = int(plan->detailCells.size());
@@ -189,7 +188,11 @@ class Production
 {
 public:
     Production(Plan &plan, RecordSource *records, const PageSink &sink, std::stop_token stop)
-        : m_plan(plan), m_records(records), m_sink(sink), m_stop(stop), m_builder(plan.paper, plan.fonts)
+        : m_plan(plan),
+          m_records(records),
+          m_sink(sink),
+          m_stop(stop),
+          m_builder(plan.paper, plan.fonts)
     {
         m_record.resize(size_t(plan.readFields.size()));
         for (BandPlan &b : m_plan.bands) {
@@ -498,12 +501,10 @@ private:
         }
     }
 
-
     QString textOf(ElementPlan &e, bool *number = nullptr)
     {
         switch (e.kind) {
-        case ElementKind::Label:
-            return e.caption;
+        case ElementKind::Label: return e.caption;
         case ElementKind::DBText: {
             if (e.column < 0)
                 return QString();
@@ -531,8 +532,7 @@ private:
             case SysDataKind::ReportTitle: return m_plan.title;
             }
             return QString();
-        case ElementKind::Shape:
-            break;
+        case ElementKind::Shape: break;
         }
         return QString();
     }
@@ -546,8 +546,7 @@ private:
         if (replaced && e.kind != ElementKind::Label)
             return PageBuilder::Fit::Clip; // a print event's own text is no longer the element's value
         switch (e.kind) {
-        case ElementKind::Label:
-            return PageBuilder::Fit::Shrink;
+        case ElementKind::Label: return PageBuilder::Fit::Shrink;
         case ElementKind::DBText: {
             if (!isNumericFieldType(e.fieldType))
                 return PageBuilder::Fit::Clip;
@@ -561,12 +560,10 @@ private:
             }
             return digits ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
         }
-        case ElementKind::Expr:
-            return number ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
+        case ElementKind::Expr: return number ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
         case ElementKind::SysData:
             return e.sysData == SysDataKind::ReportTitle ? PageBuilder::Fit::Shrink : PageBuilder::Fit::Number;
-        case ElementKind::Shape:
-            break;
+        case ElementKind::Shape: break;
         }
         return PageBuilder::Fit::Clip;
     }
@@ -587,9 +584,7 @@ private:
     {
         box.translate(m_plan.printable.left(), 0);
         switch (e.shape) {
-        case ShapeKind::Rectangle:
-            m_builder.addRect(box, m_pen, Qt::white);
-            break;
+        case ShapeKind::Rectangle: m_builder.addRect(box, m_pen, Qt::white); break;
         case ShapeKind::VertLine: {
             const double x = box.left() + box.width() / 2.0;
             m_builder.addLine(QLineF(x, box.top(), x, box.top() + box.height()), m_pen);
@@ -635,8 +630,8 @@ private:
     void addPreparedText(const Prepared &item, int bandY, int boxHeight)
     {
         const ElementPlan &e = *item.element;
-        m_builder.addText(QRect(m_plan.printable.left() + item.left, bandY + item.top, item.width, boxHeight), item.text,
-                          e.fontIndex, alignmentFlags(e.alignment), e.wordWrap, Qt::black, item.fit);
+        m_builder.addText(QRect(m_plan.printable.left() + item.left, bandY + item.top, item.width, boxHeight),
+                          item.text, e.fontIndex, alignmentFlags(e.alignment), e.wordWrap, Qt::black, item.fit);
     }
 
     /** Draws the band's elements with its top at y; returns the height it took. */
@@ -671,8 +666,7 @@ private:
             if (text.isEmpty())
                 continue;
             m_builder.addText(QRect(x0 + left, y + e.top, width, boxHeight), text, e.fontIndex,
-                              alignmentFlags(e.alignment), e.wordWrap, Qt::black,
-                              fitOf(e, text, number, replaced));
+                              alignmentFlags(e.alignment), e.wordWrap, Qt::black, fitOf(e, text, number, replaced));
         }
         return height;
     }

@@ -42,8 +42,8 @@ struct ElementPlan
     bool autoStretch = false;
     bool wordWrap = false;
     QString caption;
-    int column = -1;                 // data text: the field's index in the record
-    int cell = -1;                   // data text of the detail band: its index in Plan::detailCells
+    int column = -1; // data text: the field's index in the record
+    int cell = -1;   // data text of the detail band: its index in Plan::detailCells
     TFieldType fieldType = ftUnknown;
     NumberMask mask;
     std::shared_ptr<Expression> expression;
@@ -63,8 +63,8 @@ struct BandPlan
     Band *source = nullptr; // handed to the before-print event, never read by the producer
     std::function<void(Band *, bool &)> beforePrint;
     std::vector<ElementPlan> elements;
-    bool hasStamp = false;           // some shapes overlap no text and go in one stamp
-    bool stretches = false;          // a text may make the band taller than its height
+    bool hasStamp = false;  // some shapes overlap no text and go in one stamp
+    bool stretches = false; // a text may make the band taller than its height
 };
 
 /** How a data cell of the detail band is formatted; a record source may do it ahead. */
@@ -83,19 +83,19 @@ struct Plan
     std::array<BandPlan, 6> bands; // by BandType
     bool firstPageHeader = false;
     bool lastPageFooter = false;
-    bool compression = true;       // the report's option: pages are kept compressed
-    bool compressHere = true;      // the producer compresses them itself (else its sink does)
+    bool compression = true;  // the report's option: pages are kept compressed
+    bool compressHere = true; // the producer compresses them itself (else its sink does)
     bool printIfEmpty = true;
     QString title;
     QLocale locale;
     std::shared_ptr<FontTable> fonts;
     bool hasDataSet = false;
     DataSetSnapshot snapshot;
-    QStringList readFields;          // the fields read, in record order
+    QStringList readFields; // the fields read, in record order
     std::vector<TFieldType> readTypes;
     std::vector<CellFormat> detailCells; // the detail band's data texts, in order
     std::vector<std::shared_ptr<Expression>> expressions;
-    QStringList variables;           // environment names, upper case
+    QStringList variables; // environment names, upper case
     std::vector<QVariant> variableValues;
     std::atomic<int> *pageNumber = nullptr; // the report's page counter
 };

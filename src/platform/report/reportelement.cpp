@@ -8,7 +8,9 @@
 #include <cmath>
 
 ReportElement::ReportElement(ElementKind kind, Band *band)
-    : QObject(band), m_kind(kind), m_band(band)
+    : QObject(band),
+      m_kind(kind),
+      m_band(band)
 {
     if (kind == ElementKind::Shape) {
         m_width = 65;

@@ -17,7 +17,7 @@ struct ReportPrinter::Private
     // Standard primitives throughout: they are what thread checkers understand.
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    int notified = 0; // pages announced with pageAvailable; user-interface thread only
+    int notified = 0;                      // pages announced with pageAvailable; user-interface thread only
     std::atomic<bool> noticePosted{false}; // a notice waits in the user-interface thread's queue
     std::deque<Page> pages;
     std::atomic<int> count{0};
@@ -40,7 +40,8 @@ struct ReportPrinter::Private
 };
 
 ReportPrinter::ReportPrinter(QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>())
+    : QObject(parent),
+      d(std::make_unique<Private>())
 {
 }
 

@@ -136,8 +136,8 @@ const FontMetrics &metrics(const QFont &font)
     return *fm;
 }
 
-void layoutSimple(const FontMetrics &fm, const QString &text, const QRectF &box, HAlign align,
-                  bool wrap, std::vector<SimpleLine> &out)
+void layoutSimple(const FontMetrics &fm, const QString &text, const QRectF &box, HAlign align, bool wrap,
+                  std::vector<SimpleLine> &out)
 {
     const double lineHeight = fm.lineHeight();
     const double maxWidth = box.width();
@@ -235,7 +235,7 @@ void layoutShaped(const QFont &font, const QString &text, const QRectF &box, HAl
     QTextLayout layout(t, f, reportDevice());
     QTextOption option;
     option.setWrapMode(wrap && box.width() > 0 ? QTextOption::WordWrap : QTextOption::NoWrap);
-    option.setAlignment(align == HAlign::Right ? Qt::AlignRight
+    option.setAlignment(align == HAlign::Right    ? Qt::AlignRight
                         : align == HAlign::Center ? Qt::AlignHCenter
                                                   : Qt::AlignLeft);
     layout.setTextOption(option);

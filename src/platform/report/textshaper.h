@@ -45,8 +45,16 @@ public:
     bool strikeOut() const { return m_font.strikeOut(); }
 
     /** Glyph of a Latin-1 character; 0 when the font has none. */
-    quint32 glyph(uchar c) const { ensure(c); return m_glyph[c]; }
-    float advance(uchar c) const { ensure(c); return m_advance[c]; }
+    quint32 glyph(uchar c) const
+    {
+        ensure(c);
+        return m_glyph[c];
+    }
+    float advance(uchar c) const
+    {
+        ensure(c);
+        return m_advance[c];
+    }
     /** True when every character of text is Latin-1 and has a glyph in this font. */
     bool isSimple(const QString &text) const;
     /**
@@ -102,8 +110,8 @@ enum class HAlign { Left, Right, Center };
  * top plus the ascent. Lines starting below the box are dropped, and so are
  * characters wholly outside the box on the left or right.
  */
-void layoutSimple(const FontMetrics &fm, const QString &text, const QRectF &box, HAlign align,
-                  bool wrap, std::vector<SimpleLine> &out);
+void layoutSimple(const FontMetrics &fm, const QString &text, const QRectF &box, HAlign align, bool wrap,
+                  std::vector<SimpleLine> &out);
 
 /** The same for any text, through full shaping; runs carry their own raw fonts. */
 void layoutShaped(const QFont &font, const QString &text, const QRectF &box, HAlign align, bool wrap,

@@ -43,8 +43,7 @@ void Application::setTitle(const QString &title)
 
 void Application::adopt(QWidget *widget)
 {
-    m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(),
-                                 [](const QPointer<QWidget> &p) { return p.isNull(); }),
+    m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(), [](const QPointer<QWidget> &p) { return p.isNull(); }),
                   m_owned.end());
     m_owned.append(widget);
 }
@@ -78,8 +77,8 @@ void showBox(BoxKind kind, const QString &text)
         g_observer(kind, text);
         return;
     }
-    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    Application::title(), text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, Application::title(), text,
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 

@@ -94,8 +94,14 @@ enum class BoxKind { Message, Error };
  * program goes through here.
  */
 void showBox(BoxKind kind, const QString &text);
-inline void showMessage(const QString &text) { showBox(BoxKind::Message, text); }
-inline void showError(const QString &text) { showBox(BoxKind::Error, text); }
+inline void showMessage(const QString &text)
+{
+    showBox(BoxKind::Message, text);
+}
+inline void showError(const QString &text)
+{
+    showBox(BoxKind::Error, text);
+}
 
 /**
  * Replaces the boxes by a call of the observer (tests); an empty observer

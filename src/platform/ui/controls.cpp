@@ -63,7 +63,9 @@ int strToInt(const QString &text)
 // TControl
 
 TControl::TControl(ControlKind kind, QWidget *widget)
-    : m_kind(kind), m_widget(widget), m_name(widget->objectName())
+    : m_kind(kind),
+      m_widget(widget),
+      m_name(widget->objectName())
 {
     QObject::connect(widget, &QObject::objectNameChanged, widget, [this](const QString &name) {
         m_name = name;
@@ -82,8 +84,7 @@ bool TControl::Visible() const
 {
     // Qt marks every child hidden until its window is first shown; only an
     // explicit hide makes a control invisible in its own right.
-    return !(m_widget->testAttribute(Qt::WA_WState_Hidden)
-             && m_widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
+    return !(m_widget->testAttribute(Qt::WA_WState_Hidden) && m_widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
 }
 
 void TControl::setBounds(int left, int top, int width, int height)
@@ -117,8 +118,7 @@ void ControlContainer::insertControl(TControl *control)
         control->m_container->removeControl(control);
 
     QWidget *w = control->asWidget();
-    const bool hidden = w->testAttribute(Qt::WA_WState_Hidden)
-                        && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    const bool hidden = w->testAttribute(Qt::WA_WState_Hidden) && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
     if (w->parentWidget() != m_host)
         w->setParent(m_host);
     if (!hidden)
@@ -182,7 +182,8 @@ TControl *ControlContainer::findControl(const QString &name) const
 // TLabel
 
 TLabel::TLabel(QWidget *parent)
-    : QLabel(parent), TControl(ControlKind::Label, this)
+    : QLabel(parent),
+      TControl(ControlKind::Label, this)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextFormat(Qt::PlainText);
@@ -224,7 +225,8 @@ void TLabel::fitCaption()
 // TCheckBox
 
 TCheckBox::TCheckBox(QWidget *parent)
-    : QCheckBox(parent), TControl(ControlKind::CheckBox, this)
+    : QCheckBox(parent),
+      TControl(ControlKind::CheckBox, this)
 {
     // A button outside any group looks for checked siblings among all its
     // parent's children whenever it is unchecked; a group of its own answers
@@ -254,7 +256,8 @@ void TCheckBox::Click()
 // TEdit
 
 TEdit::TEdit(QWidget *parent)
-    : QLineEdit(parent), TControl(ControlKind::Edit, this)
+    : QLineEdit(parent),
+      TControl(ControlKind::Edit, this)
 {
     // What the user types, or code sets through QLineEdit, is the text at once.
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -290,7 +293,8 @@ void TEdit::flushText()
 // TShape
 
 TShape::TShape(QWidget *parent)
-    : QWidget(parent), TControl(ControlKind::Shape, this)
+    : QWidget(parent),
+      TControl(ControlKind::Shape, this)
 {
 }
 
@@ -325,8 +329,8 @@ void TShape::paintEvent(QPaintEvent *)
                      std::min(pw, outer.height())),
                penColor);
     p.fillRect(QRect(outer.left(), outer.top(), std::min(pw, outer.width()), outer.height()), penColor);
-    p.fillRect(QRect(std::max(outer.left(), outer.right() - pw + 1), outer.top(),
-                     std::min(pw, outer.width()), outer.height()),
+    p.fillRect(QRect(std::max(outer.left(), outer.right() - pw + 1), outer.top(), std::min(pw, outer.width()),
+                     outer.height()),
                penColor);
 }
 
@@ -334,8 +338,10 @@ void TShape::paintEvent(QPaintEvent *)
 // TRadioGroup
 
 TRadioGroup::TRadioGroup(QWidget *parent)
-    : QGroupBox(parent), TControl(ControlKind::RadioGroup, this),
-      m_group(new QButtonGroup(this)), m_layout(new QGridLayout(this))
+    : QGroupBox(parent),
+      TControl(ControlKind::RadioGroup, this),
+      m_group(new QButtonGroup(this)),
+      m_layout(new QGridLayout(this))
 {
     m_group->setExclusive(true);
     m_layout->setContentsMargins(8, 2, 8, 2);
@@ -420,7 +426,9 @@ void TRadioGroup::showChoice()
 // TGroupBox
 
 TGroupBox::TGroupBox(QWidget *parent)
-    : QGroupBox(parent), TControl(ControlKind::GroupBox, this), ControlContainer(this)
+    : QGroupBox(parent),
+      TControl(ControlKind::GroupBox, this),
+      ControlContainer(this)
 {
 }
 
@@ -438,7 +446,9 @@ void TGroupBox::setColor(const QColor &color)
 // TScrollBox
 
 TScrollBox::TScrollBox(QWidget *parent)
-    : QScrollArea(parent), TControl(ControlKind::ScrollBox, this), ControlContainer(new QWidget)
+    : QScrollArea(parent),
+      TControl(ControlKind::ScrollBox, this),
+      ControlContainer(new QWidget)
 {
     setWidgetResizable(false);
     setWidget(host());
@@ -516,8 +526,7 @@ bool TScrollBox::eventFilter(QObject *watched, QEvent *event)
         if (watched->parent() == host())
             scheduleScrollRange();
         break;
-    default:
-        break;
+    default: break;
     }
     return QScrollArea::eventFilter(watched, event);
 }
@@ -534,8 +543,11 @@ void TScrollBox::scheduleScrollRange()
     if (m_rangePending)
         return;
     m_rangePending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_rangePending)
-            updateScrollRange();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_rangePending)
+                updateScrollRange();
+        },
+        Qt::QueuedConnection);
 }

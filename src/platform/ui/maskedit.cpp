@@ -6,14 +6,12 @@ class MaskValidator : public QValidator
 {
 public:
     explicit MaskValidator(TMaskEdit *edit)
-        : QValidator(edit), m_edit(edit)
+        : QValidator(edit),
+          m_edit(edit)
     {
     }
 
-    State validate(QString &input, int &pos) const override
-    {
-        return State(m_edit->validateText(input, &pos));
-    }
+    State validate(QString &input, int &pos) const override { return State(m_edit->validateText(input, &pos)); }
 
 private:
     TMaskEdit *m_edit;
@@ -80,12 +78,8 @@ void TMaskEdit::setEditMask(const QString &mask)
         Slot slot;
         slot.caseMode = caseMode;
         switch (c.unicode()) {
-        case u'!':
-            m_rightAlign = true;
-            continue;
-        case u'>':
-            caseMode = 1;
-            continue;
+        case u'!': m_rightAlign = true; continue;
+        case u'>': caseMode = 1; continue;
         case u'<':
             if (i + 1 < body.size() && body.at(i + 1) == u'>') {
                 ++i;
@@ -99,14 +93,26 @@ void TMaskEdit::setEditMask(const QString &mask)
                 continue;
             slot.literal = body.at(i);
             break;
-        case u'0': slot.cls = Slot::Digit; slot.required = true; break;
+        case u'0':
+            slot.cls = Slot::Digit;
+            slot.required = true;
+            break;
         case u'9': slot.cls = Slot::Digit; break;
         case u'#': slot.cls = Slot::DigitOrSign; break;
-        case u'L': slot.cls = Slot::Letter; slot.required = true; break;
+        case u'L':
+            slot.cls = Slot::Letter;
+            slot.required = true;
+            break;
         case u'l': slot.cls = Slot::Letter; break;
-        case u'A': slot.cls = Slot::LetterOrDigit; slot.required = true; break;
+        case u'A':
+            slot.cls = Slot::LetterOrDigit;
+            slot.required = true;
+            break;
         case u'a': slot.cls = Slot::LetterOrDigit; break;
-        case u'C': slot.cls = Slot::Any; slot.required = true; break;
+        case u'C':
+            slot.cls = Slot::Any;
+            slot.required = true;
+            break;
         case u'c': slot.cls = Slot::Any; break;
         case u'_': slot.literal = u' '; break;
         default: slot.literal = c; break;

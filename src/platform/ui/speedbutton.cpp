@@ -63,8 +63,7 @@ bool TSpeedButton::event(QEvent *event)
         if (m_captionOutline.isValid())
             update();
         break;
-    default:
-        break;
+    default: break;
     }
     return QToolButton::event(event);
 }

@@ -9,7 +9,9 @@
 #include <algorithm>
 
 TUpDown::TUpDown(QWidget *parent)
-    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+    : QWidget(parent),
+      m_up(new QToolButton(this)),
+      m_down(new QToolButton(this))
 {
     setFocusPolicy(Qt::NoFocus);
     m_up->setObjectName(QStringLiteral("up"));

@@ -39,12 +39,8 @@ void drawGlyph(QPainter &p, PreviewGlyph glyph)
         p.drawRect(QRectF(3, 3.5, 2, 11));
         triangle(p, 5.5, 14);
         break;
-    case PreviewGlyph::PreviousPage:
-        triangle(p, 4.5, 13);
-        break;
-    case PreviewGlyph::NextPage:
-        triangle(p, 13.5, 5);
-        break;
+    case PreviewGlyph::PreviousPage: triangle(p, 4.5, 13); break;
+    case PreviewGlyph::NextPage: triangle(p, 13.5, 5); break;
     case PreviewGlyph::LastPage:
         p.drawRect(QRectF(13, 3.5, 2, 11));
         triangle(p, 12.5, 4);

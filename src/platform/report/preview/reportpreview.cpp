@@ -153,8 +153,7 @@ QSize ReportPreview::paperSize() const
 QSize ReportPreview::pageExtent() const
 {
     const QSize paper = paperSize();
-    return QSize(int(std::lround(paper.width() * m_zoom / 100.0)),
-                 int(std::lround(paper.height() * m_zoom / 100.0)));
+    return QSize(int(std::lround(paper.width() * m_zoom / 100.0)), int(std::lround(paper.height() * m_zoom / 100.0)));
 }
 
 QPoint ReportPreview::pageOrigin() const

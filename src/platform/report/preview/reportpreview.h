@@ -9,8 +9,6 @@
 #include "page.h"
 #include "reportprinter.h"
 
-
-
 /**
  * The preview control: shows one page of the attached printer object at a
  * zoom, on a bluish grey ground, and follows the printer's pages as they are
