@@ -1,5 +1,7 @@
 #include "recordreader.h"
 
+#include "servertable.h"
+
 #include <QAtomicInteger>
 #include <QSqlError>
 
@@ -53,11 +55,30 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         columns.append(QStringLiteral("1"));
     m_query = QSqlQuery(db);
     m_query.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")),
-                                                                quotedIdentifier(db, snapshot.tableName));
-    if (!m_query.exec(sql)) {
-        m_error = m_query.lastError().text();
-        return;
+    if (isPostgresDriver(snapshot.driverName)) {
+        QString from = quotedIdentifier(db, snapshot.tableName);
+        if (!snapshot.schemaName.isEmpty())
+            from = quotedIdentifier(db, snapshot.schemaName) + u'.' + from;
+        QStringList keys;
+        for (const QString &k : snapshot.keyColumns)
+            keys.append(quotedIdentifier(db, k));
+        const QString order = keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
+        if (!m_query.exec(QStringLiteral("BEGIN TRANSACTION READ ONLY"))
+            || !m_query.exec(QStringLiteral("DECLARE tabulon_rows NO SCROLL CURSOR FOR SELECT %1 FROM %2%3")
+                                 .arg(columns.join(QLatin1String(", ")), from, order))) {
+            m_error = m_query.lastError().text();
+            return;
+        }
+        m_cursor = true;
+        if (!fetch())
+            return;
+    } else {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")),
+                                                                    quotedIdentifier(db, snapshot.tableName));
+        if (!m_query.exec(sql)) {
+            m_error = m_query.lastError().text();
+            return;
+        }
     }
     m_open = true;
 }
@@ -73,13 +94,35 @@ RecordReader::~RecordReader()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+bool RecordReader::fetch()
+{
+    m_batchRows = 0;
+    if (!m_query.exec(QStringLiteral("FETCH FORWARD %1 FROM tabulon_rows").arg(kFetchRows))) {
+        m_error = m_query.lastError().text();
+        m_open = false;
+        return false;
+    }
+    return true;
+}
+
 bool RecordReader::next()
 {
     if (!m_open)
         return false;
-    if (m_query.next())
+    if (m_query.next()) {
+        ++m_batchRows;
         return true;
-    if (m_query.lastError().isValid())
+    }
+    if (m_query.lastError().isValid()) {
+        m_error = m_query.lastError().text();
+        return false;
+    }
+    // A full batch may have more behind it; a short one was the last.
+    if (m_cursor && m_batchRows == kFetchRows && fetch() && m_query.next()) {
+        m_batchRows = 1;
+        return true;
+    }
+    if (m_query.lastError().isValid() && m_error.isEmpty())
         m_error = m_query.lastError().text();
     return false;
 }
