@@ -78,6 +78,8 @@ private slots:
     void editsAreSeenAfterReopening();
     void readerStreamsInKeyOrderOnAnotherThread_data() { backends(); }
     void readerStreamsInKeyOrderOnAnotherThread();
+    void modelFindsEveryRowByItsKeyRange_data() { backends(); }
+    void modelFindsEveryRowByItsKeyRange();
 
     void serverTableWithoutKeyIsReadOnly();
     void serverOpenFailures_data();
@@ -385,6 +387,61 @@ void tst_Backends::readerStreamsInKeyOrderOnAnotherThread()
     // The grid's model reads any row, the last one included, in the same order.
     QCOMPARE(table.model()->data(table.model()->index(rows - 1, 0)).toInt(), rows);
     QCOMPARE(table.model()->data(table.model()->index(rows / 2, 1)).toString(), QStringLiteral("n%1").arg(rows / 2 + 1));
+}
+
+void tst_Backends::modelFindsEveryRowByItsKeyRange()
+{
+    QFETCH(QString, backend);
+    const bool pg = backend == kPostgres;
+    if (pg)
+        PGTEST_REQUIRE(m_pg);
+    // A key of two columns, the second running against the order the rows
+    // were stored in; more pages than the model keeps.
+    const int rows = 20000;
+    const QString fill = pg ? QStringLiteral("INSERT INTO pairs SELECT x / 100, 100 - x % 100, 'v' || x "
+                                             "FROM generate_series(0, %1) AS x")
+                            : QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                             "INSERT INTO pairs SELECT x / 100, 100 - x % 100, 'v' || x FROM c");
+    QVERIFY(exec(backend, {QStringLiteral("DROP TABLE IF EXISTS pairs"),
+                           QStringLiteral("CREATE TABLE pairs (a integer, b integer, v varchar(10), PRIMARY KEY (a, b))%1")
+                               .arg(QLatin1String(pg ? "" : " WITHOUT ROWID")),
+                           fill.arg(rows - 1)}));
+    Table table;
+    table.setSource(tableName(backend, QStringLiteral("pairs")));
+    const QString error = openError(table);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    TableModel *model = table.model();
+    QCOMPARE(model->rowCount(), rows);
+    auto expected = [](int row) { return QStringLiteral("v%1").arg(row / 100 * 100 + 99 - row % 100); };
+
+    // Down from the middle, up from near the start, jumps, and back up from the end.
+    std::vector<int> visits;
+    for (int r = rows / 2; r < rows; ++r)
+        visits.push_back(r);
+    for (int r = 1000; r >= 0; --r)
+        visits.push_back(r);
+    quint32 seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        visits.push_back(int((seed >> 8) % rows));
+    }
+    for (int r = rows - 1; r >= 0; r -= 37)
+        visits.push_back(r);
+    for (int r : visits) {
+        const QString v = model->data(model->index(r, 2)).toString();
+        if (v != expected(r))
+            QFAIL(qPrintable(QStringLiteral("row %1: %2, not %3").arg(r).arg(v, expected(r))));
+    }
+    QVERIFY(model->cachedRowCount() <= TableModel::kPageRows * TableModel::kPagesKept);
+    QVERIFY(!model->readError().isValid());
+
+    // After a deletion the rows below move up; reads by key range still agree.
+    QVERIFY2(model->removeRows(5000, 1), qPrintable(model->lastError().text()));
+    QCOMPARE(model->data(model->index(4999, 2)).toString(), expected(4999));
+    QCOMPARE(model->data(model->index(5000, 2)).toString(), expected(5001));
+    QCOMPARE(model->data(model->index(rows - 2, 2)).toString(), expected(rows - 1));
+    QCOMPARE(model->data(model->index(5000 + TableModel::kPageRows, 2)).toString(),
+             expected(5001 + TableModel::kPageRows));
 }
 
 void tst_Backends::serverTableWithoutKeyIsReadOnly()

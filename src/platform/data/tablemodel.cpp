@@ -103,6 +103,7 @@ bool TableModel::select()
 {
     beginResetModel();
     m_pages.clear();
+    m_anchors.clear();
     m_edits.clear();
     m_insertedRow = -1;
     m_inserted = {};
@@ -135,6 +136,14 @@ int TableModel::columnCount(const QModelIndex &parent) const
     return int(m_fieldNames.size());
 }
 
+QString TableModel::keyList(const char *suffix) const
+{
+    QStringList keys;
+    for (const QString &k : m_keyColumns)
+        keys.append((m_keyIsRowid ? k : q(k)) + QLatin1String(suffix));
+    return keys.join(QLatin1String(", "));
+}
+
 const TableModel::Page *TableModel::page(int pageNo) const
 {
     if (Page *cached = m_pages.object(pageNo))
@@ -151,24 +160,72 @@ const TableModel::Page *TableModel::page(int pageNo) const
         columns.append(q(f));
     if (columns.isEmpty())
         columns.append(QStringLiteral("1"));
-    // A page past the middle is read from the end backwards: the database
-    // skips rows to an offset one by one, and so the last rows come at once.
-    const bool backwards = !m_keyColumns.isEmpty() && start > m_count / 2;
-    QString order;
-    if (!m_keyColumns.isEmpty()) {
-        QStringList keys;
-        for (const QString &k : m_keyColumns)
-            keys.append((m_keyIsRowid ? k : q(k)) + (backwards ? QLatin1String(" DESC") : QLatin1String(" ASC")));
-        order = QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
+
+    // Where to read from: the database skips rows to an offset one by one, so
+    // a page is read from the nearest place whose key is known (keyset
+    // paging): the rows next to a page read before, else the table's start or
+    // end. Scrolling thus reads each page by its key range at once.
+    const bool keyed = !m_keyColumns.isEmpty();
+    bool backwards = keyed && start > m_count / 2;
+    int offset = backwards ? m_count - end : start;
+    const std::vector<QVariant> *after = nullptr;  // read rows past this key, forwards
+    const std::vector<QVariant> *before = nullptr; // read rows before this key, backwards
+    if (keyed && !m_anchors.empty()) {
+        auto next = m_anchors.upper_bound(pageNo); // the first anchored page past this one
+        if (next != m_anchors.end()) {
+            const int distance = next->first * kPageRows - end;
+            if (distance < offset) {
+                backwards = true;
+                offset = distance;
+                before = &next->second.first;
+            }
+        }
+        auto prev = m_anchors.lower_bound(pageNo); // this page or the first past it
+        if (prev != m_anchors.begin()) {
+            --prev;
+            const int distance = start - (prev->first + 1) * kPageRows;
+            if (distance < offset) {
+                backwards = false;
+                offset = distance;
+                after = &prev->second.last;
+                before = nullptr;
+            }
+        }
     }
-    const int offset = backwards ? m_count - end : start;
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 LIMIT %4 OFFSET %5")
-                            .arg(columns.join(QLatin1String(", ")), m_from, order)
+    std::vector<QVariant> binds;
+    QString where;
+    const std::vector<QVariant> *bound = after ? after : before;
+    if (bound) {
+        QStringList marks;
+        for (const QVariant &v : *bound) {
+            marks.append(QStringLiteral("?"));
+            binds.push_back(v);
+        }
+        const bool single = m_keyColumns.size() == 1;
+        where = QStringLiteral(" WHERE %1%2%3%4%5")
+                    .arg(single ? QString() : QStringLiteral("("), keyList(""), single ? QString() : QStringLiteral(")"),
+                         after ? QStringLiteral(" > ") : QStringLiteral(" < "),
+                         single ? marks.constFirst() : u'(' + marks.join(QLatin1String(", ")) + u')');
+    }
+    QString order;
+    if (keyed)
+        order = QStringLiteral(" ORDER BY ") + keyList(backwards ? " DESC" : " ASC");
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
+                            .arg(columns.join(QLatin1String(", ")), m_from, where, order)
                             .arg(end - start)
                             .arg(offset);
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(sql)) {
+    bool ok;
+    if (binds.empty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        for (const QVariant &v : binds)
+            query.addBindValue(v);
+        ok = ok && query.exec();
+    }
+    if (!ok) {
         m_readError = query.lastError();
         return nullptr;
     }
@@ -201,6 +258,12 @@ const TableModel::Page *TableModel::page(int pageNo) const
             p->values.insert(p->values.begin(), size_t(missing * cols), QVariant());
             p->rows = end - start;
         }
+    }
+    // A whole page's first and last keys are where its neighbours start.
+    if (keyed && p->rows == end - start && p->rows > 0 && !p->keys.front().isNull()) {
+        Anchor &anchor = m_anchors[pageNo];
+        anchor.first.assign(p->keys.begin(), p->keys.begin() + keys);
+        anchor.last.assign(p->keys.end() - keys, p->keys.end());
     }
     m_pages.insert(pageNo, p);
     return p;
@@ -370,6 +433,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
             --m_insertedRow;
         --m_count;
         m_pages.clear();
+        m_anchors.clear();
         endRemoveRows();
     }
     return true;
@@ -452,6 +516,7 @@ bool TableModel::submitAll()
         const int tr = it->first;
         m_edits.erase(it);
         m_pages.remove(tr / kPageRows);
+        m_anchors.clear(); // a written key may have moved its row
         const int row = m_insertedRow >= 0 && tr >= m_insertedRow ? tr + 1 : tr;
         emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
     }

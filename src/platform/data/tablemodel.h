@@ -105,7 +105,14 @@ private:
         std::vector<char> changed;
     };
 
+    struct Anchor
+    {
+        std::vector<QVariant> first, last; // keys of a whole page's first and last rows
+    };
+
     void findKey();
+    /** The key's columns as SQL, each followed by suffix. */
+    QString keyList(const char *suffix) const;
     /** Table row of a model row; -1 for the pending new row. */
     int tableRow(int row) const { return m_insertedRow >= 0 && row > m_insertedRow ? row - 1 : row; }
     const Page *page(int pageNo) const;
@@ -127,6 +134,9 @@ private:
     bool m_keyIsRowid = false;  // the key is an expression as it stands (rowid, ctid), not a column
     int m_count = 0;
     mutable QCache<int, Page> m_pages{kPagesKept};
+    // Keys at the edges of pages read, by page: a page next to one of them is
+    // read by its key range. One pair of keys a page at most.
+    mutable std::map<int, Anchor> m_anchors;
     mutable QSqlError m_readError;
     std::map<int, RowEdit> m_edits; // by table row
     int m_insertedRow = -1;
