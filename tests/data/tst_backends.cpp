@@ -78,6 +78,8 @@ private slots:
     void editsAreSeenAfterReopening();
     void readerStreamsInKeyOrderOnAnotherThread_data() { backends(); }
     void readerStreamsInKeyOrderOnAnotherThread();
+    void readerKeepsTheGridsOrderWhateverTheIndexes_data() { backends(); }
+    void readerKeepsTheGridsOrderWhateverTheIndexes();
     void modelFindsEveryRowByItsKeyRange_data() { backends(); }
     void modelFindsEveryRowByItsKeyRange();
 
@@ -387,6 +389,40 @@ void tst_Backends::readerStreamsInKeyOrderOnAnotherThread()
     // The grid's model reads any row, the last one included, in the same order.
     QCOMPARE(table.model()->data(table.model()->index(rows - 1, 0)).toInt(), rows);
     QCOMPARE(table.model()->data(table.model()->index(rows / 2, 1)).toString(), QStringLiteral("n%1").arg(rows / 2 + 1));
+}
+
+void tst_Backends::readerKeepsTheGridsOrderWhateverTheIndexes()
+{
+    QFETCH(QString, backend);
+    const bool pg = backend == kPostgres;
+    if (pg)
+        PGTEST_REQUIRE(m_pg);
+    // Reading only an indexed column, an engine would rather scan the smaller
+    // index, in the index's order: the report must still follow the grid.
+    QStringList setup{QStringLiteral("DROP TABLE IF EXISTS indexed"),
+                      QStringLiteral("CREATE TABLE indexed (\"No\" integer%1, \"Name\" varchar(20), \"Wide\" text)")
+                          .arg(QLatin1String(pg ? " PRIMARY KEY" : ""))};
+    for (int i = 1; i <= 200; ++i)
+        setup << QStringLiteral("INSERT INTO indexed VALUES (%1, '%2', '%3')")
+                     .arg(i)
+                     .arg(QChar(u'z' - i % 26) + QString::number(i), QString(60, u'w'));
+    setup << QStringLiteral("CREATE INDEX indexed_name ON indexed (\"Name\")")
+          << QString::fromLatin1(pg ? "ANALYZE indexed" : "ANALYZE");
+    QVERIFY(exec(backend, setup));
+    Table table;
+    table.setSource(tableName(backend, QStringLiteral("indexed")));
+    const QString error = openError(table);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList grid;
+    for (int r = 0; r < table.model()->rowCount(); ++r)
+        grid << table.model()->data(table.model()->index(r, 1)).toString();
+    QStringList report;
+    RecordReader reader(table.snapshot(), {QStringLiteral("Name")});
+    while (reader.next())
+        report << reader.value(0).toString();
+    QCOMPARE(report.size(), 200);
+    QCOMPARE(report, grid);
+    QCOMPARE(grid.first(), QStringLiteral("y1"));
 }
 
 void tst_Backends::modelFindsEveryRowByItsKeyRange()

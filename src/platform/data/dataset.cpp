@@ -420,6 +420,8 @@ DataSetSnapshot Table::snapshot() const
     if (isPostgresDriver(m_driverName)) {
         s.schemaName = m_serverSchema;
         s.keyColumns = m_keyColumns;
+    } else if (m_model) {
+        s.keyColumns = m_model->keyColumns(); // the grid's order
     }
     for (const auto &f : fields()) {
         s.fieldNames.append(f->fieldName());

@@ -27,7 +27,7 @@ struct DataSetSnapshot
     QString connectOptions;
     QString tableName;      // SQL name of the table, unquoted
     QString schemaName;     // the table's schema on a server; empty for SQLite
-    QStringList keyColumns; // on a server: the primary key's columns, the order rows are read in
+    QStringList keyColumns; // what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
     QStringList fieldNames; // every field, in data set order
     std::vector<TFieldType> fieldTypes;
 

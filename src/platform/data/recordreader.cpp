@@ -53,17 +53,21 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         columns.append(quotedIdentifier(db, name));
     if (columns.isEmpty())
         columns.append(QStringLiteral("1"));
+    // In the grid's order (its key), whatever index the engine would rather scan.
+    QStringList keys;
+    for (const QString &k : snapshot.keyColumns)
+        keys.append(quotedIdentifier(db, k));
+    const QString order = keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
     m_query = QSqlQuery(db);
     m_query.setForwardOnly(true);
     if (isPostgresDriver(snapshot.driverName)) {
         QString from = quotedIdentifier(db, snapshot.tableName);
         if (!snapshot.schemaName.isEmpty())
             from = quotedIdentifier(db, snapshot.schemaName) + u'.' + from;
-        QStringList keys;
-        for (const QString &k : snapshot.keyColumns)
-            keys.append(quotedIdentifier(db, k));
-        const QString order = keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
+        // Without a key the rows come in their stored order, as the grid
+        // shows them: a scan that joins another one mid-table would not.
         if (!m_query.exec(QStringLiteral("BEGIN TRANSACTION READ ONLY"))
+            || (keys.isEmpty() && !m_query.exec(QStringLiteral("SET LOCAL synchronize_seqscans = off")))
             || !m_query.exec(QStringLiteral("DECLARE tabulon_rows NO SCROLL CURSOR FOR SELECT %1 FROM %2%3")
                                  .arg(columns.join(QLatin1String(", ")), from, order))) {
             m_error = m_query.lastError().text();
@@ -73,8 +77,8 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         if (!fetch())
             return;
     } else {
-        const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")),
-                                                                    quotedIdentifier(db, snapshot.tableName));
+        const QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")),
+                                                                      quotedIdentifier(db, snapshot.tableName), order);
         if (!m_query.exec(sql)) {
             m_error = m_query.lastError().text();
             return;

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 bool isPostgresDriver(const QString &driverName)
 {
     return driverName.startsWith(QLatin1String("QPSQL"));
@@ -17,7 +19,15 @@ void configureServerConnection(QSqlDatabase &db, const TableName &name)
     db.setPort(name.port);
     db.setUserName(name.user);
     db.setDatabaseName(name.database);
-    db.setConnectOptions(name.connectOptions());
+    QString options = name.connectOptions();
+    // A server that does not answer must not hold the window for the
+    // system's TCP timeout (minutes): libpq waits 10 s unless told otherwise.
+    const bool timeoutGiven = std::any_of(name.options.cbegin(), name.options.cend(), [](const auto &option) {
+        return option.first == QLatin1String("connect_timeout");
+    });
+    if (!timeoutGiven && qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT"))
+        options += QLatin1String(options.isEmpty() ? "connect_timeout=10" : ";connect_timeout=10");
+    db.setConnectOptions(options);
 }
 
 QString ServerTable::qualifiedSqlName() const

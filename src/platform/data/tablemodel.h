@@ -62,6 +62,11 @@ public:
     bool submitAll();
     void revertRow(int row);
     void revertAll();
+    /**
+     * What orders the rows and finds one again: SQLite's rowid (under a name
+     * no column has taken), else the primary key's columns; empty without either.
+     */
+    QStringList keyColumns() const { return m_readOnly ? QStringList() : m_keyColumns; }
     /** True when rows cannot be found again to write them: no key. */
     bool isReadOnly() const { return m_readOnly; }
     /** Rows in the table as last counted, with this model's own writes. */
