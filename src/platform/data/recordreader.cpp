@@ -73,6 +73,9 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
             m_error = m_query.lastError().text();
             return;
         }
+        // A batch comes as one result: in the driver's forward-only mode each
+        // row would be a result of its own, at a cost per row.
+        m_query.setForwardOnly(false);
         m_cursor = true;
         if (!fetch())
             return;
