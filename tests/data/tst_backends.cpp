@@ -349,8 +349,8 @@ void tst_Backends::readerStreamsInKeyOrderOnAnotherThread()
     const bool pg = backend == kPostgres;
     if (pg)
         PGTEST_REQUIRE(m_pg);
-    // More rows than a server's cursor hands over at once, keys stored backwards.
-    const int rows = 2 * RecordReader::kFetchRows + 17;
+    // Keys stored backwards.
+    const int rows = 5017;
     const QString fill = pg ? QStringLiteral("INSERT INTO many SELECT x, 'n' || x FROM generate_series(%1, 1, -1) AS x")
                             : QStringLiteral("WITH RECURSIVE c(x) AS (SELECT %1 UNION ALL SELECT x - 1 FROM c WHERE x > 1) "
                                              "INSERT INTO many SELECT x, 'n' || x FROM c");
@@ -563,8 +563,9 @@ void tst_Backends::droppedConnectionEndsTheRead()
 {
     PGTEST_REQUIRE(m_pg);
     QVERIFY(exec(kPostgres, {QStringLiteral("DROP TABLE IF EXISTS long"),
-                             QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY)"),
-                             QStringLiteral("INSERT INTO long SELECT generate_series(1, 50000)")}));
+                             QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY, filler text)"),
+                             // More than the connection's buffers hold: the server is still sending.
+                             QStringLiteral("INSERT INTO long SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x")}));
     Table table;
     table.setSource(tableName(kPostgres, QStringLiteral("long")));
     const QString error = openError(table);
@@ -580,23 +581,24 @@ void tst_Backends::droppedConnectionEndsTheRead()
     QSqlQuery kill(m_admin);
     QVERIFY(kill.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                      "WHERE datname = current_database() AND pid <> pg_backend_pid() "
-                                     "AND query LIKE '%tabulon_rows%'")));
+                                     "AND application_name = 'tabulon-reader'")));
     QVERIFY(kill.next());
     QVERIFY(kill.value(0).toBool());
     while (reader.next())
         ++count;
-    QVERIFY2(count < 50000, qPrintable(QString::number(count)));
+    QVERIFY2(count < 200000, qPrintable(QString::number(count)));
     QVERIFY2(reader.errorString().contains(QLatin1String("terminat")), qPrintable(reader.errorString()));
     // The grid's own connection is not the one that was lost.
-    QCOMPARE(table.model()->data(table.model()->index(49999, 0)).toInt(), 50000);
+    QCOMPARE(table.model()->data(table.model()->index(199999, 0)).toInt(), 200000);
 }
 
 void tst_Backends::destroyingTheReaderEndsTheServersQuery()
 {
     PGTEST_REQUIRE(m_pg);
     QVERIFY(exec(kPostgres, {QStringLiteral("DROP TABLE IF EXISTS long"),
-                             QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY)"),
-                             QStringLiteral("INSERT INTO long SELECT generate_series(1, 50000)")}));
+                             QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY, filler text)"),
+                             // More than the connection's buffers hold: the server is still sending.
+                             QStringLiteral("INSERT INTO long SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x")}));
     Table table;
     table.setSource(tableName(kPostgres, QStringLiteral("long")));
     const QString error = openError(table);
@@ -605,7 +607,7 @@ void tst_Backends::destroyingTheReaderEndsTheServersQuery()
     auto sessions = [this] {
         QSqlQuery q(m_admin);
         q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                              "AND query LIKE '%tabulon_rows%' AND pid <> pg_backend_pid()"));
+                              "AND application_name = 'tabulon-reader' AND pid <> pg_backend_pid()"));
         return q.next() ? q.value(0).toInt() : -1;
     };
     {

@@ -64,21 +64,25 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         QString from = quotedIdentifier(db, snapshot.tableName);
         if (!snapshot.schemaName.isEmpty())
             from = quotedIdentifier(db, snapshot.schemaName) + u'.' + from;
-        // Without a key the rows come in their stored order, as the grid
-        // shows them: a scan that joins another one mid-table would not.
-        if (!m_query.exec(QStringLiteral("BEGIN TRANSACTION READ ONLY"))
-            || (keys.isEmpty() && !m_query.exec(QStringLiteral("SET LOCAL synchronize_seqscans = off")))
-            || !m_query.exec(QStringLiteral("DECLARE tabulon_rows NO SCROLL CURSOR FOR SELECT %1 FROM %2%3")
-                                 .arg(columns.join(QLatin1String(", ")), from, order))) {
+        QSqlQuery setup(db);
+        // The session's number lets a stop cancel its query; without a key the
+        // rows come in their stored order, as the grid shows them (a scan that
+        // joins another one mid-table would not).
+        if (!setup.exec(QStringLiteral("SET application_name = 'tabulon-reader'"))
+            || (keys.isEmpty() && !setup.exec(QStringLiteral("SET synchronize_seqscans = off")))
+            || !setup.exec(QStringLiteral("SELECT pg_backend_pid()")) || !setup.next()) {
+            m_error = setup.lastError().text();
+            return;
+        }
+        m_backendPid = setup.value(0).toLongLong();
+        setup.finish();
+        // Forward only, the driver streams the rows one by one while the
+        // server goes on producing them: nothing is buffered.
+        if (!m_query.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")), from, order))) {
             m_error = m_query.lastError().text();
             return;
         }
-        // A batch comes as one result: in the driver's forward-only mode each
-        // row would be a result of its own, at a cost per row.
-        m_query.setForwardOnly(false);
-        m_cursor = true;
-        if (!fetch())
-            return;
+        m_cancel = snapshot;
     } else {
         const QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")),
                                                                       quotedIdentifier(db, snapshot.tableName), order);
@@ -92,6 +96,10 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
 
 RecordReader::~RecordReader()
 {
+    // Stopped before the end: the server stops sending now, or the driver
+    // would read the rest of the result before letting the connection go.
+    if (m_open && !m_atEnd && m_backendPid > 0)
+        cancelServerQuery();
     m_query = QSqlQuery();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -101,35 +109,35 @@ RecordReader::~RecordReader()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-bool RecordReader::fetch()
+void RecordReader::cancelServerQuery()
 {
-    m_batchRows = 0;
-    if (!m_query.exec(QStringLiteral("FETCH FORWARD %1 FROM tabulon_rows").arg(kFetchRows))) {
-        m_error = m_query.lastError().text();
-        m_open = false;
-        return false;
+    const QString name = m_connection + QStringLiteral("-cancel");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_cancel.driverName, name);
+        db.setDatabaseName(m_cancel.databaseName);
+        db.setHostName(m_cancel.hostName);
+        db.setPort(m_cancel.port);
+        db.setUserName(m_cancel.userName);
+        db.setConnectOptions(m_cancel.connectOptions);
+        if (db.open()) {
+            QSqlQuery cancel(db);
+            cancel.prepare(QStringLiteral("SELECT pg_cancel_backend(?)"));
+            cancel.addBindValue(m_backendPid);
+            cancel.exec();
+        }
+        db.close();
     }
-    return true;
+    QSqlDatabase::removeDatabase(name);
 }
 
 bool RecordReader::next()
 {
-    if (!m_open)
+    if (!m_open || m_atEnd)
         return false;
-    if (m_query.next()) {
-        ++m_batchRows;
+    if (m_query.next())
         return true;
-    }
-    if (m_query.lastError().isValid()) {
-        m_error = m_query.lastError().text();
-        return false;
-    }
-    // A full batch may have more behind it; a short one was the last.
-    if (m_cursor && m_batchRows == kFetchRows && fetch() && m_query.next()) {
-        m_batchRows = 1;
-        return true;
-    }
-    if (m_query.lastError().isValid() && m_error.isEmpty())
+    m_atEnd = true;
+    if (m_query.lastError().isValid())
         m_error = m_query.lastError().text();
     return false;
 }

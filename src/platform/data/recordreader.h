@@ -25,12 +25,12 @@ inline QVariant normalizedValue(QVariant value)
  * its own, opened on the thread that creates the reader and closed when it is
  * destroyed. Made for a worker thread: it shares nothing with the GUI thread.
  *
- * On a server the rows come in the primary key's order through a cursor of a
- * read-only transaction, a batch at a time: memory stays bounded whatever the
- * table's size, and destroying the reader mid-way ends the server's query at
- * once (the connection closes, the transaction and its cursor go) instead of
- * reading the rest of the result. A lost connection ends the read with the
- * server's message in errorString().
+ * On a server the rows come in the primary key's order, streamed one by one
+ * (the driver's forward-only mode): memory stays bounded whatever the table's
+ * size. Destroying the reader before the end cancels the server's query
+ * (pg_cancel_backend over a short connection of its own) instead of reading
+ * the rest of the result. A lost connection ends the read with the server's
+ * message in errorString().
  */
 class RecordReader
 {
@@ -58,15 +58,13 @@ public:
     QVariant value(int column) const { return normalizedValue(m_query.value(column)); }
     bool isNull(int column) const { return m_query.isNull(column); }
 
-    /** Rows a server's cursor hands over at a time. */
-    static constexpr int kFetchRows = 2000;
-
 private:
-    bool fetch();
+    void cancelServerQuery();
 
     QString m_connection;
-    bool m_cursor = false;     // rows come from a server's cursor, in batches
-    int m_batchRows = 0;       // rows of the current batch read so far
+    qint64 m_backendPid = 0;   // a server's session reading the rows
+    DataSetSnapshot m_cancel;  // where to reach the server to cancel the query
+    bool m_atEnd = false;
 
     QSqlQuery m_query;
     QStringList m_fieldNames;
