@@ -74,16 +74,21 @@ QString makeSqlite(const QString &path, qint64 rows)
         if (!(q.exec(QStringLiteral("SELECT COUNT(*) FROM fish")) && q.next() && q.value(0).toLongLong() == rows)) {
             q.exec(QStringLiteral("DROP TABLE IF EXISTS fish"));
             q.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-            const QString values = QString::fromLatin1(kValues)
-                                       .replace(QLatin1String("%%"), QLatin1String("%"))
-                                       .replace(QLatin1String("(ARRAY['Salmonid','Pike','Perch','Carp','Catfish','Eel','Sturgeon'])[x % 7 + 1]"),
-                                                QLatin1String("CASE x % 7 WHEN 0 THEN 'Salmonid' WHEN 1 THEN 'Pike' WHEN 2 THEN 'Perch' "
-                                                              "WHEN 3 THEN 'Carp' WHEN 4 THEN 'Catfish' WHEN 5 THEN 'Eel' ELSE 'Sturgeon' END"));
-            if (!q.exec(QStringLiteral("CREATE TABLE fish (%1)").arg(QString::fromLatin1(kColumns).arg(QLatin1String("FLOAT"), QLatin1String("MEMO"))))
-                || !q.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < %1) "
-                                          "INSERT INTO fish SELECT %2 FROM c")
-                               .arg(rows)
-                               .arg(values)))
+            const QString values =
+                QString::fromLatin1(kValues)
+                    .replace(QLatin1String("%%"), QLatin1String("%"))
+                    .replace(QLatin1String(
+                                 "(ARRAY['Salmonid','Pike','Perch','Carp','Catfish','Eel','Sturgeon'])[x % 7 + 1]"),
+                             QLatin1String(
+                                 "CASE x % 7 WHEN 0 THEN 'Salmonid' WHEN 1 THEN 'Pike' WHEN 2 THEN 'Perch' "
+                                 "WHEN 3 THEN 'Carp' WHEN 4 THEN 'Catfish' WHEN 5 THEN 'Eel' ELSE 'Sturgeon' END"));
+            if (!q.exec(QStringLiteral("CREATE TABLE fish (%1)")
+                            .arg(QString::fromLatin1(kColumns).arg(QLatin1String("FLOAT"), QLatin1String("MEMO"))))
+                || !q.exec(
+                    QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < %1) "
+                                   "INSERT INTO fish SELECT %2 FROM c")
+                        .arg(rows)
+                        .arg(values)))
                 error = q.lastError().text();
         }
         db.close();
@@ -111,8 +116,12 @@ QString makeServer(const TableName &name, qint64 rows)
             if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS fish"))
                 || !q.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'memo') "
                                           "THEN CREATE DOMAIN memo AS text; END IF; END $$"))
-                || !q.exec(QStringLiteral("CREATE TABLE fish (%1)").arg(QString::fromLatin1(kColumns).arg(QLatin1String("double precision"), QLatin1String("memo"))))
-                || !q.exec(QStringLiteral("INSERT INTO fish SELECT %1 FROM generate_series(0, %2) AS x").arg(values).arg(rows - 1))
+                || !q.exec(QStringLiteral("CREATE TABLE fish (%1)")
+                               .arg(QString::fromLatin1(kColumns).arg(QLatin1String("double precision"),
+                                                                      QLatin1String("memo"))))
+                || !q.exec(QStringLiteral("INSERT INTO fish SELECT %1 FROM generate_series(0, %2) AS x")
+                               .arg(values)
+                               .arg(rows - 1))
                 || !q.exec(QStringLiteral("VACUUM ANALYZE fish")))
                 error = q.lastError().text();
         }

@@ -196,14 +196,16 @@ void tst_Backends::everyFieldType()
     };
     QStringList declarations;
     for (const Column &c : columns)
-        declarations << QStringLiteral("\"%1\" %2").arg(QLatin1String(c.name), QLatin1String(pg ? c.postgres : c.sqlite));
+        declarations
+            << QStringLiteral("\"%1\" %2").arg(QLatin1String(c.name), QLatin1String(pg ? c.postgres : c.sqlite));
     QStringList setup;
     if (pg)
         setup << QStringLiteral("CREATE DOMAIN memo AS text") << QStringLiteral("CREATE DOMAIN graphic AS bytea");
     setup << QStringLiteral("CREATE TABLE types (%1)").arg(declarations.join(QLatin1String(", ")));
-    const QString insert = QStringLiteral("INSERT INTO types (\"Int\", \"Small\", \"Big\", \"Real\", \"Double\", \"Decimal\", "
-                                          "\"Text\", \"Varchar\", \"Memo\", \"Bytes\", \"Picture\", \"Date\", \"Time\", "
-                                          "\"Stamp\", \"Flag\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString insert = QStringLiteral(
+        "INSERT INTO types (\"Int\", \"Small\", \"Big\", \"Real\", \"Double\", \"Decimal\", "
+        "\"Text\", \"Varchar\", \"Memo\", \"Bytes\", \"Picture\", \"Date\", \"Time\", "
+        "\"Stamp\", \"Flag\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QVariantList values{-7,
                               12,
                               QVariant(qlonglong(9007199254740993)),
@@ -313,10 +315,11 @@ void tst_Backends::editsAreSeenAfterReopening()
     const bool pg = backend == kPostgres;
     if (pg)
         PGTEST_REQUIRE(m_pg);
-    QVERIFY(exec(backend, {QStringLiteral("DROP TABLE IF EXISTS edits"),
-                           QStringLiteral("CREATE TABLE edits (\"No\" integer PRIMARY KEY, \"Name\" varchar(20), "
-                                          "\"Size\" numeric(8,2))"),
-                           QStringLiteral("INSERT INTO edits VALUES (1, 'one', 1.25), (2, 'two', 2.5), (3, 'three', 3)")}));
+    QVERIFY(
+        exec(backend, {QStringLiteral("DROP TABLE IF EXISTS edits"),
+                       QStringLiteral("CREATE TABLE edits (\"No\" integer PRIMARY KEY, \"Name\" varchar(20), "
+                                      "\"Size\" numeric(8,2))"),
+                       QStringLiteral("INSERT INTO edits VALUES (1, 'one', 1.25), (2, 'two', 2.5), (3, 'three', 3)")}));
     Table table;
     table.setSource(tableName(backend, QStringLiteral("edits")));
     QString error = openError(table);
@@ -352,8 +355,9 @@ void tst_Backends::readerStreamsInKeyOrderOnAnotherThread()
     // Keys stored backwards.
     const int rows = 5017;
     const QString fill = pg ? QStringLiteral("INSERT INTO many SELECT x, 'n' || x FROM generate_series(%1, 1, -1) AS x")
-                            : QStringLiteral("WITH RECURSIVE c(x) AS (SELECT %1 UNION ALL SELECT x - 1 FROM c WHERE x > 1) "
-                                             "INSERT INTO many SELECT x, 'n' || x FROM c");
+                            : QStringLiteral(
+                                "WITH RECURSIVE c(x) AS (SELECT %1 UNION ALL SELECT x - 1 FROM c WHERE x > 1) "
+                                "INSERT INTO many SELECT x, 'n' || x FROM c");
     QVERIFY(exec(backend, {QStringLiteral("DROP TABLE IF EXISTS many"),
                            QStringLiteral("CREATE TABLE many (\"No\" integer PRIMARY KEY, \"Name\" varchar(20))"),
                            fill.arg(rows)}));
@@ -388,7 +392,8 @@ void tst_Backends::readerStreamsInKeyOrderOnAnotherThread()
     QVERIFY(ordered);
     // The grid's model reads any row, the last one included, in the same order.
     QCOMPARE(table.model()->data(table.model()->index(rows - 1, 0)).toInt(), rows);
-    QCOMPARE(table.model()->data(table.model()->index(rows / 2, 1)).toString(), QStringLiteral("n%1").arg(rows / 2 + 1));
+    QCOMPARE(table.model()->data(table.model()->index(rows / 2, 1)).toString(),
+             QStringLiteral("n%1").arg(rows / 2 + 1));
 }
 
 void tst_Backends::readerKeepsTheGridsOrderWhateverTheIndexes()
@@ -436,12 +441,14 @@ void tst_Backends::modelFindsEveryRowByItsKeyRange()
     const int rows = 20000;
     const QString fill = pg ? QStringLiteral("INSERT INTO pairs SELECT x / 100, 100 - x % 100, 'v' || x "
                                              "FROM generate_series(0, %1) AS x")
-                            : QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
-                                             "INSERT INTO pairs SELECT x / 100, 100 - x % 100, 'v' || x FROM c");
-    QVERIFY(exec(backend, {QStringLiteral("DROP TABLE IF EXISTS pairs"),
-                           QStringLiteral("CREATE TABLE pairs (a integer, b integer, v varchar(10), PRIMARY KEY (a, b))%1")
-                               .arg(QLatin1String(pg ? "" : " WITHOUT ROWID")),
-                           fill.arg(rows - 1)}));
+                            : QStringLiteral(
+                                "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                "INSERT INTO pairs SELECT x / 100, 100 - x % 100, 'v' || x FROM c");
+    QVERIFY(
+        exec(backend, {QStringLiteral("DROP TABLE IF EXISTS pairs"),
+                       QStringLiteral("CREATE TABLE pairs (a integer, b integer, v varchar(10), PRIMARY KEY (a, b))%1")
+                           .arg(QLatin1String(pg ? "" : " WITHOUT ROWID")),
+                       fill.arg(rows - 1)}));
     Table table;
     table.setSource(tableName(backend, QStringLiteral("pairs")));
     const QString error = openError(table);
@@ -510,16 +517,30 @@ void tst_Backends::serverOpenFailures_data()
     QTest::addColumn<QString>("password"); // PGPASSWORD while opening, when not empty
     QTest::addColumn<QString>("message");  // a part of the error
 
-    QTest::newRow("wrong password") << "{}?table=t" << "s3cret-wrong" << "password authentication failed";
-    QTest::newRow("unknown host") << "postgresql://no-such-host.invalid/x?table=t&connect_timeout=5" << ""
+    QTest::newRow("wrong password") << "{}?table=t"
+                                    << "s3cret-wrong"
+                                    << "password authentication failed";
+    QTest::newRow("unknown host") << "postgresql://no-such-host.invalid/x?table=t&connect_timeout=5"
+                                  << ""
                                   << "no-such-host.invalid";
-    QTest::newRow("nobody listening") << "postgresql://127.0.0.1:1/x?table=t&connect_timeout=5" << ""
+    QTest::newRow("nobody listening") << "postgresql://127.0.0.1:1/x?table=t&connect_timeout=5"
+                                      << ""
                                       << "Cannot open table postgresql://127.0.0.1:1/x?table=t";
-    QTest::newRow("unknown table") << "{}?table=nosuch" << "" << "Table nosuch not found";
-    QTest::newRow("unknown schema") << "{}?table=nosuch.t" << "" << "Table nosuch.t not found";
-    QTest::newRow("injection as a name") << "{}?table=\"t\"\"; DROP TABLE t; --\"" << "" << "not found";
-    QTest::newRow("unknown database") << "postgresql://{host}/no_such_db?table=t" << "" << "no_such_db";
-    QTest::newRow("money") << "{}?table=prices" << "" << "type money";
+    QTest::newRow("unknown table") << "{}?table=nosuch"
+                                   << ""
+                                   << "Table nosuch not found";
+    QTest::newRow("unknown schema") << "{}?table=nosuch.t"
+                                    << ""
+                                    << "Table nosuch.t not found";
+    QTest::newRow("injection as a name") << "{}?table=\"t\"\"; DROP TABLE t; --\""
+                                         << ""
+                                         << "not found";
+    QTest::newRow("unknown database") << "postgresql://{host}/no_such_db?table=t"
+                                      << ""
+                                      << "no_such_db";
+    QTest::newRow("money") << "{}?table=prices"
+                           << ""
+                           << "type money";
 }
 
 void tst_Backends::serverOpenFailures()
@@ -562,10 +583,11 @@ void tst_Backends::serverOpenFailures()
 void tst_Backends::droppedConnectionEndsTheRead()
 {
     PGTEST_REQUIRE(m_pg);
-    QVERIFY(exec(kPostgres, {QStringLiteral("DROP TABLE IF EXISTS long"),
-                             QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY, filler text)"),
-                             // More than the connection's buffers hold: the server is still sending.
-                             QStringLiteral("INSERT INTO long SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x")}));
+    QVERIFY(exec(kPostgres,
+                 {QStringLiteral("DROP TABLE IF EXISTS long"),
+                  QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY, filler text)"),
+                  // More than the connection's buffers hold: the server is still sending.
+                  QStringLiteral("INSERT INTO long SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x")}));
     Table table;
     table.setSource(tableName(kPostgres, QStringLiteral("long")));
     const QString error = openError(table);
@@ -595,10 +617,11 @@ void tst_Backends::droppedConnectionEndsTheRead()
 void tst_Backends::destroyingTheReaderEndsTheServersQuery()
 {
     PGTEST_REQUIRE(m_pg);
-    QVERIFY(exec(kPostgres, {QStringLiteral("DROP TABLE IF EXISTS long"),
-                             QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY, filler text)"),
-                             // More than the connection's buffers hold: the server is still sending.
-                             QStringLiteral("INSERT INTO long SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x")}));
+    QVERIFY(exec(kPostgres,
+                 {QStringLiteral("DROP TABLE IF EXISTS long"),
+                  QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY, filler text)"),
+                  // More than the connection's buffers hold: the server is still sending.
+                  QStringLiteral("INSERT INTO long SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x")}));
     Table table;
     table.setSource(tableName(kPostgres, QStringLiteral("long")));
     const QString error = openError(table);

@@ -92,8 +92,8 @@ ServerTable readServerTable(const QSqlDatabase &db, const TableName &name)
     if (!query.exec())
         fail(QStringLiteral("Cannot read table %1:\n%2").arg(name.displayName(), query.lastError().text()));
     if (!query.next())
-        fail(QStringLiteral("Table %1 not found in %2").arg(name.schema.isEmpty() ? name.table : name.schema + u'.' + name.table,
-                                                             name.displayName()));
+        fail(QStringLiteral("Table %1 not found in %2")
+                 .arg(name.schema.isEmpty() ? name.table : name.schema + u'.' + name.table, name.displayName()));
     const qlonglong oid = query.value(0).toLongLong();
     result.schema = query.value(1).toString();
     result.table = query.value(2).toString();

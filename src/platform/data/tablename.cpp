@@ -13,19 +13,32 @@ const QLatin1String kTableItem("?table=");
 bool isConnectionOption(const QString &key)
 {
     static const QStringList allowed{
-        QStringLiteral("application_name"),   QStringLiteral("fallback_application_name"),
-        QStringLiteral("connect_timeout"),    QStringLiteral("options"),
-        QStringLiteral("keepalives"),         QStringLiteral("keepalives_idle"),
-        QStringLiteral("keepalives_interval"), QStringLiteral("keepalives_count"),
-        QStringLiteral("tcp_user_timeout"),   QStringLiteral("sslmode"),
-        QStringLiteral("sslcert"),            QStringLiteral("sslkey"),
-        QStringLiteral("sslrootcert"),        QStringLiteral("sslcrl"),
-        QStringLiteral("sslcrldir"),          QStringLiteral("sslsni"),
-        QStringLiteral("sslcompression"),     QStringLiteral("ssl_min_protocol_version"),
-        QStringLiteral("ssl_max_protocol_version"), QStringLiteral("requirepeer"),
-        QStringLiteral("gssencmode"),         QStringLiteral("krbsrvname"),
-        QStringLiteral("gsslib"),             QStringLiteral("channel_binding"),
-        QStringLiteral("target_session_attrs"), QStringLiteral("passfile"),
+        QStringLiteral("application_name"),
+        QStringLiteral("fallback_application_name"),
+        QStringLiteral("connect_timeout"),
+        QStringLiteral("options"),
+        QStringLiteral("keepalives"),
+        QStringLiteral("keepalives_idle"),
+        QStringLiteral("keepalives_interval"),
+        QStringLiteral("keepalives_count"),
+        QStringLiteral("tcp_user_timeout"),
+        QStringLiteral("sslmode"),
+        QStringLiteral("sslcert"),
+        QStringLiteral("sslkey"),
+        QStringLiteral("sslrootcert"),
+        QStringLiteral("sslcrl"),
+        QStringLiteral("sslcrldir"),
+        QStringLiteral("sslsni"),
+        QStringLiteral("sslcompression"),
+        QStringLiteral("ssl_min_protocol_version"),
+        QStringLiteral("ssl_max_protocol_version"),
+        QStringLiteral("requirepeer"),
+        QStringLiteral("gssencmode"),
+        QStringLiteral("krbsrvname"),
+        QStringLiteral("gsslib"),
+        QStringLiteral("channel_binding"),
+        QStringLiteral("target_session_attrs"),
+        QStringLiteral("passfile"),
         QStringLiteral("service"),
     };
     return allowed.contains(key);
@@ -217,13 +230,11 @@ TableName parseTableName(const QString &text, QString *error)
 QString TableName::displayName() const
 {
     switch (engine) {
-    case Engine::None:
-        return {};
+    case Engine::None: return {};
     case Engine::SQLite:
         return explicitTable ? QDir::toNativeSeparators(filePath) + kTableItem + table
                              : QDir::toNativeSeparators(filePath);
-    case Engine::PostgreSQL:
-        break;
+    case Engine::PostgreSQL: break;
     }
     auto encoded = [](const QString &part) { return QString::fromLatin1(QUrl::toPercentEncoding(part)); };
     QString shown = QStringLiteral("postgresql://");
