@@ -340,8 +340,11 @@ void Table::openServerTable()
     if (table.relationKind == QLatin1String("r") || table.relationKind == QLatin1String("m"))
         source.rowOrder = QStringLiteral("ctid");
     auto model = std::make_unique<TableModel>(db, source, table.fieldNames);
-    if (!model->select())
-        fail(QStringLiteral("Cannot read table %1:\n%2").arg(shown, model->lastError().text()));
+    if (!model->select()) {
+        const QString reason = model->lastError().text();
+        model.reset(); // lets go of the connection before it is removed
+        fail(QStringLiteral("Cannot read table %1:\n%2").arg(shown, reason));
+    }
     m_serverSchema = table.schema;
     m_keyColumns = table.keyColumns;
     setFields(std::move(fields));
