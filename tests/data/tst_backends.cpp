@@ -255,6 +255,17 @@ void tst_Backends::everyFieldType()
         // The exact decimal arrives as its digits, never through a double.
         QCOMPARE(table.model()->data(table.model()->index(0, 6)).toString(), QStringLiteral("1234567890.12"));
     }
+
+    // A new row left without its key gets the database's next number.
+    TableModel *model = table.model();
+    QVERIFY(model->insertRows(1, 1));
+    QVERIFY(model->setData(model->index(1, 1), 99));
+    QVERIFY(model->setData(model->index(1, 15), false));
+    QVERIFY2(model->submitAll(), qPrintable(model->lastError().text()));
+    QCOMPARE(table.recordCount(), 2);
+    QCOMPARE(model->data(model->index(1, 0)).toInt(), 2);
+    QCOMPARE(model->data(model->index(1, 1)).toInt(), 99);
+    QCOMPARE(fieldDisplayText(ftBoolean, model->data(model->index(1, 15))), QStringLiteral("False"));
 }
 
 void tst_Backends::oddNamesAndKeyOrder_data()
