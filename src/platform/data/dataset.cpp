@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "recordreader.h"
+#include "servertable.h"
 #include "tablemodel.h"
 #include "tabulonerror.h"
 
@@ -124,8 +125,32 @@ Table::~Table()
     close();
 }
 
+void Table::setSource(const TableName &name)
+{
+    m_source = name;
+    m_databaseName.clear();
+    m_tableName = name.isSqlite() ? name.filePath : QString();
+    m_driverName = name.isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+TableName Table::source() const
+{
+    if (m_source.isValid())
+        return m_source;
+    if (m_tableName.isEmpty())
+        return {};
+    return parseTableName(filePath());
+}
+
+bool Table::isReadOnly() const
+{
+    return m_model && m_model->isReadOnly();
+}
+
 QString Table::filePath() const
 {
+    if (m_source.isSqlite())
+        return m_source.filePath;
     if (m_databaseName.isEmpty())
         return m_tableName;
     return QDir(m_databaseName).filePath(m_tableName);
@@ -133,6 +158,8 @@ QString Table::filePath() const
 
 QString Table::sqlTableName() const
 {
+    if (m_source.isValid())
+        return m_source.table;
     QString name = QFileInfo(m_tableName).fileName();
     if (name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
         name.chop(3);
@@ -141,6 +168,10 @@ QString Table::sqlTableName() const
 
 void Table::doOpen()
 {
+    if (m_source.isPostgres()) {
+        openServerTable();
+        return;
+    }
     if (m_tableName.isEmpty())
         throw TabulonError(QStringLiteral("%1: Missing TableName property").arg(objectName()));
 
@@ -183,7 +214,15 @@ void Table::doOpen()
         }
 
         const QString table = sqlTableName();
-        const QSqlRecord record = db.record(table);
+        // The driver's own lookup reads a dot as the end of a schema's name:
+        // a name holding one is asked for as it stands.
+        QSqlRecord record = db.record(table);
+        if (record.isEmpty() && table.contains(u'.') && isSqlite(m_driverName)) {
+            QSqlQuery columns(db);
+            if (columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(db, table))))
+                while (columns.next())
+                    record.append(QSqlField(columns.value(1).toString()));
+        }
         if (record.isEmpty())
             fail(QStringLiteral("Table %1 not found in %2").arg(table, QDir::toNativeSeparators(path)));
 
@@ -264,6 +303,54 @@ void Table::doOpen()
     }
 }
 
+void Table::openServerTable()
+{
+    const QString shown = m_source.displayName();
+    m_connection = nextConnectionName("tabulon-table");
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, m_connection);
+    auto fail = [&](const QString &message) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        m_connection.clear();
+        throw TabulonError(message);
+    };
+    if (!db.isValid())
+        fail(QStringLiteral("Database driver %1 is not available (Debian package libqt6sql6-psql).").arg(m_driverName));
+    configureServerConnection(db, m_source);
+    // libpq's messages name the host, port and user, never the password.
+    if (!db.open())
+        fail(QStringLiteral("Cannot open table %1:\n%2").arg(shown, db.lastError().databaseText().trimmed()));
+
+    ServerTable table;
+    try {
+        table = readServerTable(db, m_source);
+    } catch (const TabulonError &e) {
+        fail(e.message());
+    }
+    std::vector<std::unique_ptr<Field>> fields;
+    for (int i = 0; i < int(table.fieldNames.size()); ++i)
+        fields.push_back(std::make_unique<Field>(table.fieldNames.at(i), table.fieldTypes.at(size_t(i)), i));
+
+    TableModel::Source source;
+    source.from = table.qualifiedSqlName();
+    source.keyColumns = table.keyColumns;
+    // A plain table without a key is read in its stored order, so that pages
+    // read one after another fit together.
+    if (table.relationKind == QLatin1String("r") || table.relationKind == QLatin1String("m"))
+        source.rowOrder = QStringLiteral("ctid");
+    auto model = std::make_unique<TableModel>(db, source, table.fieldNames);
+    if (!model->select()) {
+        const QString reason = model->lastError().text();
+        model.reset(); // lets go of the connection before it is removed
+        fail(QStringLiteral("Cannot read table %1:\n%2").arg(shown, reason));
+    }
+    m_serverSchema = table.schema;
+    m_keyColumns = table.keyColumns;
+    setFields(std::move(fields));
+    m_model = std::move(model);
+}
+
 void Table::doClose()
 {
     m_countCache = -1;
@@ -287,6 +374,8 @@ int Table::recordCount() const
         return 0;
     if (!m_model)
         return 0;
+    if (isPostgresDriver(m_driverName)) // counted when the table opened, then kept by the model's own writes
+        return m_model->storedRowCount();
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     qint64 dataVersion = -1;
@@ -331,6 +420,12 @@ DataSetSnapshot Table::snapshot() const
     s.password = db.password();
     s.connectOptions = db.connectOptions();
     s.tableName = sqlTableName();
+    if (isPostgresDriver(m_driverName)) {
+        s.schemaName = m_serverSchema;
+        s.keyColumns = m_keyColumns;
+    } else if (m_model) {
+        s.keyColumns = m_model->keyColumns(); // the grid's order
+    }
     for (const auto &f : fields()) {
         s.fieldNames.append(f->fieldName());
         s.fieldTypes.push_back(f->dataType());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "field.h"
+#include "tablename.h"
 
 #include <QObject>
 #include <QString>
@@ -25,6 +26,8 @@ struct DataSetSnapshot
     QString password;
     QString connectOptions;
     QString tableName;      // SQL name of the table, unquoted
+    QString schemaName;     // the table's schema on a server; empty for SQLite
+    QStringList keyColumns; // what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
     QStringList fieldNames; // every field, in data set order
     std::vector<TFieldType> fieldTypes;
 
@@ -90,9 +93,12 @@ private:
 
 /**
  * A table of the embedded database: the table "X" in the file "X.db" of the
- * database directory. Another QtSql driver may take SQLite's place by setting
- * the driver name and connection; table and field names are always quoted as
- * identifiers.
+ * database directory, or any table named by setSource(): a table of a SQLite
+ * file, or a table on a PostgreSQL server (by Qt's QPSQL driver). Table and
+ * field names are always quoted as identifiers.
+ *
+ * A server's table is read in its primary key's order; one without a primary
+ * key is read in the server's order and is read-only (isReadOnly()).
  */
 class Table : public DataSet
 {
@@ -103,10 +109,28 @@ public:
 
     /** Directory of the database files, ending in a separator or not. */
     QString databaseName() const { return m_databaseName; }
-    void setDatabaseName(const QString &directory) { m_databaseName = directory; }
+    void setDatabaseName(const QString &directory)
+    {
+        m_databaseName = directory;
+        m_source = {};
+    }
     /** Table name as given: "biolife.db" opens table "biolife" in that file. */
     QString tableName() const { return m_tableName; }
-    void setTableName(const QString &name) { m_tableName = name; }
+    void setTableName(const QString &name)
+    {
+        m_tableName = name;
+        m_source = {};
+    }
+    /**
+     * Names the table by a parsed name (a SQLite file and table, or a server's
+     * table); takes the place of the database directory and table name.
+     */
+    void setSource(const TableName &name);
+    /** The table's name in the common form, whichever way it was set; invalid when unset. */
+    TableName source() const;
+    /** True while the table is open and its records cannot be changed (a server's table without a primary key). */
+    bool isReadOnly() const;
+
     /** QtSql driver, "QSQLITE" unless set. */
     QString driverName() const { return m_driverName; }
     void setDriverName(const QString &driver) { m_driverName = driver; }
@@ -129,6 +153,11 @@ protected:
     void doClose() override;
 
 private:
+    void openServerTable();
+
+    TableName m_source;         // set by setSource(), else invalid
+    QString m_serverSchema;     // the schema a server's table was found in
+    QStringList m_keyColumns;   // a server's table: its primary key
     QString m_databaseName;
     QString m_tableName;
     QString m_driverName = QStringLiteral("QSQLITE");

@@ -1,5 +1,7 @@
 #include "recordreader.h"
 
+#include "servertable.h"
+
 #include <QAtomicInteger>
 #include <QSqlError>
 
@@ -51,19 +53,53 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         columns.append(quotedIdentifier(db, name));
     if (columns.isEmpty())
         columns.append(QStringLiteral("1"));
+    // In the grid's order (its key), whatever index the engine would rather scan.
+    QStringList keys;
+    for (const QString &k : snapshot.keyColumns)
+        keys.append(quotedIdentifier(db, k));
+    const QString order = keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
     m_query = QSqlQuery(db);
     m_query.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")),
-                                                                quotedIdentifier(db, snapshot.tableName));
-    if (!m_query.exec(sql)) {
-        m_error = m_query.lastError().text();
-        return;
+    if (isPostgresDriver(snapshot.driverName)) {
+        QString from = quotedIdentifier(db, snapshot.tableName);
+        if (!snapshot.schemaName.isEmpty())
+            from = quotedIdentifier(db, snapshot.schemaName) + u'.' + from;
+        QSqlQuery setup(db);
+        // The session's number lets a stop cancel its query; without a key the
+        // rows come in their stored order, as the grid shows them (a scan that
+        // joins another one mid-table would not).
+        if (!setup.exec(QStringLiteral("SET application_name = 'tabulon-reader'"))
+            || (keys.isEmpty() && !setup.exec(QStringLiteral("SET synchronize_seqscans = off")))
+            || !setup.exec(QStringLiteral("SELECT pg_backend_pid()")) || !setup.next()) {
+            m_error = setup.lastError().text();
+            return;
+        }
+        m_backendPid = setup.value(0).toLongLong();
+        setup.finish();
+        // Forward only, the driver streams the rows one by one while the
+        // server goes on producing them: nothing is buffered.
+        if (!m_query.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")), from, order))) {
+            m_error = m_query.lastError().text();
+            return;
+        }
+        m_cancel = snapshot;
+    } else {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")),
+                                                                      quotedIdentifier(db, snapshot.tableName), order);
+        if (!m_query.exec(sql)) {
+            m_error = m_query.lastError().text();
+            return;
+        }
     }
     m_open = true;
 }
 
 RecordReader::~RecordReader()
 {
+    // Stopped before the end: the server stops sending now, or the driver
+    // would read the rest of the result before letting the connection go.
+    if (m_open && !m_atEnd && m_backendPid > 0)
+        cancelServerQuery();
     m_query = QSqlQuery();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -73,12 +109,34 @@ RecordReader::~RecordReader()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+void RecordReader::cancelServerQuery()
+{
+    const QString name = m_connection + QStringLiteral("-cancel");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_cancel.driverName, name);
+        db.setDatabaseName(m_cancel.databaseName);
+        db.setHostName(m_cancel.hostName);
+        db.setPort(m_cancel.port);
+        db.setUserName(m_cancel.userName);
+        db.setConnectOptions(m_cancel.connectOptions);
+        if (db.open()) {
+            QSqlQuery cancel(db);
+            cancel.prepare(QStringLiteral("SELECT pg_cancel_backend(?)"));
+            cancel.addBindValue(m_backendPid);
+            cancel.exec();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 bool RecordReader::next()
 {
-    if (!m_open)
+    if (!m_open || m_atEnd)
         return false;
     if (m_query.next())
         return true;
+    m_atEnd = true;
     if (m_query.lastError().isValid())
         m_error = m_query.lastError().text();
     return false;

@@ -7,10 +7,30 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <limits>
+
+/**
+ * A value as the data set hands it on: the same value type from every back
+ * end (QPSQL gives a positive 64-bit integer as an unsigned one).
+ */
+inline QVariant normalizedValue(QVariant value)
+{
+    if (value.typeId() == QMetaType::ULongLong && value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+        return QVariant(value.toLongLong());
+    return value;
+}
+
 /**
  * Reads a data set's records in data set order through a database connection of
  * its own, opened on the thread that creates the reader and closed when it is
  * destroyed. Made for a worker thread: it shares nothing with the GUI thread.
+ *
+ * On a server the rows come in the primary key's order, streamed one by one
+ * (the driver's forward-only mode): memory stays bounded whatever the table's
+ * size. Destroying the reader before the end cancels the server's query
+ * (pg_cancel_backend over a short connection of its own) instead of reading
+ * the rest of the result. A lost connection ends the read with the server's
+ * message in errorString().
  */
 class RecordReader
 {
@@ -35,11 +55,17 @@ public:
 
     /** Advances to the next record; false after the last one or on an error. */
     bool next();
-    QVariant value(int column) const { return m_query.value(column); }
+    QVariant value(int column) const { return normalizedValue(m_query.value(column)); }
     bool isNull(int column) const { return m_query.isNull(column); }
 
 private:
+    void cancelServerQuery();
+
     QString m_connection;
+    qint64 m_backendPid = 0;   // a server's session reading the rows
+    DataSetSnapshot m_cancel;  // where to reach the server to cancel the query
+    bool m_atEnd = false;
+
     QSqlQuery m_query;
     QStringList m_fieldNames;
     std::vector<TFieldType> m_types;

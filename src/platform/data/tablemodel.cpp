@@ -16,12 +16,20 @@ bool isSqlite(const QSqlDatabase &db)
     return db.driverName().startsWith(QLatin1String("QSQLITE"));
 }
 
+const QLatin1String kReadOnly("The table has no primary key: its records cannot be changed.");
+
 } // namespace
 
 TableModel::TableModel(const QSqlDatabase &db, const QString &table, const QStringList &fieldNames, QObject *parent)
-    : QAbstractTableModel(parent), m_db(db), m_table(table), m_fieldNames(fieldNames)
+    : QAbstractTableModel(parent), m_db(db), m_table(table), m_from(quotedIdentifier(db, table)), m_fieldNames(fieldNames)
 {
-    const QSqlRecord full = db.record(table);
+    QSqlRecord full = db.record(table);
+    if (full.isEmpty() && table.contains(u'.')) {
+        // The driver's lookup splits a name at its dots: read it as it stands.
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(m_from)))
+            full = probe.record();
+    }
     for (const QString &name : fieldNames) {
         // Names are exact: QSqlRecord's own lookup ignores case.
         QSqlField field(name);
@@ -31,6 +39,29 @@ TableModel::TableModel(const QSqlDatabase &db, const QString &table, const QStri
         m_record.append(field);
     }
     findKey();
+}
+
+TableModel::TableModel(const QSqlDatabase &db, const Source &source, const QStringList &fieldNames, QObject *parent)
+    : QAbstractTableModel(parent), m_db(db), m_from(source.from), m_fieldNames(fieldNames)
+{
+    // The fields' descriptions as the driver gives them for the columns read.
+    QStringList columns;
+    for (const QString &name : fieldNames)
+        columns.append(q(name));
+    QSqlQuery probe(m_db);
+    if (!columns.isEmpty() && probe.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(columns.join(QLatin1String(", ")), m_from)))
+        m_record = probe.record();
+    else
+        for (const QString &name : fieldNames)
+            m_record.append(QSqlField(name));
+    m_keyColumns = source.keyColumns;
+    if (m_keyColumns.isEmpty()) {
+        m_readOnly = true;
+        if (!source.rowOrder.isEmpty()) {
+            m_keyColumns = QStringList{source.rowOrder};
+            m_keyIsRowid = true;
+        }
+    }
 }
 
 TableModel::~TableModel() = default;
@@ -55,7 +86,7 @@ void TableModel::findKey()
             if (taken)
                 continue;
             QSqlQuery probe(m_db);
-            if (probe.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(name, q(m_table)))) {
+            if (probe.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(name, m_from))) {
                 m_keyColumns = QStringList{name};
                 m_keyIsRowid = true;
                 return;
@@ -72,6 +103,7 @@ bool TableModel::select()
 {
     beginResetModel();
     m_pages.clear();
+    m_anchors.clear();
     m_edits.clear();
     m_insertedRow = -1;
     m_inserted = {};
@@ -80,7 +112,7 @@ bool TableModel::select()
     m_count = 0;
     bool ok = true;
     QSqlQuery count(m_db);
-    if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(q(m_table))) && count.next()) {
+    if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from)) && count.next()) {
         m_count = int(std::min<qlonglong>(count.value(0).toLongLong(), std::numeric_limits<int>::max() - 1));
     } else {
         m_error = count.lastError();
@@ -104,6 +136,14 @@ int TableModel::columnCount(const QModelIndex &parent) const
     return int(m_fieldNames.size());
 }
 
+QString TableModel::keyList(const char *suffix) const
+{
+    QStringList keys;
+    for (const QString &k : m_keyColumns)
+        keys.append((m_keyIsRowid ? k : q(k)) + QLatin1String(suffix));
+    return keys.join(QLatin1String(", "));
+}
+
 const TableModel::Page *TableModel::page(int pageNo) const
 {
     if (Page *cached = m_pages.object(pageNo))
@@ -120,24 +160,72 @@ const TableModel::Page *TableModel::page(int pageNo) const
         columns.append(q(f));
     if (columns.isEmpty())
         columns.append(QStringLiteral("1"));
-    // A page past the middle is read from the end backwards: the database
-    // skips rows to an offset one by one, and so the last rows come at once.
-    const bool backwards = !m_keyColumns.isEmpty() && start > m_count / 2;
-    QString order;
-    if (!m_keyColumns.isEmpty()) {
-        QStringList keys;
-        for (const QString &k : m_keyColumns)
-            keys.append((m_keyIsRowid ? k : q(k)) + (backwards ? QLatin1String(" DESC") : QLatin1String(" ASC")));
-        order = QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
+
+    // Where to read from: the database skips rows to an offset one by one, so
+    // a page is read from the nearest place whose key is known (keyset
+    // paging): the rows next to a page read before, else the table's start or
+    // end. Scrolling thus reads each page by its key range at once.
+    const bool keyed = !m_keyColumns.isEmpty();
+    bool backwards = keyed && start > m_count / 2;
+    int offset = backwards ? m_count - end : start;
+    const std::vector<QVariant> *after = nullptr;  // read rows past this key, forwards
+    const std::vector<QVariant> *before = nullptr; // read rows before this key, backwards
+    if (keyed && !m_anchors.empty()) {
+        auto next = m_anchors.upper_bound(pageNo); // the first anchored page past this one
+        if (next != m_anchors.end()) {
+            const int distance = next->first * kPageRows - end;
+            if (distance < offset) {
+                backwards = true;
+                offset = distance;
+                before = &next->second.first;
+            }
+        }
+        auto prev = m_anchors.lower_bound(pageNo); // this page or the first past it
+        if (prev != m_anchors.begin()) {
+            --prev;
+            const int distance = start - (prev->first + 1) * kPageRows;
+            if (distance < offset) {
+                backwards = false;
+                offset = distance;
+                after = &prev->second.last;
+                before = nullptr;
+            }
+        }
     }
-    const int offset = backwards ? m_count - end : start;
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 LIMIT %4 OFFSET %5")
-                            .arg(columns.join(QLatin1String(", ")), q(m_table), order)
+    std::vector<QVariant> binds;
+    QString where;
+    const std::vector<QVariant> *bound = after ? after : before;
+    if (bound) {
+        QStringList marks;
+        for (const QVariant &v : *bound) {
+            marks.append(QStringLiteral("?"));
+            binds.push_back(v);
+        }
+        const bool single = m_keyColumns.size() == 1;
+        where = QStringLiteral(" WHERE %1%2%3%4%5")
+                    .arg(single ? QString() : QStringLiteral("("), keyList(""), single ? QString() : QStringLiteral(")"),
+                         after ? QStringLiteral(" > ") : QStringLiteral(" < "),
+                         single ? marks.constFirst() : u'(' + marks.join(QLatin1String(", ")) + u')');
+    }
+    QString order;
+    if (keyed)
+        order = QStringLiteral(" ORDER BY ") + keyList(backwards ? " DESC" : " ASC");
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
+                            .arg(columns.join(QLatin1String(", ")), m_from, where, order)
                             .arg(end - start)
                             .arg(offset);
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(sql)) {
+    bool ok;
+    if (binds.empty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        for (const QVariant &v : binds)
+            query.addBindValue(v);
+        ok = ok && query.exec();
+    }
+    if (!ok) {
         m_readError = query.lastError();
         return nullptr;
     }
@@ -150,7 +238,7 @@ const TableModel::Page *TableModel::page(int pageNo) const
         for (int k = 0; k < keys; ++k)
             p->keys.push_back(query.value(k));
         for (int c = 0; c < cols; ++c)
-            p->values.push_back(query.value(keys + c));
+            p->values.push_back(normalizedValue(query.value(keys + c)));
         ++p->rows;
     }
     if (query.lastError().isValid())
@@ -170,6 +258,12 @@ const TableModel::Page *TableModel::page(int pageNo) const
             p->values.insert(p->values.begin(), size_t(missing * cols), QVariant());
             p->rows = end - start;
         }
+    }
+    // A whole page's first and last keys are where its neighbours start.
+    if (keyed && p->rows == end - start && p->rows > 0 && !p->keys.front().isNull()) {
+        Anchor &anchor = m_anchors[pageNo];
+        anchor.first.assign(p->keys.begin(), p->keys.begin() + keys);
+        anchor.last.assign(p->keys.end() - keys, p->keys.end());
     }
     m_pages.insert(pageNo, p);
     return p;
@@ -220,6 +314,10 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 
 bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (m_readOnly) {
+        fail(kReadOnly);
+        return false;
+    }
     if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount() || index.column() >= columnCount())
         return false;
     const int row = index.row(), col = index.column();
@@ -252,6 +350,8 @@ Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (m_readOnly)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
@@ -268,6 +368,10 @@ bool TableModel::insertRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || count != 1 || row < 0 || row > rowCount())
         return false;
+    if (m_readOnly) {
+        fail(kReadOnly);
+        return false;
+    }
     if (m_insertedRow >= 0) {
         fail(QStringLiteral("The new record must be written first."));
         return false;
@@ -286,6 +390,10 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || count < 1 || row < 0 || row + count > rowCount())
         return false;
+    if (m_readOnly) {
+        fail(kReadOnly);
+        return false;
+    }
     for (int r = row + count - 1; r >= row; --r) {
         if (r == m_insertedRow) {
             beginRemoveRows({}, r, r);
@@ -304,7 +412,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
         std::vector<QVariant> binds;
         const QString where = keyCondition(binds, key, key);
         QSqlQuery query(m_db);
-        query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(q(m_table), where));
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_from, where));
         for (const QVariant &v : binds)
             query.addBindValue(v);
         if (!query.exec()) {
@@ -325,6 +433,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
             --m_insertedRow;
         --m_count;
         m_pages.clear();
+        m_anchors.clear();
         endRemoveRows();
     }
     return true;
@@ -362,13 +471,13 @@ bool TableModel::writeRow(RowEdit &edit, bool insert)
     QString sql;
     if (insert) {
         if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(m_table));
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_from);
         } else {
             QStringList marks;
             for (qsizetype i = 0; i < names.size(); ++i)
                 marks.append(QStringLiteral("?"));
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(q(m_table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+                      .arg(m_from, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
         }
     } else {
         if (names.isEmpty())
@@ -377,7 +486,7 @@ bool TableModel::writeRow(RowEdit &edit, bool insert)
         for (const QString &n : names)
             sets.append(n + QStringLiteral(" = ?"));
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                  .arg(q(m_table), sets.join(QLatin1String(", ")), keyCondition(binds, edit.key, edit.key));
+                  .arg(m_from, sets.join(QLatin1String(", ")), keyCondition(binds, edit.key, edit.key));
     }
     QSqlQuery query(m_db);
     if (!query.prepare(sql)) {
@@ -407,6 +516,7 @@ bool TableModel::submitAll()
         const int tr = it->first;
         m_edits.erase(it);
         m_pages.remove(tr / kPageRows);
+        m_anchors.clear(); // a written key may have moved its row
         const int row = m_insertedRow >= 0 && tr >= m_insertedRow ? tr + 1 : tr;
         emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
     }

@@ -28,6 +28,17 @@ public:
     /** A model over table of db; the fields as the data set has them. Call select() to read. */
     TableModel(const QSqlDatabase &db, const QString &table, const QStringList &fieldNames,
                QObject *parent = nullptr);
+
+    /** A table whose key the caller has read from the database's catalogue. */
+    struct Source
+    {
+        QString from;           // the table as SQL: quoted, with its schema
+        QStringList keyColumns; // the primary key's columns, in key order
+        QString rowOrder;       // without a key: an expression for the stored order ("ctid"), or empty
+    };
+    /** A model over a table named by its quoted SQL name; read-only when it has no key. */
+    TableModel(const QSqlDatabase &db, const Source &source, const QStringList &fieldNames,
+               QObject *parent = nullptr);
     ~TableModel() override;
 
     /** Counts the rows again and forgets every row read; pending edits are dropped. */
@@ -51,6 +62,15 @@ public:
     bool submitAll();
     void revertRow(int row);
     void revertAll();
+    /**
+     * What orders the rows and finds one again: SQLite's rowid (under a name
+     * no column has taken), else the primary key's columns; empty without either.
+     */
+    QStringList keyColumns() const { return m_readOnly ? QStringList() : m_keyColumns; }
+    /** True when rows cannot be found again to write them: no key. */
+    bool isReadOnly() const { return m_readOnly; }
+    /** Rows in the table as last counted, with this model's own writes. */
+    int storedRowCount() const { return m_count; }
     bool isDirty() const { return !m_edits.empty() || m_insertedRow >= 0; }
     bool isDirty(const QModelIndex &index) const;
     /** True for the row added by insertRows() and not written yet. */
@@ -90,7 +110,14 @@ private:
         std::vector<char> changed;
     };
 
+    struct Anchor
+    {
+        std::vector<QVariant> first, last; // keys of a whole page's first and last rows
+    };
+
     void findKey();
+    /** The key's columns as SQL, each followed by suffix. */
+    QString keyList(const char *suffix) const;
     /** Table row of a model row; -1 for the pending new row. */
     int tableRow(int row) const { return m_insertedRow >= 0 && row > m_insertedRow ? row - 1 : row; }
     const Page *page(int pageNo) const;
@@ -104,12 +131,17 @@ private:
 
     QSqlDatabase m_db;
     QString m_table;
+    QString m_from;             // the table as SQL, quoted
+    bool m_readOnly = false;
     QStringList m_fieldNames;
     QSqlRecord m_record;
     QStringList m_keyColumns;   // rowid or the primary key's columns; empty: no key
-    bool m_keyIsRowid = false;
+    bool m_keyIsRowid = false;  // the key is an expression as it stands (rowid, ctid), not a column
     int m_count = 0;
     mutable QCache<int, Page> m_pages{kPagesKept};
+    // Keys at the edges of pages read, by page: a page next to one of them is
+    // read by its key range. One pair of keys a page at most.
+    mutable std::map<int, Anchor> m_anchors;
     mutable QSqlError m_readError;
     std::map<int, RowEdit> m_edits; // by table row
     int m_insertedRow = -1;

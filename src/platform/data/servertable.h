@@ -1,0 +1,49 @@
+#pragma once
+
+#include "fieldtype.h"
+#include "tablename.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+/** Whether a QtSql driver name is PostgreSQL's. */
+bool isPostgresDriver(const QString &driverName);
+
+/**
+ * Sets a QPSQL connection up for a table's server: host, port, user, database
+ * and options; what is left empty libpq takes from the PG* variables. No
+ * password is ever set here: libpq reads PGPASSWORD or its password file.
+ */
+void configureServerConnection(QSqlDatabase &db, const TableName &name);
+
+/** A table on a server as its catalogue describes it. */
+struct ServerTable
+{
+    QString schema; // the schema the table was found in
+    QString table;
+    QString relationKind; // pg_class.relkind: "r" table, "v" view, ...
+    QStringList fieldNames;
+    std::vector<TFieldType> fieldTypes;
+    QStringList keyColumns; // the primary key's columns in key order; empty: none
+
+    /** schema.table, each part quoted. */
+    QString qualifiedSqlName() const;
+};
+
+/**
+ * Reads a table's columns, types and primary key from the server's catalogue
+ * over an open connection. Throws TabulonError when the table is not there or
+ * has a column no field type can hold exactly (money).
+ */
+ServerTable readServerTable(const QSqlDatabase &db, const TableName &name);
+
+/**
+ * The field type of a server column: the type's own name from the catalogue
+ * (pg_type.typname: "int4", "numeric", "bytea" ...), the domain it was declared
+ * with if any ("memo" and "graphic" are known), and whether the server gives
+ * the value (an identity or a sequence default).
+ */
+TFieldType fieldTypeFromServerType(const QString &typeName, const QString &domainName, bool autoIncrement);
