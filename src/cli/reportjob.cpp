@@ -130,7 +130,8 @@ QString chooseColumns(const ReportRequest &request, const QList<GridColumn> &gri
         c.fieldType = field->dataType();
         // As the program's grid shows the column: its default width and alignment.
         c.width = DBGrid::defaultColumnWidth(pixelFont("MS Sans Serif", 11), pixelFont("MS Sans Serif", 13), field);
-        c.alignment = isNumericFieldType(c.fieldType) ? TextAlignment::Right : TextAlignment::Left;
+        c.alignment = Column::defaultAlignment(c.fieldType) == taRightJustify ? TextAlignment::Right
+                                                                              : TextAlignment::Left;
         if (request.sums.contains(title))
             c.total = TotalKind::Sum;
         if (request.averages.contains(title))

@@ -96,8 +96,13 @@ TAlignment Column::alignment() const
     if (m_alignment >= 0)
         return TAlignment(m_alignment);
     if (const Field *f = field())
-        return isNumericFieldType(f->dataType()) ? taRightJustify : taLeftJustify;
+        return defaultAlignment(f->dataType());
     return taLeftJustify;
+}
+
+TAlignment Column::defaultAlignment(TFieldType type)
+{
+    return isNumericFieldType(type) ? taRightJustify : taLeftJustify;
 }
 
 void Column::setAlignment(TAlignment alignment)

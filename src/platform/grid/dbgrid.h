@@ -39,6 +39,8 @@ public:
     void setWidth(int pixels);
 
     TAlignment alignment() const;
+    /** The alignment of a column that sets none: numbers right, everything else left. */
+    static TAlignment defaultAlignment(TFieldType type);
     void setAlignment(TAlignment alignment);
 
     bool visible() const { return m_visible; }
