@@ -4,9 +4,9 @@
 #include "coretest.h"
 #include "dataset.h"
 
+#include "tablemodel.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include "tablemodel.h"
 #include <QTemporaryDir>
 
 namespace {

@@ -4,8 +4,8 @@
 #include "sqlfixture.h"
 #include "tabulonerror.h"
 
-#include <QFile>
 #include "tablemodel.h"
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -61,12 +61,24 @@ void tst_Table::openFailures_data()
     QTest::addColumn<QString>("tableName");
     QTest::addColumn<QString>("message"); // a part of the error's message
 
-    QTest::newRow("missing file") << "" << "fish.db" << "Table does not exist";
-    QTest::newRow("not a database") << "garbage" << "fish.db" << "fish.db is not a readable database";
-    QTest::newRow("truncated") << "truncated" << "fish.db" << "fish.db is not a readable database";
-    QTest::newRow("header only") << "header only" << "fish.db" << "fish.db is not a readable database";
-    QTest::newRow("no such table in the file") << "other table" << "fish.db" << "Table fish not found";
-    QTest::newRow("no table name") << "" << "" << "Missing TableName";
+    QTest::newRow("missing file") << ""
+                                  << "fish.db"
+                                  << "Table does not exist";
+    QTest::newRow("not a database") << "garbage"
+                                    << "fish.db"
+                                    << "fish.db is not a readable database";
+    QTest::newRow("truncated") << "truncated"
+                               << "fish.db"
+                               << "fish.db is not a readable database";
+    QTest::newRow("header only") << "header only"
+                                 << "fish.db"
+                                 << "fish.db is not a readable database";
+    QTest::newRow("no such table in the file") << "other table"
+                                               << "fish.db"
+                                               << "Table fish not found";
+    QTest::newRow("no table name") << ""
+                                   << ""
+                                   << "Missing TableName";
 }
 
 void tst_Table::openFailures()
@@ -84,8 +96,9 @@ void tst_Table::openFailures()
     } else if (setup == QLatin1String("truncated") || setup == QLatin1String("header only")) {
         // A table of some size cut short, as a broken copy leaves it.
         QStringList statements{QStringLiteral("CREATE TABLE fish (\"No\" INTEGER, \"Name\" VARCHAR(40))"),
-                               QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 5000) "
-                                              "INSERT INTO fish SELECT x, 'fish number ' || x FROM c")};
+                               QStringLiteral(
+                                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 5000) "
+                                   "INSERT INTO fish SELECT x, 'fish number ' || x FROM c")};
         QCOMPARE(fixture::exec(path, statements), QString());
         QFile f(path);
         QVERIFY(f.size() > 16384);

@@ -201,7 +201,8 @@ void Table::doOpen()
             throw TabulonError(message);
         };
         if (!db.open())
-            fail(QStringLiteral("Cannot open table %1:\n%2").arg(QDir::toNativeSeparators(path), db.lastError().text()));
+            fail(
+                QStringLiteral("Cannot open table %1:\n%2").arg(QDir::toNativeSeparators(path), db.lastError().text()));
         if (isSqlite(m_driverName)) {
             // The engine opens any file; the first read tells whether it is a
             // database, and whether it is whole.
@@ -209,7 +210,8 @@ void Table::doOpen()
             if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
                 if (isUnreadableFile(probe.lastError()))
                     fail(unreadableMessage(path, probe.lastError()));
-                fail(QStringLiteral("Cannot open table %1:\n%2").arg(QDir::toNativeSeparators(path), probe.lastError().text()));
+                fail(QStringLiteral("Cannot open table %1:\n%2")
+                         .arg(QDir::toNativeSeparators(path), probe.lastError().text()));
             }
         }
 

@@ -18,8 +18,8 @@ class TableModel;
  */
 struct DataSetSnapshot
 {
-    QString driverName;     // QtSql driver, "QSQLITE" for the embedded engine
-    QString databaseName;   // for SQLite the database file's path
+    QString driverName;   // QtSql driver, "QSQLITE" for the embedded engine
+    QString databaseName; // for SQLite the database file's path
     QString hostName;
     int port = -1;
     QString userName;
@@ -155,9 +155,9 @@ protected:
 private:
     void openServerTable();
 
-    TableName m_source;         // set by setSource(), else invalid
-    QString m_serverSchema;     // the schema a server's table was found in
-    QStringList m_keyColumns;   // a server's table: its primary key
+    TableName m_source;       // set by setSource(), else invalid
+    QString m_serverSchema;   // the schema a server's table was found in
+    QStringList m_keyColumns; // a server's table: its primary key
     QString m_databaseName;
     QString m_tableName;
     QString m_driverName = QStringLiteral("QSQLITE");

@@ -10,7 +10,10 @@ class DataSource : public QObject
 {
     Q_OBJECT
 public:
-    explicit DataSource(QObject *parent = nullptr) : QObject(parent) {}
+    explicit DataSource(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     DataSet *dataSet() const { return m_dataSet; }
     void setDataSet(DataSet *dataSet)

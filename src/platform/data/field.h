@@ -9,7 +9,9 @@ class Field
 {
 public:
     Field(QString fieldName, TFieldType dataType, int index)
-        : m_fieldName(std::move(fieldName)), m_dataType(dataType), m_index(index)
+        : m_fieldName(std::move(fieldName)),
+          m_dataType(dataType),
+          m_index(index)
     {
     }
 

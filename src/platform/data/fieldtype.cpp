@@ -110,10 +110,8 @@ bool isNumberValue(const QVariant &value)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
+    case QMetaType::Float: return true;
+    default: return false;
     }
 }
 
@@ -211,15 +209,12 @@ QString fieldDisplayText(TFieldType type, const QVariant &value)
         const QDateTime t = value.toDateTime();
         return t.isValid() ? locale.toString(t, QLocale::ShortFormat) : asStored(value);
     }
-    case ftGraphic:
-        return QStringLiteral("(Graphic)");
+    case ftGraphic: return QStringLiteral("(Graphic)");
     case ftBlob:
-    case ftBytes:
-        return QStringLiteral("(Blob)");
+    case ftBytes: return QStringLiteral("(Blob)");
     case ftMemo:
     case ftString:
-    case ftUnknown:
-        return value.toString();
+    case ftUnknown: return value.toString();
     }
     return value.toString();
 }
@@ -234,10 +229,8 @@ bool isNumericFieldType(TFieldType type)
     case ftCurrency:
     case ftBCD:
     case ftAutoInc:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
+    case ftLargeint: return true;
+    default: return false;
     }
 }
 

@@ -7,22 +7,22 @@
 enum TFieldType {
     ftUnknown,
     ftString,
-    ftSmallint,  // 16-bit signed integer
-    ftInteger,   // 32-bit signed integer
-    ftWord,      // 16-bit unsigned integer
+    ftSmallint, // 16-bit signed integer
+    ftInteger,  // 32-bit signed integer
+    ftWord,     // 16-bit unsigned integer
     ftBoolean,
-    ftFloat,     // double precision floating point
-    ftCurrency,  // money, kept as floating point
-    ftBCD,       // exact decimal
+    ftFloat,    // double precision floating point
+    ftCurrency, // money, kept as floating point
+    ftBCD,      // exact decimal
     ftDate,
     ftTime,
     ftDateTime,
     ftBytes,
-    ftAutoInc,   // 32-bit integer key given by the database
+    ftAutoInc, // 32-bit integer key given by the database
     ftBlob,
-    ftMemo,      // long text
-    ftGraphic,   // picture stored as bytes
-    ftLargeint,  // 64-bit signed integer
+    ftMemo,     // long text
+    ftGraphic,  // picture stored as bytes
+    ftLargeint, // 64-bit signed integer
 };
 
 /** The name of a field type as written in code ("ftInteger"). */

@@ -84,8 +84,9 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         }
         m_cancel = snapshot;
     } else {
-        const QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")),
-                                                                      quotedIdentifier(db, snapshot.tableName), order);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2%3")
+                                .arg(columns.join(QLatin1String(", ")), quotedIdentifier(db, snapshot.tableName),
+                                     order);
         if (!m_query.exec(sql)) {
             m_error = m_query.lastError().text();
             return;

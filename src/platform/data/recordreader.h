@@ -62,8 +62,8 @@ private:
     void cancelServerQuery();
 
     QString m_connection;
-    qint64 m_backendPid = 0;   // a server's session reading the rows
-    DataSetSnapshot m_cancel;  // where to reach the server to cancel the query
+    qint64 m_backendPid = 0;  // a server's session reading the rows
+    DataSetSnapshot m_cancel; // where to reach the server to cancel the query
     bool m_atEnd = false;
 
     QSqlQuery m_query;

@@ -21,7 +21,11 @@ const QLatin1String kReadOnly("The table has no primary key: its records cannot 
 } // namespace
 
 TableModel::TableModel(const QSqlDatabase &db, const QString &table, const QStringList &fieldNames, QObject *parent)
-    : QAbstractTableModel(parent), m_db(db), m_table(table), m_from(quotedIdentifier(db, table)), m_fieldNames(fieldNames)
+    : QAbstractTableModel(parent),
+      m_db(db),
+      m_table(table),
+      m_from(quotedIdentifier(db, table)),
+      m_fieldNames(fieldNames)
 {
     QSqlRecord full = db.record(table);
     if (full.isEmpty() && table.contains(u'.')) {
@@ -42,14 +46,18 @@ TableModel::TableModel(const QSqlDatabase &db, const QString &table, const QStri
 }
 
 TableModel::TableModel(const QSqlDatabase &db, const Source &source, const QStringList &fieldNames, QObject *parent)
-    : QAbstractTableModel(parent), m_db(db), m_from(source.from), m_fieldNames(fieldNames)
+    : QAbstractTableModel(parent),
+      m_db(db),
+      m_from(source.from),
+      m_fieldNames(fieldNames)
 {
     // The fields' descriptions as the driver gives them for the columns read.
     QStringList columns;
     for (const QString &name : fieldNames)
         columns.append(q(name));
     QSqlQuery probe(m_db);
-    if (!columns.isEmpty() && probe.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(columns.join(QLatin1String(", ")), m_from)))
+    if (!columns.isEmpty()
+        && probe.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(columns.join(QLatin1String(", ")), m_from)))
         m_record = probe.record();
     else
         for (const QString &name : fieldNames)
@@ -80,9 +88,8 @@ void TableModel::findKey()
         // its names no column has taken.
         for (const char *alias : {"rowid", "_rowid_", "oid"}) {
             const QString name = QLatin1String(alias);
-            const bool taken = std::any_of(m_fieldNames.cbegin(), m_fieldNames.cend(), [&](const QString &f) {
-                return f.compare(name, Qt::CaseInsensitive) == 0;
-            });
+            const bool taken = std::any_of(m_fieldNames.cbegin(), m_fieldNames.cend(),
+                                           [&](const QString &f) { return f.compare(name, Qt::CaseInsensitive) == 0; });
             if (taken)
                 continue;
             QSqlQuery probe(m_db);
@@ -203,7 +210,8 @@ const TableModel::Page *TableModel::page(int pageNo) const
         }
         const bool single = m_keyColumns.size() == 1;
         where = QStringLiteral(" WHERE %1%2%3%4%5")
-                    .arg(single ? QString() : QStringLiteral("("), keyList(""), single ? QString() : QStringLiteral(")"),
+                    .arg(single ? QString() : QStringLiteral("("), keyList(""),
+                         single ? QString() : QStringLiteral(")"),
                          after ? QStringLiteral(" > ") : QStringLiteral(" < "),
                          single ? marks.constFirst() : u'(' + marks.join(QLatin1String(", ")) + u')');
     }

@@ -26,8 +26,7 @@ class TableModel : public QAbstractTableModel
     Q_OBJECT
 public:
     /** A model over table of db; the fields as the data set has them. Call select() to read. */
-    TableModel(const QSqlDatabase &db, const QString &table, const QStringList &fieldNames,
-               QObject *parent = nullptr);
+    TableModel(const QSqlDatabase &db, const QString &table, const QStringList &fieldNames, QObject *parent = nullptr);
 
     /** A table whose key the caller has read from the database's catalogue. */
     struct Source
@@ -37,8 +36,7 @@ public:
         QString rowOrder;       // without a key: an expression for the stored order ("ctid"), or empty
     };
     /** A model over a table named by its quoted SQL name; read-only when it has no key. */
-    TableModel(const QSqlDatabase &db, const Source &source, const QStringList &fieldNames,
-               QObject *parent = nullptr);
+    TableModel(const QSqlDatabase &db, const Source &source, const QStringList &fieldNames, QObject *parent = nullptr);
     ~TableModel() override;
 
     /** Counts the rows again and forgets every row read; pending edits are dropped. */
@@ -131,12 +129,12 @@ private:
 
     QSqlDatabase m_db;
     QString m_table;
-    QString m_from;             // the table as SQL, quoted
+    QString m_from; // the table as SQL, quoted
     bool m_readOnly = false;
     QStringList m_fieldNames;
     QSqlRecord m_record;
-    QStringList m_keyColumns;   // rowid or the primary key's columns; empty: no key
-    bool m_keyIsRowid = false;  // the key is an expression as it stands (rowid, ctid), not a column
+    QStringList m_keyColumns;  // rowid or the primary key's columns; empty: no key
+    bool m_keyIsRowid = false; // the key is an expression as it stands (rowid, ctid), not a column
     int m_count = 0;
     mutable QCache<int, Page> m_pages{kPagesKept};
     // Keys at the edges of pages read, by page: a page next to one of them is
