@@ -8,6 +8,7 @@
 // The server defaults to TABULON_TEST_PG (scripts/pgserver.sh writes it);
 // without one only SQLite is measured.
 
+#include "benchmeasure.h"
 #include "dataset.h"
 #include "recordreader.h"
 #include "tablemodel.h"
@@ -30,29 +31,6 @@
 #include <vector>
 
 namespace {
-
-double residentMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
 
 // The same rows from the same expressions in both engines' SQL: x is 0-based.
 const char *kColumns = "\"Species No\" INTEGER PRIMARY KEY, \"Category\" VARCHAR(15), \"Common_Name\" VARCHAR(30), "

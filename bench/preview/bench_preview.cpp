@@ -14,6 +14,7 @@
 // when they already hold the asked number of rows.
 
 #include "application.h"
+#include "benchmeasure.h"
 #include "dataset.h"
 #include "myprev.h"
 #include "report.h"
@@ -37,12 +38,6 @@ namespace {
 double ms(qint64 ns)
 {
     return ns / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 /** Beats on the user-interface thread and keeps the longest time between two beats. */

@@ -21,6 +21,7 @@
 // The report is built with the engine's API alone; other report layouts can be
 // added next to buildReport() and chosen by a flag.
 
+#include "benchmeasure.h"
 #include "numbermask.h"
 #include "pagesettings.h"
 #include "producer.h"
@@ -69,14 +70,6 @@ QFont arial(int points, bool bold = false)
     f.setPointSize(points);
     f.setBold(bold);
     return f;
-}
-
-/** CPU seconds used by the whole process: on a busy machine a fairer clock than the wall. */
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
 struct Timing
@@ -358,12 +351,6 @@ void openTable(Table &table, const QString &dir, int rows)
     table.setDatabaseName(dir);
     table.setTableName(name);
     table.open();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 bool g_productionOnly = false;

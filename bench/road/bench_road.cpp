@@ -18,6 +18,7 @@
 // leaves out the loaded run.
 
 #include "application.h"
+#include "benchmeasure.h"
 #include "dataset.h"
 #include "datasource.h"
 #include "dbgrid.h"
@@ -143,14 +144,6 @@ private:
     ReportPreview *m_preview;
     QElapsedTimer *m_clock;
 };
-
-/** Processor seconds of this process, all its threads; fairer than the wall on a busy machine. */
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 /** Processor seconds of the children that have ended. */
 double childCpuSeconds()
