@@ -42,36 +42,11 @@ public:
     }
     bool atEnd() const { return m_p >= m_end; }
     bool failed() const { return m_failed; }
-    quint8 u8()
-    {
-        quint8 v = 0;
-        get(&v, 1);
-        return v;
-    }
-    quint16 u16()
-    {
-        quint16 v = 0;
-        get(&v, 2);
-        return v;
-    }
-    quint32 u32()
-    {
-        quint32 v = 0;
-        get(&v, 4);
-        return v;
-    }
-    int i16()
-    {
-        qint16 v = 0;
-        get(&v, 2);
-        return v;
-    }
-    float f32()
-    {
-        float v = 0;
-        get(&v, 4);
-        return v;
-    }
+    quint8 u8() { return scalar<quint8>(); }
+    quint16 u16() { return scalar<quint16>(); }
+    quint32 u32() { return scalar<quint32>(); }
+    int i16() { return scalar<qint16>(); }
+    float f32() { return scalar<float>(); }
     quint32 varint()
     {
         quint32 v = 0;
@@ -97,6 +72,14 @@ public:
     }
 
 private:
+    /** The next value of T as stored, native byte order; zero past the end. */
+    template<class T>
+    T scalar()
+    {
+        T v{};
+        get(&v, sizeof v);
+        return v;
+    }
     void get(void *dst, qsizetype n)
     {
         if (const char *p = take(n))
