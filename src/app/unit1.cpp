@@ -118,6 +118,7 @@ TForm1::TForm1(QWidget *parent)
 TForm1::TForm1(const QString &tableName, QWidget *parent)
     : TForm1(parent)
 {
+    m_named = true;
     m_tableName = tableName;
 }
 
@@ -125,7 +126,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
-    if (!m_tableName.isEmpty()) {
+    if (m_named) {
         openNamedTable();
         return;
     }

@@ -43,6 +43,7 @@ protected:
 private:
     void openNamedTable();
 
-    QString m_tableName;  // as the user gave it; empty for the sample
+    bool m_named = false; // a table's name was given: not the sample
+    QString m_tableName;  // the name as the user gave it
     int m_closeBottomGap; // distance of the Close button to the panel's bottom edge
 };

@@ -240,6 +240,11 @@ void tst_GridWindowTables::tableThatDoesNotOpenGivesOneErrorAndAnEmptyGrid_data(
                                               << "{} - Tabulon Example"
                                               << "is not a readable database"
                                               << "";
+    QTest::newRow("empty name") << ""
+                                << ""
+                                << "Tabulon Example"
+                                << "No table named."
+                                << "";
     QTest::newRow("name without a table") << "fish.db?table="
                                           << ""
                                           << "Tabulon Example"
