@@ -38,7 +38,7 @@ void DataSet::open()
         throw;
     }
     m_state = State::Active;
-    m_recNo = recordCount() > 0 ? 0 : -1;
+    m_recNo = hasRecords() ? 0 : -1;
     emit stateChanged(m_state);
 }
 
@@ -94,6 +94,10 @@ QString nextConnectionName(const char *prefix)
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(counter.fetchAndAddRelaxed(1));
 }
+
+// A server's table estimated at fewer rows is counted as it opens (a few
+// milliseconds); a larger one is counted in the background.
+constexpr qint64 kCountLater = 100000;
 
 bool isSqlite(const QString &driver)
 {
@@ -342,7 +346,18 @@ void Table::openServerTable()
     if (table.relationKind == QLatin1String("r") || table.relationKind == QLatin1String("m"))
         source.rowOrder = QStringLiteral("ctid");
     auto model = std::make_unique<TableModel>(db, source, table.fieldNames);
-    if (!model->select()) {
+    if (table.rowEstimate >= kCountLater) {
+        // A large table opens with the server's estimate of its rows, and is
+        // counted meanwhile on a connection of its own.
+        DataSetSnapshot where;
+        where.driverName = db.driverName();
+        where.databaseName = db.databaseName();
+        where.hostName = db.hostName();
+        where.port = db.port();
+        where.userName = db.userName();
+        where.connectOptions = db.connectOptions();
+        model->selectCountingLater(table.rowEstimate, where);
+    } else if (!model->select()) {
         const QString reason = model->lastError().text();
         model.reset(); // lets go of the connection before it is removed
         fail(QStringLiteral("Cannot read table %1:\n%2").arg(shown, reason));
@@ -376,8 +391,9 @@ int Table::recordCount() const
         return 0;
     if (!m_model)
         return 0;
-    if (isPostgresDriver(m_driverName)) // counted when the table opened, then kept by the model's own writes
-        return m_model->storedRowCount();
+    if (isPostgresDriver(
+            m_driverName)) // counted once (a large table in the background), then kept by the model's own writes
+        return m_model->exactRowCount();
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     qint64 dataVersion = -1;
@@ -400,6 +416,15 @@ int Table::recordCount() const
         return m_countCache;
     }
     return m_model->rowCount();
+}
+
+bool Table::hasRecords() const
+{
+    // A large server table's estimate is enough to tell (the count that
+    // corrects it may take a while).
+    if (active() && m_model && isPostgresDriver(m_driverName))
+        return m_model->storedRowCount() > 0;
+    return DataSet::hasRecords();
 }
 
 void Table::post()

@@ -83,6 +83,8 @@ signals:
 protected:
     virtual void doOpen() = 0;
     virtual void doClose() = 0;
+    /** Whether there is a record, asked as the data set opens: recordCount() > 0 unless known sooner. */
+    virtual bool hasRecords() const { return recordCount() > 0; }
     void setFields(std::vector<std::unique_ptr<Field>> fields);
 
 private:
@@ -140,6 +142,11 @@ public:
     /** SQL name of the table, unquoted. */
     QString sqlTableName() const;
 
+    /**
+     * Exact: a large server table opens with its rows estimated and counted in
+     * the background (the grid's model corrects itself when the count arrives);
+     * this waits for that count.
+     */
     int recordCount() const override;
     DataSetSnapshot snapshot() const override;
 
@@ -151,6 +158,7 @@ public:
 protected:
     void doOpen() override;
     void doClose() override;
+    bool hasRecords() const override;
 
 private:
     void openServerTable();

@@ -85,7 +85,9 @@ ServerTable readServerTable(const QSqlDatabase &db, const TableName &name)
     // The server resolves the quoted name as it would in a statement (the
     // search path finds a table named without its schema); the name travels
     // as a value, never as part of the statement.
-    query.prepare(QStringLiteral("SELECT c.oid::int8, n.nspname, c.relname, c.relkind::text "
+    query.prepare(QStringLiteral("SELECT c.oid::int8, n.nspname, c.relname, c.relkind::text, "
+                                 "c.reltuples::float8, c.relpages::float8, pg_catalog.pg_relation_size(c.oid)::float8 "
+                                 "/ pg_catalog.current_setting('block_size')::float8 "
                                  "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                                  "WHERE c.oid = pg_catalog.to_regclass(?) AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"));
     query.addBindValue(name.qualifiedSqlName());
@@ -98,6 +100,12 @@ ServerTable readServerTable(const QSqlDatabase &db, const TableName &name)
     result.schema = query.value(1).toString();
     result.table = query.value(2).toString();
     result.relationKind = query.value(3).toString();
+    // The planner's own estimate: the rows per page at the last analysis
+    // times the pages the table has now.
+    const double tuples = query.value(4).toDouble(), pages = query.value(5).toDouble();
+    if ((result.relationKind == QLatin1String("r") || result.relationKind == QLatin1String("m")) && tuples >= 0
+        && pages > 0)
+        result.rowEstimate = qint64(tuples / pages * query.value(6).toDouble() + 0.5);
     query.finish();
 
     // Columns in table order: the type's own name, the domain declared if the

@@ -27,7 +27,8 @@ struct ServerTable
     QString relationKind; // pg_class.relkind: "r" table, "v" view, ...
     QStringList fieldNames;
     std::vector<TFieldType> fieldTypes;
-    QStringList keyColumns; // the primary key's columns in key order; empty: none
+    QStringList keyColumns;  // the primary key's columns in key order; empty: none
+    qint64 rowEstimate = -1; // rows by the server's statistics, not counted; -1: none (a view, never analysed)
 
     /** schema.table, each part quoted. */
     QString qualifiedSqlName() const;
