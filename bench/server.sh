@@ -9,7 +9,7 @@
 # the table "fish" of the sample's shape with its primary key in a SQLite file
 # and on the server (the server's table analysed, as a server's tables are),
 # then runs on both: bench_tables (the data set), bench_grid (the grid), the
-# road (Preview to the first page drawn, the production, the PDF) and
+# road (Preview pressed to the first page drawn) and
 # bench_report (production alone, then stopping a production). The server is
 # stopped by its pid and the folder removed whatever happens.
 set -euo pipefail
@@ -30,6 +30,7 @@ done
 cmake --build "$build" --target bench_tables bench_grid bench_road bench_report
 
 work=$(mktemp -d /tmp/tabulon-bench-server.XXXXXX)
+chmod 755 "$work" # the server may run as another user (scripts/pgserver.sh)
 pg="$work/pg"
 cleanup() {
   bash "$top/scripts/pgserver.sh" stop "$pg" || true
@@ -48,8 +49,8 @@ server="$TABULON_TEST_PG?table=fish"
 
 echo "== grid: open, Ctrl+End, scroll bar at the bottom and the middle"
 "$build/bench/grid/bench_grid" --repeats "$repeats" --table "$sqlite" --table "$server"
-echo "== road: Preview to the first page drawn, production, PDF"
-"$build/bench/road/bench_road" --no-command --load 0 --runs "$repeats" --table "$sqlite" --table "$server"
+echo "== road: Preview pressed to the first page drawn"
+"$build/bench/road/bench_road" --preview-only --load 0 --runs "$repeats" --table "$sqlite" --table "$server"
 echo "== report engine: production"
 "$build/bench/report/bench_report" --production-only --table "$sqlite" --table "$server"
 echo "== report engine: stopping a production"

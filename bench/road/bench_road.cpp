@@ -14,6 +14,7 @@
 //                target < 150 ms as well)
 //
 // Usage: bench_road [--rows N]... [--keep DIR] [--no-command] [--load N] [--runs R] [--table NAME]...
+//                   [--preview-only]
 // --table runs the road on a table named as the programs name one (a SQLite
 // file, a file and a table, a PostgreSQL URL) of the sample's columns instead
 // of generated ones; the command is run for SQLite files only.
@@ -323,6 +324,7 @@ int main(int argc, char **argv)
     QStringList tableNames;
     QString keep;
     bool command = true;
+    bool previewOnly = false; // leaves out the engine's production and PDF export
     int load = std::max(1, QThread::idealThreadCount());
     int runs = 3;
     const QStringList args = app.arguments();
@@ -333,6 +335,8 @@ int main(int argc, char **argv)
             keep = args[++i];
         else if (args[i] == QLatin1String("--no-command"))
             command = false;
+        else if (args[i] == QLatin1String("--preview-only"))
+            previewOnly = true;
         else if (args[i] == QLatin1String("--load") && i + 1 < args.size())
             load = args[++i].toInt();
         else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
@@ -364,15 +368,17 @@ int main(int argc, char **argv)
             qFatal("%s", qPrintable(error));
     }
     for (const TableName &name : tables) {
-        const Figures fig = runRoad(name);
-        std::printf("%s, %d pages (load average %s)\n"
+        const Figures fig = runRoad(name, previewOnly);
+        std::printf("%s (load average %s)\n"
                     "  preview: composed and started %8.1f ms\n"
-                    "  preview: first page drawn     %8.1f ms   target < 150 ms\n"
-                    "  engine: production            %8.2f s\n"
-                    "  engine: production + PDF      %8.2f s  (cpu %7.2f s)\n",
-                    qPrintable(name.displayName()), fig.pages, qPrintable(loadAverage()), fig.compose, fig.firstPage,
-                    fig.production, fig.engine, fig.engineCpu);
-        if (command && name.isSqlite()) {
+                    "  preview: first page drawn     %8.1f ms   target < 150 ms\n",
+                    qPrintable(name.displayName()), qPrintable(loadAverage()), fig.compose, fig.firstPage);
+        if (fig.engine >= 0)
+            std::printf("  engine: %d pages\n"
+                        "  engine: production            %8.2f s\n"
+                        "  engine: production + PDF      %8.2f s  (cpu %7.2f s)\n",
+                        fig.pages, fig.production, fig.engine, fig.engineCpu);
+        if (command && name.isSqlite() && !previewOnly) {
             const auto [wall, cpu] = runCommand(name.filePath);
             std::printf("  command: tabulon-report --pdf %8.2f s  (cpu %7.2f s)   %.2f x engine (cpu %.2f x), "
                         "target <= 1.10\n",
