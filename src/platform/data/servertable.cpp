@@ -2,11 +2,14 @@
 
 #include "tabulonerror.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+
+#include <dlfcn.h>
 
 bool isPostgresDriver(const QString &driverName)
 {
@@ -28,6 +31,58 @@ void configureServerConnection(QSqlDatabase &db, const TableName &name)
     if (!timeoutGiven && qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT"))
         options += QLatin1String(options.isEmpty() ? "connect_timeout=10" : ";connect_timeout=10");
     db.setConnectOptions(options);
+}
+
+namespace {
+
+/**
+ * libpq's cancel functions, from the libpq the driver has loaded (looked up,
+ * not linked: the driver's plugin brings libpq, the build needs no headers).
+ */
+struct LibpqCancel
+{
+    using GetCancel = void *(*)(void *connection);
+    using Cancel = int (*)(void *request, char *error, int errorSize);
+    using FreeCancel = void (*)(void *request);
+    GetCancel get = nullptr;
+    Cancel cancel = nullptr;
+    FreeCancel release = nullptr;
+
+    LibpqCancel()
+    {
+        void *libpq = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (!libpq)
+            return;
+        get = reinterpret_cast<GetCancel>(dlsym(libpq, "PQgetCancel"));
+        cancel = reinterpret_cast<Cancel>(dlsym(libpq, "PQcancel"));
+        release = reinterpret_cast<FreeCancel>(dlsym(libpq, "PQfreeCancel"));
+        dlclose(libpq); // loaded by the driver, it stays
+    }
+    bool usable() const { return get && cancel && release; }
+};
+
+} // namespace
+
+bool cancelRunningStatement(const QSqlDatabase &db)
+{
+    if (!isPostgresDriver(db.driverName()) || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    // libpq's PGconn, named by its struct's name or by its typedef.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return false;
+    void *connection = *static_cast<void *const *>(handle.constData());
+    static const LibpqCancel libpq;
+    if (!connection || !libpq.usable())
+        return false;
+    void *request = libpq.get(connection);
+    if (!request)
+        return false;
+    char error[256] = {};
+    const bool sent = libpq.cancel(request, error, int(sizeof error)) == 1;
+    libpq.release(request);
+    return sent;
 }
 
 QString ServerTable::qualifiedSqlName() const

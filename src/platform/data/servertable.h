@@ -19,6 +19,15 @@ bool isPostgresDriver(const QString &driverName);
  */
 void configureServerConnection(QSqlDatabase &db, const TableName &name);
 
+/**
+ * Asks the server to cancel the statement an open QPSQL connection is running,
+ * by libpq's own cancel request (a few bytes to the server, no new session).
+ * Safe on the connection's own thread between two reads. False when it could
+ * not be sent (another driver, no libpq loaded): the caller falls back to
+ * pg_cancel_backend.
+ */
+bool cancelRunningStatement(const QSqlDatabase &db);
+
 /** A table on a server as its catalogue describes it. */
 struct ServerTable
 {
