@@ -302,10 +302,23 @@ void Table::doOpen()
             }
         }
 
-        const QString table = sqlTableName();
+        QString table = sqlTableName();
         // The driver's own lookup reads a dot as the end of a schema's name:
         // a name holding one is asked for as it stands.
         QSqlRecord record = db.record(table);
+        if (record.isEmpty() && isSqlite(d->driverName) && d->source.isSqlite() && !d->source.explicitTable) {
+            // A file named without a table and holding no table of its name,
+            // as the desktop hands over any database: its one table is meant.
+            const QStringList tables = db.tables(QSql::Tables);
+            if (tables.size() == 1) {
+                d->source.table = tables.first();
+                table = d->source.table;
+                record = db.record(table);
+            } else if (tables.size() > 1) {
+                fail(QStringLiteral("Table %1 not found in %2\nName one of its tables as %2?table=NAME: %3")
+                         .arg(table, QDir::toNativeSeparators(path), tables.join(QStringLiteral(", "))));
+            }
+        }
         if (record.isEmpty() && table.contains(u'.') && isSqlite(d->driverName)) {
             QSqlQuery columns(db);
             if (columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(db, table))))
