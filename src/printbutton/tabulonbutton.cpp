@@ -4,6 +4,9 @@
 #include "dbgrid.h"
 #include "printjob.h"
 
+#include <QPointer>
+#include <QTableView>
+
 namespace {
 TTabulonButton::JobStarter &jobStarter()
 {
@@ -12,11 +15,63 @@ TTabulonButton::JobStarter &jobStarter()
 }
 } // namespace
 
+class TTabulonButton::Private
+{
+public:
+    // Each cleared by itself when its widget goes, so a click never reaches a
+    // destroyed grid or view. At most one of them is set.
+    QPointer<DBGrid> grid;
+    QPointer<QTableView> view;
+    QString error;
+};
+
 TTabulonButton::TTabulonButton(QWidget *owner)
-    : TSpeedButton(owner)
+    : TSpeedButton(owner),
+      d(std::make_unique<Private>())
 {
     setFlat(true);
     resize(120, height());
+}
+
+TTabulonButton::~TTabulonButton() = default;
+
+DBGrid *TTabulonButton::Dbgrid() const
+{
+    return d->grid;
+}
+
+void TTabulonButton::setDbgrid(DBGrid *grid)
+{
+    d->view = nullptr;
+    d->grid = grid;
+}
+
+QTableView *TTabulonButton::tableView() const
+{
+    if (d->grid)
+        return d->grid;
+    return d->view;
+}
+
+void TTabulonButton::setTableView(QTableView *view)
+{
+    if (auto *grid = qobject_cast<DBGrid *>(view))
+        return setDbgrid(grid);
+    d->grid = nullptr;
+    d->view = view;
+}
+
+QString TTabulonButton::errorString() const
+{
+    return d->error;
+}
+
+bool TTabulonButton::exportPdf(const QString &fileName, const QString &title)
+{
+    Q_UNUSED(fileName);
+    Q_UNUSED(title);
+    d->error = QStringLiteral("Not built yet.");
+    return false;
 }
 
 void TTabulonButton::setJobStarter(JobStarter starter)
@@ -29,11 +84,12 @@ void TTabulonButton::Click()
     // The host's handler runs first, whatever the checks find.
     TSpeedButton::Click();
 
-    if (!m_dbgrid) {
+    DBGrid *grid = d->grid;
+    if (!grid) {
         ui::showMessage(QStringLiteral("You must set The property DBGrid to a valid Dbgrid first...!!"));
         return;
     }
-    DataSource *source = m_dbgrid->dataSource();
+    DataSource *source = grid->dataSource();
     if (!source) {
         ui::showMessage(QStringLiteral("You must set a Db Grid with a Data source...first!!"));
         return;
@@ -47,7 +103,7 @@ void TTabulonButton::Click()
         ui::showMessage(QStringLiteral("The table of the data set must be active!"));
         return;
     }
-    DBGridColumns *columns = m_dbgrid->columns();
+    DBGridColumns *columns = grid->columns();
     if (const JobStarter &starter = jobStarter())
         starter(columns, source);
     else
