@@ -1,10 +1,22 @@
 #include "tabulonbutton.h"
 
 #include "application.h"
+#include "composer.h"
+#include "controls.h"
 #include "dbgrid.h"
+#include "fontsubstitutions.h"
+#include "pagesetupfile.h"
 #include "printjob.h"
+#include "printoptions.h"
+#include "report.h"
+#include "reportbands.h"
+#include "reportcolumns.h"
+#include "reportpdf.h"
+#include "tabulonerror.h"
+#include "viewprintsource.h"
 
 #include <QPointer>
+#include <QSaveFile>
 #include <QTableView>
 
 namespace {
@@ -23,7 +35,26 @@ public:
     QPointer<DBGrid> grid;
     QPointer<QTableView> view;
     QString error;
+    // What the last print job of a view was given; it lives until the next
+    // job, as a grid's columns and data source live with the grid.
+    std::unique_ptr<ViewPrintSource> viewJob;
+
+    /** Why the bound grid cannot be printed; empty when it can. */
+    static QString gridProblem(const DBGrid *grid);
 };
+
+QString TTabulonButton::Private::gridProblem(const DBGrid *grid)
+{
+    DataSource *source = grid->dataSource();
+    if (!source)
+        return QStringLiteral("You must set a Db Grid with a Data source...first!!");
+    DataSet *dataSet = source->dataSet();
+    if (!dataSet)
+        return QStringLiteral("The data source of the grid has no data set!");
+    if (!dataSet->active())
+        return QStringLiteral("The table of the data set must be active!");
+    return QString();
+}
 
 TTabulonButton::TTabulonButton(QWidget *owner)
     : TSpeedButton(owner),
@@ -68,10 +99,77 @@ QString TTabulonButton::errorString() const
 
 bool TTabulonButton::exportPdf(const QString &fileName, const QString &title)
 {
-    Q_UNUSED(fileName);
-    Q_UNUSED(title);
-    d->error = QStringLiteral("Not built yet.");
-    return false;
+    d->error.clear();
+    const auto fail = [this](const QString &why) {
+        d->error = why;
+        return false;
+    };
+    if (fileName.isEmpty())
+        return fail(QStringLiteral("The output file name is empty."));
+
+    try {
+        DBGridColumns *columns = nullptr;
+        DataSet *dataSet = nullptr;
+        std::unique_ptr<ViewPrintSource> viewSource;
+        if (DBGrid *grid = d->grid) {
+            if (const QString why = Private::gridProblem(grid); !why.isEmpty())
+                return fail(why);
+            columns = grid->columns();
+            dataSet = grid->dataSource()->dataSet();
+        } else if (QTableView *view = d->view) {
+            viewSource = std::make_unique<ViewPrintSource>(view);
+            columns = viewSource->columns();
+            dataSet = viewSource->dataSet();
+        } else {
+            return fail(QStringLiteral("The button is bound to no grid and no table view."));
+        }
+
+        ui::installFontSubstitutions();
+        // The report the options dialog composes on its report form.
+        Report report;
+        const ReportBands bands = setUpReportBands(report);
+        fitPaperToDefaultPrinter(report);
+        const PageSetupSettings settings = readPageSetupFile(QStringLiteral("prsetup.ini"));
+        Composition composition;
+        copyPageSetup(settings, report.page(), composition.decimals, composition.useseparator, ui::strToInt);
+        composition.page = report.page();
+        composition.title = title;
+        composition.headerLines = reportHeaderLines(settings);
+
+        // Every row the dialog offers, selected top-down: the row number,
+        // then the columns in their order, titled as the chooser titles them.
+        composition.columns.append(Tprintoptions::compositionColumn(columns, dataSet, -1, TotalKind::None));
+        QStringList titles;
+        QList<bool> visible;
+        for (int i = 0; i < columns->count(); ++i) {
+            titles.append(columns->items(i)->title());
+            visible.append(columns->items(i)->visible());
+        }
+        titles = distinctTitles(titles);
+        for (const int i : reportableColumns(visible)) {
+            CompositionColumn c = Tprintoptions::compositionColumn(columns, dataSet, i, TotalKind::None);
+            c.title = titles.at(i);
+            composition.columns.append(c);
+        }
+        ComposerState state;
+        composeReport(composition, bands, dataSet, state);
+
+        // The whole production is waited for here, without events: a view's
+        // rows are all taken first.
+        if (viewSource && !viewSource->dataSet()->fillNow())
+            return fail(ItemModelDataSet::modelChangedMessage());
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly))
+            return fail(file.errorString());
+        QString why;
+        if (!writeReportPdf(report, &file, &why))
+            return fail(why); // the save file is discarded
+        if (!file.commit())
+            return fail(file.errorString());
+    } catch (const TabulonError &e) {
+        return fail(e.message());
+    }
+    return true;
 }
 
 void TTabulonButton::setJobStarter(JobStarter starter)
@@ -85,24 +183,30 @@ void TTabulonButton::Click()
     TSpeedButton::Click();
 
     DBGrid *grid = d->grid;
+    if (!grid && d->view) {
+        if (!d->view->model()) {
+            ui::showMessage(QStringLiteral("The table view has no model to print!"));
+            return;
+        }
+        // The previous job's columns and rows go; a production still reading
+        // rows not yet taken ends with a message.
+        d->viewJob.reset();
+        d->viewJob = std::make_unique<ViewPrintSource>(d->view);
+        if (const JobStarter &starter = jobStarter())
+            starter(d->viewJob->columns(), d->viewJob->source());
+        else
+            startPrintJob(d->viewJob->columns(), d->viewJob->source());
+        return;
+    }
     if (!grid) {
         ui::showMessage(QStringLiteral("You must set The property DBGrid to a valid Dbgrid first...!!"));
         return;
     }
+    if (const QString why = Private::gridProblem(grid); !why.isEmpty()) {
+        ui::showMessage(why);
+        return;
+    }
     DataSource *source = grid->dataSource();
-    if (!source) {
-        ui::showMessage(QStringLiteral("You must set a Db Grid with a Data source...first!!"));
-        return;
-    }
-    DataSet *dataSet = source->dataSet();
-    if (!dataSet) {
-        ui::showMessage(QStringLiteral("The data source of the grid has no data set!"));
-        return;
-    }
-    if (!dataSet->active()) {
-        ui::showMessage(QStringLiteral("The table of the data set must be active!"));
-        return;
-    }
     DBGridColumns *columns = grid->columns();
     if (const JobStarter &starter = jobStarter())
         starter(columns, source);
