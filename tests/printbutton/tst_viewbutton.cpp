@@ -8,11 +8,13 @@
 #include "dbgrid.h"
 #include "itemmodeldataset.h"
 #include "printoptions.h"
+#include "printunit.h"
 #include "report.h"
 #include "reportbands.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
 #include "reportprinter.h"
+#include "setup.h"
 #include "sqlfixture.h"
 #include "tabulonbutton.h"
 #include "tabulontest.h"
@@ -220,6 +222,7 @@ class tst_ViewButton : public QObject
 private slots:
     void bindsAViewOrAGrid();
     void clickHandsTheViewsColumnsToTheJob();
+    void optionsDialogOffersTheViewsColumns();
     void reportEqualsTheGridsReport_data();
     void reportEqualsTheGridsReport();
     void modelChangedDuringProduction_data();
@@ -293,6 +296,50 @@ void tst_ViewButton::clickHandsTheViewsColumnsToTheJob()
                        QStringLiteral("Qty|Qty|77|%1|1|ftInteger").arg(int(taRightJustify)),
                        QStringLiteral("Secret||%1|%2|0|-").arg(width(2)).arg(int(taLeftJustify)),
                    }));
+}
+
+void tst_ViewButton::optionsDialogOffersTheViewsColumns()
+{
+    QStandardItemModel model(3, 4);
+    model.setHorizontalHeaderLabels({u"Name"_qs, u"Qty"_qs, u"Secret"_qs, u"Price"_qs});
+    for (int r = 0; r < 3; ++r) {
+        model.setData(model.index(r, 0), QStringLiteral("Part %1").arg(r));
+        model.setData(model.index(r, 1), r * 10);
+        model.setData(model.index(r, 3), r + 0.5);
+    }
+    QTableView view;
+    view.setModel(&model);
+    view.hideColumn(2);
+    view.horizontalHeader()->moveSection(3, 0);
+    TTabulonButton button;
+    button.setTableView(&view);
+
+    // The real job: its options dialog offers the shown columns in the view's
+    // order, with totals for the numbers only.
+    QStringList rows;
+    bool shown = false;
+    whenModal([&](QWidget *w) {
+        auto *options = qobject_cast<Tprintoptions *>(w);
+        if (!options)
+            return;
+        shown = true;
+        for (int k = 0; k <= 4; ++k) {
+            const QString suffix = Tprintoptions::rowSuffix(k);
+            const TLabel *label = options->ScrollBox1->findControl<TLabel>(QStringLiteral("label") + suffix);
+            const TCheckBox *sum = options->ScrollBox1->findControl<TCheckBox>(QStringLiteral("checkbox") + suffix);
+            if (label)
+                rows << label->Caption() + (sum && sum->Visible() ? QStringLiteral(" +sum") : QString());
+        }
+        options->close();
+    });
+    BoxRecorder boxes;
+    button.click();
+    QVERIFY(shown);
+    QCOMPARE(boxes.all, QStringList());
+    QCOMPARE(rows, (QStringList{u"No."_qs, u"Price +sum"_qs, u"Name"_qs, u"Qty +sum"_qs}));
+    Application *app = Application::instance();
+    delete app->current<Tsetup>();
+    delete app->current<Tprintform>();
 }
 
 void tst_ViewButton::reportEqualsTheGridsReport_data()
