@@ -23,13 +23,14 @@ class Column : public QObject
     Q_OBJECT
 public:
     explicit Column(DBGrid *grid);
+    ~Column() override;
 
     /** The title caption: the one set, or else the field's display label (the field name when the field is unknown). */
     QString title() const;
     /** Sets the title caption; the grid shows it at once. */
     void setTitle(const QString &caption);
 
-    QString fieldName() const { return m_fieldName; }
+    QString fieldName() const;
     void setFieldName(const QString &name);
     /** The data set's field for this column, or nullptr when closed or unknown. */
     Field *field() const;
@@ -43,30 +44,23 @@ public:
     static TAlignment defaultAlignment(TFieldType type);
     void setAlignment(TAlignment alignment);
 
-    bool visible() const { return m_visible; }
+    bool visible() const;
     void setVisible(bool visible);
 
     /** Cell colour; invalid means the grid's colour. */
-    QColor color() const { return m_color; }
+    QColor color() const;
     void setColor(const QColor &color);
-    QColor titleColor() const { return m_titleColor; }
+    QColor titleColor() const;
     void setTitleColor(const QColor &color);
 
-    DBGrid *grid() const { return m_grid; }
+    DBGrid *grid() const;
 
 signals:
     void changed();
 
 private:
-    DBGrid *m_grid;
-    QString m_title;
-    bool m_titleSet = false;
-    QString m_fieldName;
-    int m_width = -1;
-    int m_alignment = -1; // -1: follows the field (numbers right, text left)
-    bool m_visible = true;
-    QColor m_color;
-    QColor m_titleColor;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 /**
@@ -80,24 +74,23 @@ public:
     explicit DBGridColumns(DBGrid *grid);
     ~DBGridColumns() override;
 
-    int count() const { return int(m_items.size()); }
+    int count() const;
     /** The column at index; throws TabulonError "List index out of bounds (<index>)". */
     Column *items(int index) const;
-    Column *operator[](int index) const { return items(index); }
+    Column *operator[](int index) const;
     /** Adds a column at the end and returns it. */
     Column *add();
     /** Removes every column. */
     void clear();
-    DBGrid *grid() const { return m_grid; }
+    DBGrid *grid() const;
 
 signals:
     void changed();
 
 private:
     friend class DBGrid;
-    DBGrid *m_grid;
-    std::vector<std::unique_ptr<Column>> m_items;
-    bool m_default = false; // the columns were made from the fields, not set by the host
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 /**
@@ -127,12 +120,12 @@ public:
     explicit DBGrid(QWidget *parent = nullptr);
     ~DBGrid() override;
 
-    DataSource *dataSource() const { return m_dataSource; }
+    DataSource *dataSource() const;
     void setDataSource(DataSource *source);
 
-    DBGridColumns *columns() const { return m_columns.get(); }
+    DBGridColumns *columns() const;
 
-    Options options() const { return m_options; }
+    Options options() const;
     void setOptions(Options options);
 
     /** Default width in pixels of a column of this field when none is set. */
@@ -179,9 +172,6 @@ private:
     friend class GridModel;
     friend class GridDelegate;
     friend class IndicatorHeader;
-    QPointer<DataSource> m_dataSource;
-    std::unique_ptr<DBGridColumns> m_columns;
-    Options m_options;
     std::unique_ptr<Private> d;
 };
 

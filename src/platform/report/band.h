@@ -3,10 +3,10 @@
 #include "reportelement.h"
 
 #include <QFont>
-#include <QHash>
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Report;
@@ -22,12 +22,14 @@ class Band : public QObject
 {
     Q_OBJECT
 public:
-    BandType bandType() const { return m_type; }
-    Report *report() const { return m_report; }
+    /** The band's type, fixed when the report made it. */
+    BandType bandType() const;
+    /** The report that owns the band. */
+    Report *report() const;
 
     /** Height in report pixels. */
-    int height() const { return m_height; }
-    void setHeight(int height) { m_height = height; }
+    int height() const;
+    void setHeight(int height);
     /** Width in report pixels: the report's band width W. */
     int width() const;
 
@@ -35,7 +37,8 @@ public:
     QFont font() const;
     void setFont(const QFont &font);
 
-    int elementCount() const { return int(m_elements.size()); }
+    /** Number of elements. */
+    int elementCount() const;
     /** Element at index; throws TabulonError "List index out of bounds (<index>)" outside 0 to count - 1. */
     ReportElement *element(int index) const;
     /**
@@ -66,11 +69,6 @@ private:
     void forgetName(ReportElement *element);
     ~Band() override;
 
-    BandType m_type;
-    Report *m_report;
-    int m_height = 40;
-    QFont m_font;
-    bool m_fontSet = false;
-    std::vector<ReportElement *> m_elements;
-    QHash<QString, ReportElement *> m_names;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

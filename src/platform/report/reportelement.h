@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Band;
 class DataSet;
@@ -32,12 +33,14 @@ class ReportElement : public QObject
 {
     Q_OBJECT
 public:
-    ElementKind kind() const { return m_kind; }
-    Band *band() const { return m_band; }
+    ~ReportElement() override;
+
+    ElementKind kind() const;
+    Band *band() const;
     Report *report() const;
 
     /** The element's name; empty for an unnamed element. */
-    QString name() const { return objectName(); }
+    QString name() const;
     /**
      * Sets the name. A non-empty name must be unique among the components of the
      * report's owner (the report form); a clash throws TabulonError. The caption
@@ -45,33 +48,33 @@ public:
      */
     void setName(const QString &name);
 
-    int left() const { return m_left; }
-    int top() const { return m_top; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    int left() const;
+    int top() const;
+    int width() const;
+    int height() const;
     /** Sets Left; ignored while align-to-band places the element. */
     void setLeft(int left);
-    void setTop(int top) { m_top = top; }
+    void setTop(int top);
     void setWidth(int width);
-    void setHeight(int height) { m_height = height; }
+    void setHeight(int height);
 
     // Text kinds
-    QString caption() const { return m_caption; }
+    QString caption() const;
     /** Sets the caption; with auto-size on the width follows it. */
     void setCaption(const QString &caption);
     /** The font: name, size in points, bold, underline. */
-    QFont font() const { return m_font; }
+    QFont font() const;
     void setFont(const QFont &font);
-    TextAlignment alignment() const { return m_alignment; }
+    TextAlignment alignment() const;
     void setAlignment(TextAlignment alignment);
-    bool alignToBand() const { return m_alignToBand; }
+    bool alignToBand() const;
     void setAlignToBand(bool on);
-    bool autoSize() const { return m_autoSize; }
+    bool autoSize() const;
     void setAutoSize(bool on);
-    bool autoStretch() const { return m_autoStretch; }
-    void setAutoStretch(bool on) { m_autoStretch = on; }
-    bool wordWrap() const { return m_wordWrap; }
-    void setWordWrap(bool on) { m_wordWrap = on; }
+    bool autoStretch() const;
+    void setAutoStretch(bool on);
+    bool wordWrap() const;
+    void setWordWrap(bool on);
     /**
      * Print event: called on the producing thread each time the element prints,
      * with the text about to print; the handler may replace it.
@@ -79,29 +82,29 @@ public:
     std::function<void(ReportElement *element, QString &text)> OnPrint;
 
     // Data text
-    DataSet *dataSet() const { return m_dataSet; }
-    void setDataSet(DataSet *dataSet) { m_dataSet = dataSet; }
-    QString dataField() const { return m_dataField; }
-    void setDataField(const QString &field) { m_dataField = field; }
+    DataSet *dataSet() const;
+    void setDataSet(DataSet *dataSet);
+    QString dataField() const;
+    void setDataField(const QString &field);
 
     // Data text and expression
     /** Number mask (",#0.000"); empty for none. */
-    QString mask() const { return m_mask; }
-    void setMask(const QString &mask) { m_mask = mask; }
+    QString mask() const;
+    void setMask(const QString &mask);
 
     // Expression
-    QString expression() const { return m_expression; }
-    void setExpression(const QString &expression) { m_expression = expression; }
-    bool resetAfterPrint() const { return m_resetAfterPrint; }
-    void setResetAfterPrint(bool on) { m_resetAfterPrint = on; }
+    QString expression() const;
+    void setExpression(const QString &expression);
+    bool resetAfterPrint() const;
+    void setResetAfterPrint(bool on);
 
     // System data
-    SysDataKind sysData() const { return m_sysData; }
-    void setSysData(SysDataKind kind) { m_sysData = kind; }
+    SysDataKind sysData() const;
+    void setSysData(SysDataKind kind);
 
     // Shape
-    ShapeKind shape() const { return m_shape; }
-    void setShape(ShapeKind shape) { m_shape = shape; }
+    ShapeKind shape() const;
+    void setShape(ShapeKind shape);
 
     /** Recomputes Left from the band's width when align-to-band is on. */
     void realign();
@@ -112,24 +115,6 @@ private:
     void fitCaption();
     bool nameTaken(const QObject *root, const QString &name) const;
 
-    ElementKind m_kind;
-    Band *m_band;
-    int m_left = 0;
-    int m_top = 0;
-    int m_width = 65;
-    int m_height = 17;
-    QString m_caption;
-    QFont m_font;
-    TextAlignment m_alignment = TextAlignment::Left;
-    bool m_alignToBand = false;
-    bool m_autoSize = false;
-    bool m_autoStretch = false;
-    bool m_wordWrap = false;
-    DataSet *m_dataSet = nullptr;
-    QString m_dataField;
-    QString m_mask;
-    QString m_expression;
-    bool m_resetAfterPrint = false;
-    SysDataKind m_sysData = SysDataKind::DetailNo;
-    ShapeKind m_shape = ShapeKind::Rectangle;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "page.h"
-
 #include <QObject>
 #include <QPageLayout>
 #include <QSize>
@@ -11,6 +9,11 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+
+class Page;
+class QIODevice;
+class QPagedPaintDevice;
+class QPdfWriter;
 
 /**
  * The state of a report's printer object: None when there is no printer object
@@ -30,10 +33,6 @@ enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
  * user-interface thread is busy, one notice stands in the queue at a time,
  * and it announces the count at the moment it is handled.
  */
-class QIODevice;
-class QPagedPaintDevice;
-class QPdfWriter;
-
 class ReportPrinter : public QObject
 {
     Q_OBJECT

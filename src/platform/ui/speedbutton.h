@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 
 /**
  * A flat button with caption and picture that takes no keyboard focus. A click
@@ -16,12 +17,13 @@ class TSpeedButton : public QToolButton
     Q_OBJECT
 public:
     explicit TSpeedButton(QWidget *parent = nullptr);
+    ~TSpeedButton() override;
 
-    bool flat() const { return autoRaise(); }
-    void setFlat(bool flat) { setAutoRaise(flat); }
+    bool flat() const;
+    void setFlat(bool flat);
 
-    QString caption() const { return text(); }
-    void setCaption(const QString &caption) { setText(caption); }
+    QString caption() const;
+    void setCaption(const QString &caption);
 
     /** Sets the picture with its normal and disabled states; a null disabled state is derived. */
     void setGlyph(const QPixmap &normal, const QPixmap &disabled = QPixmap());
@@ -33,7 +35,7 @@ public:
      * sinks it and moves the caption, disabled greys the caption. Invalid (the
      * default): the style paints the button.
      */
-    QColor captionOutline() const { return m_captionOutline; }
+    QColor captionOutline() const;
     void setCaptionOutline(const QColor &color);
     /** The colour the caption is painted in now (ButtonText, grey while disabled). */
     QColor captionColor() const;
@@ -49,5 +51,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QColor m_captionOutline;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
