@@ -8,6 +8,7 @@
 #include "report.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
+#include "reportpdf.h"
 #include "reportprinter.h"
 #include "systemprinter.h"
 #include "tabulonerror.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 namespace {
 
@@ -77,26 +77,6 @@ QString checkRequest(const ReportRequest &request, const QList<GridColumn> &colu
 }
 
 /**
- * The header lines as the setup dialog's header box holds them: the box
- * breaks a line at a carriage return or a Unicode line or paragraph
- * separator and shows a no-break space as a space.
- */
-QStringList headerLinesOf(const PageSetupSettings &s)
-{
-    QString text = s.reportheader.join(u'\n');
-    if (!s.reportheader.isEmpty() && s.reportheader.constLast().isEmpty())
-        text += u'\n';
-    text.replace(QChar::Nbsp, u' ');
-    if (text.isEmpty())
-        return {};
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n|\u2028|\u2029"));
-    QStringList lines = text.split(breaks);
-    if (lines.size() > 1 && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-/**
  * The report columns of the request in print order; the reason when the
  * columns a report can show do not include one.
  */
@@ -146,20 +126,6 @@ QString chooseColumns(const ReportRequest &request, const QList<GridColumn> &gri
     return QString();
 }
 
-bool writePdf(ReportPrinter *printer, QIODevice *out, QString *error)
-{
-    printer->waitForFinished();
-    if (!printer->errorString().isEmpty()) {
-        *error = printer->errorString();
-        return false;
-    }
-    if (!printer->exportPdf(out)) {
-        *error = printer->errorString();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings)
@@ -205,7 +171,7 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
         if (const QString why = chooseColumns(request, grid, table, composition); !why.isEmpty())
             return fail(why);
         composition.title = request.title;
-        composition.headerLines = headerLinesOf(request.settings);
+        composition.headerLines = reportHeaderLines(request.settings);
         composeReport(composition, bands, &table, state);
     } catch (const TabulonError &e) {
         return fail(e.message());
@@ -214,12 +180,9 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
     try {
         switch (request.output) {
         case ReportRequest::Output::Pdf: {
-            ReportPrinter *printer = report.prepare();
             QString why;
-            const bool written = writePdf(printer, out, &why);
-            printer->stopProduction();
-            if (!written)
-                return fail(why.isEmpty() ? QStringLiteral("The report was not produced.") : why);
+            if (!writeReportPdf(report, out, &why))
+                return fail(why);
             break;
         }
         case ReportRequest::Output::Layout: {

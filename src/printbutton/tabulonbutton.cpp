@@ -1,8 +1,23 @@
 #include "tabulonbutton.h"
 
 #include "application.h"
+#include "composer.h"
+#include "controls.h"
 #include "dbgrid.h"
+#include "fontsubstitutions.h"
+#include "pagesetupfile.h"
 #include "printjob.h"
+#include "printoptions.h"
+#include "report.h"
+#include "reportbands.h"
+#include "reportcolumns.h"
+#include "reportpdf.h"
+#include "tabulonerror.h"
+#include "viewprintsource.h"
+
+#include <QPointer>
+#include <QSaveFile>
+#include <QTableView>
 
 namespace {
 TTabulonButton::JobStarter &jobStarter()
@@ -12,11 +27,149 @@ TTabulonButton::JobStarter &jobStarter()
 }
 } // namespace
 
+class TTabulonButton::Private
+{
+public:
+    // Each cleared by itself when its widget goes, so a click never reaches a
+    // destroyed grid or view. At most one of them is set.
+    QPointer<DBGrid> grid;
+    QPointer<QTableView> view;
+    QString error;
+    // What the last print job of a view was given; it lives until the next
+    // job, as a grid's columns and data source live with the grid.
+    std::unique_ptr<ViewPrintSource> viewJob;
+
+    /** Why the bound grid cannot be printed; empty when it can. */
+    static QString gridProblem(const DBGrid *grid);
+};
+
+QString TTabulonButton::Private::gridProblem(const DBGrid *grid)
+{
+    DataSource *source = grid->dataSource();
+    if (!source)
+        return QStringLiteral("You must set a Db Grid with a Data source...first!!");
+    DataSet *dataSet = source->dataSet();
+    if (!dataSet)
+        return QStringLiteral("The data source of the grid has no data set!");
+    if (!dataSet->active())
+        return QStringLiteral("The table of the data set must be active!");
+    return QString();
+}
+
 TTabulonButton::TTabulonButton(QWidget *owner)
-    : TSpeedButton(owner)
+    : TSpeedButton(owner),
+      d(std::make_unique<Private>())
 {
     setFlat(true);
     resize(120, height());
+}
+
+TTabulonButton::~TTabulonButton() = default;
+
+DBGrid *TTabulonButton::Dbgrid() const
+{
+    return d->grid;
+}
+
+void TTabulonButton::setDbgrid(DBGrid *grid)
+{
+    d->view = nullptr;
+    d->grid = grid;
+}
+
+QTableView *TTabulonButton::tableView() const
+{
+    if (d->grid)
+        return d->grid;
+    return d->view;
+}
+
+void TTabulonButton::setTableView(QTableView *view)
+{
+    if (auto *grid = qobject_cast<DBGrid *>(view))
+        return setDbgrid(grid);
+    d->grid = nullptr;
+    d->view = view;
+}
+
+QString TTabulonButton::errorString() const
+{
+    return d->error;
+}
+
+bool TTabulonButton::exportPdf(const QString &fileName, const QString &title)
+{
+    d->error.clear();
+    const auto fail = [this](const QString &why) {
+        d->error = why;
+        return false;
+    };
+    if (fileName.isEmpty())
+        return fail(QStringLiteral("The output file name is empty."));
+
+    try {
+        DBGridColumns *columns = nullptr;
+        DataSet *dataSet = nullptr;
+        std::unique_ptr<ViewPrintSource> viewSource;
+        if (DBGrid *grid = d->grid) {
+            if (const QString why = Private::gridProblem(grid); !why.isEmpty())
+                return fail(why);
+            columns = grid->columns();
+            dataSet = grid->dataSource()->dataSet();
+        } else if (QTableView *view = d->view) {
+            viewSource = std::make_unique<ViewPrintSource>(view);
+            columns = viewSource->columns();
+            dataSet = viewSource->dataSet();
+        } else {
+            return fail(QStringLiteral("The button is bound to no grid and no table view."));
+        }
+
+        ui::installFontSubstitutions();
+        // The report the options dialog composes on its report form.
+        Report report;
+        const ReportBands bands = setUpReportBands(report);
+        fitPaperToDefaultPrinter(report);
+        const PageSetupSettings settings = readPageSetupFile(QStringLiteral("prsetup.ini"));
+        Composition composition;
+        copyPageSetup(settings, report.page(), composition.decimals, composition.useseparator, ui::strToInt);
+        composition.page = report.page();
+        composition.title = title;
+        composition.headerLines = reportHeaderLines(settings);
+
+        // Every row the dialog offers, selected top-down: the row number,
+        // then the columns in their order, titled as the chooser titles them.
+        composition.columns.append(Tprintoptions::compositionColumn(columns, dataSet, -1, TotalKind::None));
+        QStringList titles;
+        QList<bool> visible;
+        for (int i = 0; i < columns->count(); ++i) {
+            titles.append(columns->items(i)->title());
+            visible.append(columns->items(i)->visible());
+        }
+        titles = distinctTitles(titles);
+        for (const int i : reportableColumns(visible)) {
+            CompositionColumn c = Tprintoptions::compositionColumn(columns, dataSet, i, TotalKind::None);
+            c.title = titles.at(i);
+            composition.columns.append(c);
+        }
+        ComposerState state;
+        composeReport(composition, bands, dataSet, state);
+
+        // The whole production is waited for here, without events: a view's
+        // rows are all taken first.
+        if (viewSource && !viewSource->dataSet()->fillNow())
+            return fail(ItemModelDataSet::modelChangedMessage());
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly))
+            return fail(file.errorString());
+        QString why;
+        if (!writeReportPdf(report, &file, &why))
+            return fail(why); // the save file is discarded
+        if (!file.commit())
+            return fail(file.errorString());
+    } catch (const TabulonError &e) {
+        return fail(e.message());
+    }
+    return true;
 }
 
 void TTabulonButton::setJobStarter(JobStarter starter)
@@ -29,25 +182,32 @@ void TTabulonButton::Click()
     // The host's handler runs first, whatever the checks find.
     TSpeedButton::Click();
 
-    if (!m_dbgrid) {
+    DBGrid *grid = d->grid;
+    if (!grid && d->view) {
+        if (!d->view->model()) {
+            ui::showMessage(QStringLiteral("The table view has no model to print!"));
+            return;
+        }
+        // The previous job's columns and rows go; a production still reading
+        // rows not yet taken ends with a message.
+        d->viewJob.reset();
+        d->viewJob = std::make_unique<ViewPrintSource>(d->view);
+        if (const JobStarter &starter = jobStarter())
+            starter(d->viewJob->columns(), d->viewJob->source());
+        else
+            startPrintJob(d->viewJob->columns(), d->viewJob->source());
+        return;
+    }
+    if (!grid) {
         ui::showMessage(QStringLiteral("You must set The property DBGrid to a valid Dbgrid first...!!"));
         return;
     }
-    DataSource *source = m_dbgrid->dataSource();
-    if (!source) {
-        ui::showMessage(QStringLiteral("You must set a Db Grid with a Data source...first!!"));
+    if (const QString why = Private::gridProblem(grid); !why.isEmpty()) {
+        ui::showMessage(why);
         return;
     }
-    DataSet *dataSet = source->dataSet();
-    if (!dataSet) {
-        ui::showMessage(QStringLiteral("The data source of the grid has no data set!"));
-        return;
-    }
-    if (!dataSet->active()) {
-        ui::showMessage(QStringLiteral("The table of the data set must be active!"));
-        return;
-    }
-    DBGridColumns *columns = m_dbgrid->columns();
+    DataSource *source = grid->dataSource();
+    DBGridColumns *columns = grid->columns();
     if (const JobStarter &starter = jobStarter())
         starter(columns, source);
     else

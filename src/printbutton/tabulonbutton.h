@@ -1,28 +1,72 @@
 #pragma once
 
-#include "dbgrid.h"
 #include "speedbutton.h"
 
-#include <QPointer>
+#include <QString>
 
 #include <functional>
+#include <memory>
+
+class DBGrid;
+class DBGridColumns;
+class DataSource;
+class QTableView;
 
 /**
- * The print-grid button: a flat speed button bound to a data grid. A click runs
- * the host's click handler, checks that the grid can be printed and starts a
- * print job on the grid's columns and data source.
+ * The print-grid button: a flat speed button bound to a data grid or to any
+ * table view. A click runs the host's click handler, checks that the bound
+ * table can be printed and starts a print job (the Print Options dialog) on
+ * its columns and rows. Lives on the user-interface thread, as every widget.
  */
 class TTabulonButton : public TSpeedButton
 {
     Q_OBJECT
 public:
+    /** A button bound to nothing; owner (may be null) becomes its parent widget. */
     explicit TTabulonButton(QWidget *owner = nullptr);
+    ~TTabulonButton() override;
 
-    /** The grid to print; none on a new button. Setting it has no other effect. */
-    DBGrid *Dbgrid() const { return m_dbgrid; }
-    void setDbgrid(DBGrid *grid) { m_dbgrid = grid; }
+    /**
+     * The data grid to print; none on a new button, and none while a table
+     * view is bound. The button does not own the grid: a destroyed grid
+     * unbinds itself.
+     */
+    DBGrid *Dbgrid() const;
+    /** Binds the button to a data grid (null: to nothing); unbinds any table view. */
+    void setDbgrid(DBGrid *grid);
 
+    /**
+     * The table view to print; none on a new button. A data grid bound by
+     * setDbgrid() is returned here too (a grid is a table view). Not owned: a
+     * destroyed view unbinds itself.
+     */
+    QTableView *tableView() const;
+    /**
+     * Binds the button to any table view over any item model (null: to
+     * nothing); unbinds the grid. A DBGrid given here binds as a grid. The
+     * report shows the columns the view shows, in their visual order, with
+     * their header texts, widths (pixels) and alignment; hidden columns are
+     * left out. The model is only ever read on the user-interface thread.
+     */
+    void setTableView(QTableView *view);
+
+    /** Runs the host's click handler, then opens the Print Options dialog for the bound table. */
     void Click() override;
+
+    /**
+     * Writes the report of the bound table as a PDF file, without any dialog
+     * or message box: every column the dialog offers is chosen (the running
+     * row number first, then the columns in their order), no total is
+     * ticked, and the page settings come from prsetup.ini in the current
+     * directory (defaults when it is missing). title is the report title
+     * (none by default). Blocks until the whole report is written; call it on
+     * the user-interface thread. Returns false with the reason in
+     * errorString() on failure, and then leaves no file at fileName (an
+     * existing file there is left as it was).
+     */
+    bool exportPdf(const QString &fileName, const QString &title = QString());
+    /** Why the last exportPdf() failed; empty after a success or before any call. */
+    QString errorString() const;
 
     /** Starts one print job and returns when it has ended. */
     using JobStarter = std::function<void(DBGridColumns *gridcolumns, DataSource *gridsource)>;
@@ -33,6 +77,6 @@ public:
     static void setJobStarter(JobStarter starter);
 
 private:
-    // Cleared by itself when the grid goes, so a click never reaches a destroyed grid.
-    QPointer<DBGrid> m_dbgrid;
+    class Private;
+    std::unique_ptr<Private> d;
 };

@@ -156,6 +156,10 @@ public:
         return ::leftOutNotice(titles, maxNamed);
     }
 
+    /** The report column of grid column i (-1: the row number) with total kind k. */
+    static CompositionColumn compositionColumn(const DBGridColumns *columns, const DataSet *dataSet, int i,
+                                               TotalKind k);
+
     /** The number masks of the page settings: integer (",#0") and decimal (",#0.000"). */
     static QString integerMask(bool useseparator) { return ::integerMask(useseparator); }
     static QString decimalMask(int decimals, bool useseparator) { return ::decimalMask(decimals, useseparator); }
@@ -189,9 +193,6 @@ private:
 
     /** The report columns of the selected rows in order-number order, as a composition places them. */
     QList<CompositionColumn> chosenColumns(const DBGridColumns *columns, const DataSet *dataSet) const;
-    /** The report column of grid column i (-1: the row number) with total kind k. */
-    static CompositionColumn compositionColumn(const DBGridColumns *columns, const DataSet *dataSet, int i,
-                                               TotalKind k);
     /** The composition's page settings and texts as the controls hold them; no columns. */
     Composition compositionSettings() const;
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class RowStore;
 class TableModel;
 
 /**
@@ -30,8 +31,10 @@ struct DataSetSnapshot
     QStringList keyColumns; // what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
     QStringList fieldNames; // every field, in data set order
     std::vector<TFieldType> fieldTypes;
+    // Set: the records come from this store (rows taken from an item model), not from a database.
+    std::shared_ptr<const RowStore> rows;
 
-    bool isValid() const { return !driverName.isEmpty() && !tableName.isEmpty(); }
+    bool isValid() const { return (rows || !driverName.isEmpty()) && !tableName.isEmpty(); }
     /** Index of the field with this exact name, or -1. */
     int indexOf(const QString &fieldName) const { return int(fieldNames.indexOf(fieldName)); }
 };

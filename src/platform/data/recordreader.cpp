@@ -18,7 +18,7 @@ QString quotedIdentifier(const QSqlDatabase &db, const QString &name)
     return quote + escaped + quote;
 }
 
-RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &fieldNames)
+RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &fieldNames, std::stop_token stop)
 {
     static QAtomicInteger<quint64> counter;
     m_connection = QStringLiteral("tabulon-reader-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -31,6 +31,14 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
             return;
         }
         m_types.push_back(snapshot.fieldTypes.at(i));
+    }
+    if (snapshot.rows) {
+        std::vector<int> columns;
+        for (const QString &name : m_fieldNames)
+            columns.push_back(snapshot.indexOf(name));
+        m_rows = std::make_unique<RowStoreCursor>(snapshot.rows, std::move(columns), std::move(stop));
+        m_open = true;
+        return;
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(snapshot.driverName, m_connection);
@@ -97,6 +105,8 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
 
 RecordReader::~RecordReader()
 {
+    if (m_rows)
+        return;
     // Stopped before the end: the server stops sending now, or the driver
     // would read the rest of the result before letting the connection go.
     if (m_open && !m_atEnd && m_backendPid > 0)
@@ -135,6 +145,13 @@ bool RecordReader::next()
 {
     if (!m_open || m_atEnd)
         return false;
+    if (m_rows) {
+        if (m_rows->next())
+            return true;
+        m_atEnd = true;
+        m_error = m_rows->errorString();
+        return false;
+    }
     if (m_query.next())
         return true;
     m_atEnd = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset.h"
+#include "rowstore.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -8,6 +9,8 @@
 #include <QVariant>
 
 #include <limits>
+#include <memory>
+#include <stop_token>
 
 /**
  * A value as the data set hands it on: the same value type from every back
@@ -39,8 +42,10 @@ public:
      * Opens a connection for the snapshot and selects the given fields (all
      * fields when empty). Unknown field names fail with the same error as a
      * data set's field lookup. isOpen() tells whether the connection worked.
+     * A snapshot with a row store is read from the store, with no connection;
+     * a wait for its rows ends at a stop of stop.
      */
-    RecordReader(const DataSetSnapshot &snapshot, const QStringList &fieldNames = {});
+    RecordReader(const DataSetSnapshot &snapshot, const QStringList &fieldNames = {}, std::stop_token stop = {});
     ~RecordReader();
     RecordReader(const RecordReader &) = delete;
     RecordReader &operator=(const RecordReader &) = delete;
@@ -55,12 +60,13 @@ public:
 
     /** Advances to the next record; false after the last one or on an error. */
     bool next();
-    QVariant value(int column) const { return normalizedValue(m_query.value(column)); }
-    bool isNull(int column) const { return m_query.isNull(column); }
+    QVariant value(int column) const { return m_rows ? m_rows->value(column) : normalizedValue(m_query.value(column)); }
+    bool isNull(int column) const { return m_rows ? m_rows->isNull(column) : m_query.isNull(column); }
 
 private:
     void cancelServerQuery();
 
+    std::unique_ptr<RowStoreCursor> m_rows; // reading a row store instead of a database
     QString m_connection;
     qint64 m_backendPid = 0;  // a server's session reading the rows
     DataSetSnapshot m_cancel; // where to reach the server to cancel the query

@@ -193,7 +193,7 @@ private:
 
     void run(std::stop_token quit)
     {
-        RecordReader reader(m_snapshot, m_fields);
+        RecordReader reader(m_snapshot, m_fields, quit);
         {
             std::lock_guard lock(m_mutex);
             if (reader.isOpen())

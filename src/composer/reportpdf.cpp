@@ -1,0 +1,35 @@
+#include "reportpdf.h"
+
+#include "report.h"
+#include "reportprinter.h"
+
+#include <QRegularExpression>
+
+QStringList reportHeaderLines(const PageSetupSettings &settings)
+{
+    QString text = settings.reportheader.join(u'\n');
+    if (!settings.reportheader.isEmpty() && settings.reportheader.constLast().isEmpty())
+        text += u'\n';
+    text.replace(QChar::Nbsp, u' ');
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n|\u2028|\u2029"));
+    QStringList lines = text.split(breaks);
+    if (lines.size() > 1 && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool writeReportPdf(Report &report, QIODevice *out, QString *error)
+{
+    ReportPrinter *printer = report.prepare();
+    printer->waitForFinished();
+    QString why = printer->errorString();
+    const bool written = why.isEmpty() && printer->exportPdf(out);
+    if (!written && why.isEmpty())
+        why = printer->errorString();
+    printer->stopProduction();
+    if (!written)
+        *error = why.isEmpty() ? QStringLiteral("The report was not produced.") : why;
+    return written;
+}

@@ -1,0 +1,281 @@
+#include "itemmodeldataset.h"
+
+#include "rowstore.h"
+#include "tabulonerror.h"
+
+#include <QAbstractItemModel>
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+#include <QTimer>
+
+namespace {
+
+QVariant cellValue(const QAbstractItemModel *model, int row, int column)
+{
+    const QModelIndex index = model->index(row, column);
+    QVariant value = model->data(index, Qt::EditRole);
+    if (!value.isValid())
+        value = model->data(index, Qt::DisplayRole);
+    return value;
+}
+
+bool isIntegerType(int id)
+{
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return true;
+    default: return false;
+    }
+}
+
+bool isFloatType(int id)
+{
+    return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+} // namespace
+
+ItemModelDataSet::ItemModelDataSet(QAbstractItemModel *model, const QList<int> &modelColumns, QObject *parent)
+    : DataSet(parent),
+      m_model(model),
+      m_modelColumns(modelColumns)
+{
+    setObjectName(QStringLiteral("ItemModel"));
+    m_timer = new QTimer(this);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &ItemModelDataSet::fillSlice);
+    if (!model)
+        return;
+    // Any change to what the rows hold or where they stand ends the filling.
+    const auto changed = [this] { modelChanged(); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::columnsInserted, this, changed);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::columnsMoved, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QObject::destroyed, this, changed);
+}
+
+ItemModelDataSet::~ItemModelDataSet()
+{
+    // A production still reading a store being filled ends with the message,
+    // instead of waiting for rows that no longer come.
+    if (m_store)
+        m_store->fail(modelChangedMessage());
+}
+
+QString ItemModelDataSet::modelChangedMessage()
+{
+    return QStringLiteral("The table changed while the report was being made: make the report again.");
+}
+
+TFieldType ItemModelDataSet::fieldTypeOf(const QAbstractItemModel *model, int column, int rowsToLook)
+{
+    if (!model)
+        return ftString;
+    const int rows = std::min(model->rowCount(), rowsToLook);
+    int integers = 0, floats = 0, bools = 0, dates = 0, times = 0, dateTimes = 0, others = 0;
+    for (int r = 0; r < rows; ++r) {
+        const QVariant v = cellValue(model, r, column);
+        if (!v.isValid() || v.isNull())
+            continue;
+        const int id = v.typeId();
+        if (isIntegerType(id))
+            ++integers;
+        else if (isFloatType(id))
+            ++floats;
+        else if (id == QMetaType::Bool)
+            ++bools;
+        else if (id == QMetaType::QDate)
+            ++dates;
+        else if (id == QMetaType::QTime)
+            ++times;
+        else if (id == QMetaType::QDateTime)
+            ++dateTimes;
+        else if (id == QMetaType::QString && v.toString().isEmpty())
+            continue; // an empty cell says nothing of the column
+        else
+            ++others;
+    }
+    const int seen = integers + floats + bools + dates + times + dateTimes + others;
+    if (seen == 0 || others > 0)
+        return ftString;
+    if (integers == seen)
+        return ftInteger;
+    if (integers + floats == seen)
+        return ftFloat;
+    if (bools == seen)
+        return ftBoolean;
+    if (dates == seen)
+        return ftDate;
+    if (times == seen)
+        return ftTime;
+    if (dateTimes == seen)
+        return ftDateTime;
+    return ftString;
+}
+
+QVariant ItemModelDataSet::storedValue(TFieldType type, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (type) {
+    case ftInteger: {
+        if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        return ok ? QVariant(n) : value;
+    }
+    case ftFloat: {
+        if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok ? QVariant(d) : value;
+    }
+    case ftString: {
+        QString text = value.toString();
+        return text.isEmpty() ? QVariant() : QVariant(std::move(text));
+    }
+    default: return value;
+    }
+}
+
+void ItemModelDataSet::doOpen()
+{
+    if (!m_model)
+        throw TabulonError(QStringLiteral("%1: The model is gone").arg(objectName()));
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    std::vector<std::unique_ptr<Field>> fields;
+    QStringList used;
+    m_types.clear();
+    for (int i = 0; i < m_modelColumns.size(); ++i) {
+        const int column = m_modelColumns.at(i);
+        const QString header = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        QString name = header.trimmed();
+        if (!plainName.match(name).hasMatch() || used.contains(name, Qt::CaseInsensitive))
+            name = QStringLiteral("Field%1").arg(column + 1);
+        for (int n = 2; used.contains(name, Qt::CaseInsensitive); ++n)
+            name = QStringLiteral("Field%1_%2").arg(column + 1).arg(n);
+        used.append(name);
+        const TFieldType type = fieldTypeOf(m_model, column);
+        m_types.push_back(type);
+        auto field = std::make_unique<Field>(name, type, i);
+        field->setDisplayLabel(header);
+        fields.push_back(std::move(field));
+    }
+    setFields(std::move(fields));
+}
+
+void ItemModelDataSet::doClose()
+{
+    modelChanged();
+}
+
+int ItemModelDataSet::recordCount() const
+{
+    return active() && m_model ? m_model->rowCount() : 0;
+}
+
+std::shared_ptr<RowStore> ItemModelDataSet::currentStore() const
+{
+    if (!m_store) {
+        m_store = std::make_shared<RowStore>(int(m_modelColumns.size()));
+        m_storeRows = m_model->rowCount();
+        m_nextRow = 0;
+        if (m_storeRows == 0)
+            m_store->finish();
+        else
+            m_timer->start();
+    }
+    return m_store;
+}
+
+DataSetSnapshot ItemModelDataSet::snapshot() const
+{
+    DataSetSnapshot s;
+    if (!active() || !m_model)
+        return s;
+    s.tableName = objectName().isEmpty() ? QStringLiteral("model") : objectName();
+    for (const auto &f : fields()) {
+        s.fieldNames.append(f->fieldName());
+        s.fieldTypes.push_back(f->dataType());
+    }
+    s.rows = currentStore();
+    return s;
+}
+
+bool ItemModelDataSet::fillNow()
+{
+    if (!active() || !m_model)
+        return false;
+    currentStore();
+    while (m_store && !m_store->hasEnded())
+        fillRows(-1);
+    return m_store && m_store->isComplete();
+}
+
+void ItemModelDataSet::fillSlice()
+{
+    if (!m_store || m_store->hasEnded() || !fillRows(qint64(m_sliceMs) * 1000000))
+        m_timer->stop();
+}
+
+bool ItemModelDataSet::fillRows(qint64 budgetNs)
+{
+    if (!m_model) {
+        modelChanged();
+        return false;
+    }
+    const int columns = int(m_modelColumns.size());
+    auto chunk = std::make_shared<RowStore::Chunk>();
+    QElapsedTimer clock;
+    clock.start();
+    int row = m_nextRow;
+    // At most this many rows a chunk, so a reader gets the first rows soon;
+    // the clock is read every few rows.
+    const int maxRows = m_nextRow == 0 ? 64 : 8192;
+    chunk->values.reserve(size_t(std::min(maxRows, m_storeRows - row)) * size_t(columns));
+    while (row < m_storeRows && row - m_nextRow < maxRows) {
+        for (int i = 0; i < columns; ++i)
+            chunk->values.push_back(storedValue(m_types[size_t(i)], cellValue(m_model, row, m_modelColumns.at(i))));
+        ++row;
+        if (budgetNs >= 0 && (row & 15) == 0 && clock.nsecsElapsed() > budgetNs)
+            break;
+    }
+    chunk->rows = row - m_nextRow;
+    m_nextRow = row;
+    m_store->append(std::move(chunk));
+    if (m_nextRow >= m_storeRows) {
+        m_store->finish();
+        return false;
+    }
+    return true;
+}
+
+void ItemModelDataSet::modelChanged()
+{
+    m_timer->stop();
+    if (!m_store)
+        return;
+    // A finished store is a snapshot its productions keep; one still filling
+    // can no longer be completed.
+    m_store->fail(modelChangedMessage());
+    m_store.reset();
+}
