@@ -46,8 +46,8 @@ set(TABULON_PUBLIC_HEADERS
 list(TRANSFORM TABULON_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
 
 foreach(lib IN LISTS TABULON_INSTALLED_LIBRARIES)
-  # In the tree a library's users include its folder; installed, the one
-  # folder of the public headers.
+  # In the tree a library's users include its folder; installed, the folder
+  # above the public headers' own: #include <tabulon/report.h>.
   get_target_property(dirs ${lib} INTERFACE_INCLUDE_DIRECTORIES)
   set(interface_dirs)
   foreach(dir IN LISTS dirs)
@@ -57,8 +57,10 @@ foreach(lib IN LISTS TABULON_INSTALLED_LIBRARIES)
       list(APPEND interface_dirs "$<BUILD_INTERFACE:${dir}>")
     endif()
   endforeach()
-  list(APPEND interface_dirs "$<INSTALL_INTERFACE:${TABULON_INSTALL_INCLUDEDIR}>")
+  list(APPEND interface_dirs "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
   set_target_properties(${lib} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${interface_dirs}")
+  # The public headers need C++20 (std::stop_token).
+  target_compile_features(${lib} INTERFACE cxx_std_20)
   get_target_property(type ${lib} TYPE)
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
     set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${TABULON_SOVERSION})

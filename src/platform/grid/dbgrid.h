@@ -14,14 +14,19 @@
 
 class DBGrid;
 
-/** Text alignment of a grid column and of report elements. */
+/** Text alignment of a grid column. */
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-/** One column of a data grid: title, field, width, alignment, visibility, colour. */
+/**
+ * One column of a data grid: title, field, width, alignment, visibility,
+ * colour. Made by DBGridColumns::add() (or by the grid from the data set's
+ * fields) and owned by the collection; user-interface thread only.
+ */
 class Column : public QObject
 {
     Q_OBJECT
 public:
+    /** A column of grid; use DBGridColumns::add(), which also puts it in the collection. */
     explicit Column(DBGrid *grid);
     ~Column() override;
 
@@ -30,6 +35,7 @@ public:
     /** Sets the title caption; the grid shows it at once. */
     void setTitle(const QString &caption);
 
+    /** The name of the data set's field the column shows, exactly as the data set names it. */
     QString fieldName() const;
     void setFieldName(const QString &name);
     /** The data set's field for this column, or nullptr when closed or unknown. */
@@ -37,25 +43,31 @@ public:
 
     /** Width in pixels: the one set, or the grid's default width for the field. */
     int width() const;
+    /** Sets the width in pixels (negative counts as 0). */
     void setWidth(int pixels);
 
+    /** The cells' alignment: the one set, else the field's default (defaultAlignment()). */
     TAlignment alignment() const;
     /** The alignment of a column that sets none: numbers right, everything else left. */
     static TAlignment defaultAlignment(TFieldType type);
     void setAlignment(TAlignment alignment);
 
+    /** Whether the grid shows the column; a hidden column is not offered for printing either. True by default. */
     bool visible() const;
     void setVisible(bool visible);
 
     /** Cell colour; invalid means the grid's colour. */
     QColor color() const;
     void setColor(const QColor &color);
+    /** The title cell's colour; invalid means the grid's fixed colour. */
     QColor titleColor() const;
     void setTitleColor(const QColor &color);
 
+    /** The grid the column belongs to. */
     DBGrid *grid() const;
 
 signals:
+    /** Something of the column changed. */
     void changed();
 
 private:
@@ -71,20 +83,28 @@ class DBGridColumns : public QObject
 {
     Q_OBJECT
 public:
+    /** The collection of grid; the grid makes its own, reached by DBGrid::columns(). */
     explicit DBGridColumns(DBGrid *grid);
     ~DBGridColumns() override;
 
+    /** Number of columns. While the host has added none, the grid makes one per field of an open data set. */
     int count() const;
     /** The column at index; throws TabulonError "List index out of bounds (<index>)". */
     Column *items(int index) const;
+    /** The same as items(index). */
     Column *operator[](int index) const;
-    /** Adds a column at the end and returns it. */
+    /**
+     * Adds a column at the end and returns it (owned by the collection). The
+     * first column the host adds replaces the columns made from the fields.
+     */
     Column *add();
     /** Removes every column. */
     void clear();
+    /** The grid the collection belongs to. */
     DBGrid *grid() const;
 
 signals:
+    /** A column was added or removed. */
     void changed();
 
 private:
@@ -95,12 +115,26 @@ private:
 
 /**
  * The data-aware grid: shows the data source's data set through its column
- * collection; edits are written to the table when the row is left.
+ * collection; edits are written to the table when the row is left. Reads only
+ * the rows it shows, so a table of millions of rows opens at once.
+ * User-interface thread only, as every widget.
+ *
+ * \code
+ * Table table;                        // the data set: a table of a SQLite file
+ * table.setDatabaseName(folder);
+ * table.setTableName(QStringLiteral("plants.db"));
+ * table.open();
+ * DataSource source;
+ * source.setDataSet(&table);
+ * DBGrid grid;
+ * grid.setDataSource(&source);        // one column per field
+ * \endcode
  */
 class DBGrid : public QTableView
 {
     Q_OBJECT
 public:
+    /** What the grid allows and draws. */
     enum Option {
         dgEditing = 0x1,
         dgTitles = 0x2,
@@ -117,14 +151,18 @@ public:
     };
     Q_DECLARE_FLAGS(Options, Option)
 
+    /** A grid without a data source; every option but row select, always show selection and multi-select is on. */
     explicit DBGrid(QWidget *parent = nullptr);
     ~DBGrid() override;
 
+    /** The data source whose data set the grid shows; not owned, forgotten when destroyed. None by default. */
     DataSource *dataSource() const;
     void setDataSource(DataSource *source);
 
+    /** The column collection, owned by the grid. */
     DBGridColumns *columns() const;
 
+    /** The options in force. */
     Options options() const;
     void setOptions(Options options);
 
@@ -156,6 +194,7 @@ public:
      * (tests); an empty function restores the real question box.
      */
     using ConfirmFunction = std::function<bool(const QString &question)>;
+    /** Sets the confirmation for every grid of the program. */
     static void setConfirmFunction(ConfirmFunction confirm);
 
 protected:

@@ -11,12 +11,18 @@
 
 class Report;
 
-/** The six band types. */
+/**
+ * The six band types: Title (once, on page 1), PageHeader (top of each page),
+ * ColumnHeader (below the page header on each page), Detail (once per record),
+ * Summary (once, after the last record) and PageFooter (bottom of each page).
+ */
 enum class BandType { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter };
 
 /**
  * A band of a report: a strip as wide as the page's printable width that holds
- * elements and prints as its type says. Elements are owned by the band.
+ * elements and prints as its type says. Made by Report::addBand() and owned by
+ * the report; elements are owned by the band. Set up on the user-interface
+ * thread; a production copies what it needs when it starts.
  */
 class Band : public QObject
 {
@@ -27,7 +33,7 @@ public:
     /** The report that owns the band. */
     Report *report() const;
 
-    /** Height in report pixels. */
+    /** Height in report pixels; 40 for a new band. */
     int height() const;
     void setHeight(int height);
     /** Width in report pixels: the report's band width W. */

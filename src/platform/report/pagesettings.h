@@ -9,13 +9,15 @@
 /** Paper sizes the engine knows; Default and Custom keep the page's own length and width. */
 enum class PaperSize { A4, Letter, Legal, A3, A5, B5, Executive, Default, Custom };
 
+/** The page's orientation: Portrait (the paper's long side upright) or Landscape. */
 enum class Orientation { Portrait, Landscape };
 
 /**
  * The page of a report. Measures are kept in tenths of a millimetre; the
  * setters and getters without "Tenths" take and give millimetres, the report's
  * unit. For a known paper, length and width follow the paper and the
- * orientation; setting the orientation applies the paper again.
+ * orientation; setting the orientation applies the paper again. A plain
+ * value: copies are independent of each other.
  */
 class ReportPage
 {
@@ -26,10 +28,12 @@ public:
     ReportPage(const ReportPage &other);
     ReportPage &operator=(const ReportPage &other);
 
+    /** The paper; A4 on a new page. */
     PaperSize paperSize() const;
     /** Sets the paper; a known paper also sets length and width for the orientation. */
     void setPaperSize(PaperSize paper);
 
+    /** The orientation; Portrait on a new page. Setting it swaps length and width as needed. */
     Orientation orientation() const;
     void setOrientation(Orientation orientation);
 
@@ -40,6 +44,7 @@ public:
     void setLength(double mm);
     void setWidth(double mm);
 
+    /** The margins in millimetres (kept to a tenth); 10 on a new page. */
     double leftMargin() const;
     double rightMargin() const;
     double topMargin() const;
@@ -49,9 +54,11 @@ public:
     void setTopMargin(double mm);
     void setBottomMargin(double mm);
 
+    /** Number of columns of detail bands across the page (1) and the space between them in millimetres (0). */
     int columns() const;
     double columnSpace() const;
 
+    /** The same measures in tenths of a millimetre, as the page keeps them. */
     int lengthTenths() const;
     int widthTenths() const;
     int leftMarginTenths() const;
@@ -78,6 +85,7 @@ public:
     /** Tenths of a millimetre to report pixels, rounded. */
     static int tenthsToPixels(int tenths);
 
+    /** True when every measure, the paper and the orientation are the same. */
     bool operator==(const ReportPage &other) const;
 
 private:

@@ -24,12 +24,35 @@ struct PrintJob;
  *
  * print() is built in the printing library (tabulon_report_printer, the part of
  * the engine that knows the system's printers); the rest needs Qt Gui only.
+ *
+ * A report, its bands and elements are set up and started on the
+ * user-interface thread. A production copies the bands, elements, page and the
+ * data set's description when it starts and reads the records through a
+ * connection of its own, so later changes affect the next production only.
+ * Measures are report pixels (96 per inch) unless a name says otherwise.
+ *
+ * A minimal report written to a PDF file:
+ * \code
+ * Report report;
+ * report.setDataSet(&table);                       // an open Table
+ * Band *detail = report.addBand(BandType::Detail);
+ * ReportElement *name = detail->addElement(ElementKind::DBText);
+ * name->setDataSet(&table);
+ * name->setDataField(QStringLiteral("Name"));
+ * ReportPrinter *printer = report.prepare();       // production starts
+ * if (!printer->exportPdf(QStringLiteral("names.pdf")))
+ *     qWarning() << printer->errorString();
+ * \endcode
  */
 class Report : public QObject
 {
     Q_OBJECT
 public:
-    /** A report owned by owner (the report form), whose components' names elements must not repeat. */
+    /**
+     * A report owned by owner (may be null), whose components' names elements
+     * must not repeat. A new report has no bands, an A4 portrait page with 10 mm
+     * margins, no data set and no title.
+     */
     explicit Report(QObject *owner = nullptr);
     /** Stops a running production and waits for it. */
     ~Report() override;
@@ -74,9 +97,15 @@ public:
     bool printIfEmpty() const;
     void setPrintIfEmpty(bool on);
 
-    /** The expression environment's named values (PAGENUMBER, COLUMNNUMBER, REPORTTITLE ...). */
+    /**
+     * The expression environment's named values (PAGENUMBER, COLUMNNUMBER,
+     * REPORTTITLE ...), found without regard to case; a null QVariant for a
+     * name never set.
+     */
     QVariant environmentValue(const QString &name) const;
+    /** Sets a named value (replacing one of the same name in any case). */
     void setEnvironmentValue(const QString &name, const QVariant &value);
+    /** The names set so far. */
     QStringList environmentNames() const;
 
     /**

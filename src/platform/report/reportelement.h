@@ -25,9 +25,13 @@ enum class TextAlignment { Left, Right, Center };
 
 /**
  * A printable child of one band: label, data text, expression, system data or
- * shape. Left, Top, Width and Height are report pixels relative to the band's
- * top left corner. The attributes that do not belong to an element's kind are
- * kept but not used when printing.
+ * shape. Left, Top, Width and Height are report pixels (96 per inch) relative
+ * to the band's top left corner. The attributes that do not belong to an
+ * element's kind are kept but not used when printing.
+ *
+ * Made by Band::addElement() and owned by its band. Set up on the
+ * user-interface thread; a production copies what it needs when it starts, so
+ * changes affect the next production only.
  */
 class ReportElement : public QObject
 {
@@ -35,8 +39,11 @@ class ReportElement : public QObject
 public:
     ~ReportElement() override;
 
+    /** The element's kind, fixed when the band made it. */
     ElementKind kind() const;
+    /** The band that owns the element. */
     Band *band() const;
+    /** The band's report. */
     Report *report() const;
 
     /** The element's name; empty for an unnamed element. */
@@ -48,6 +55,7 @@ public:
      */
     void setName(const QString &name);
 
+    /** The box in report pixels from the band's top left corner; 65 x 17 for a new text, 65 x 65 for a shape. */
     int left() const;
     int top() const;
     int width() const;
@@ -55,24 +63,32 @@ public:
     /** Sets Left; ignored while align-to-band places the element. */
     void setLeft(int left);
     void setTop(int top);
+    /** Sets Width; an element aligned to its band moves with it. */
     void setWidth(int width);
     void setHeight(int height);
 
     // Text kinds
+
+    /** A label's text; for the other text kinds it only sizes an auto-sized element. */
     QString caption() const;
     /** Sets the caption; with auto-size on the width follows it. */
     void setCaption(const QString &caption);
     /** The font: name, size in points, bold, underline. */
     QFont font() const;
     void setFont(const QFont &font);
+    /** The text's alignment within the box; Left by default. */
     TextAlignment alignment() const;
     void setAlignment(TextAlignment alignment);
+    /** When on, the element is placed on the band by its alignment: at its left, right edge or centre. Off by default. */
     bool alignToBand() const;
     void setAlignToBand(bool on);
+    /** When on, the width follows the caption in the element's font. On for a new text element. */
     bool autoSize() const;
     void setAutoSize(bool on);
+    /** When on (with word wrap), a text longer than its box makes the box, and its band, taller. Off by default. */
     bool autoStretch() const;
     void setAutoStretch(bool on);
+    /** When on, a text breaks into lines at blanks. On for a new text element. */
     bool wordWrap() const;
     void setWordWrap(bool on);
     /**
@@ -82,8 +98,11 @@ public:
     std::function<void(ReportElement *element, QString &text)> OnPrint;
 
     // Data text
+
+    /** The data set whose current record a data text prints; not owned. */
     DataSet *dataSet() const;
     void setDataSet(DataSet *dataSet);
+    /** The name of the field a data text prints, exactly as the data set names it. */
     QString dataField() const;
     void setDataField(const QString &field);
 
@@ -93,16 +112,30 @@ public:
     void setMask(const QString &mask);
 
     // Expression
+
+    /**
+     * The expression an expression element prints: numbers, 'texts', + - * /,
+     * parentheses, fields of the current record (in brackets when the name is
+     * no plain word: [Length (cm)]), the report's environment values
+     * (PAGENUMBER, REPORTTITLE ...) and the aggregates SUM, AVERAGE, COUNT, MIN
+     * and MAX over the records printed so far. It is checked when a production
+     * starts, which throws TabulonError on a fault.
+     */
     QString expression() const;
     void setExpression(const QString &expression);
+    /** When on, the expression's aggregates start again after each print (a page's running total). Off by default. */
     bool resetAfterPrint() const;
     void setResetAfterPrint(bool on);
 
     // System data
+
+    /** What a system data element prints: the record number, the page number or the report title. */
     SysDataKind sysData() const;
     void setSysData(SysDataKind kind);
 
     // Shape
+
+    /** A shape's form: a rectangle (the default) or a vertical or horizontal line through its box. */
     ShapeKind shape() const;
     void setShape(ShapeKind shape);
 

@@ -43,7 +43,7 @@ public:
 
     /** Pages available so far. */
     int pageCount() const;
-    /** Page n (1-based); a null Page when n is outside 1 to pageCount(). */
+    /** Page n (1-based); a null Page when n is outside 1 to pageCount(). For the engine and its preview control. */
     Page page(int n) const;
     /** Paper size of the report's pages in report pixels, known before the first page exists. */
     QSize pageSize() const;

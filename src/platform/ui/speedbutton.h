@@ -10,18 +10,23 @@
 /**
  * A flat button with caption and picture that takes no keyboard focus. A click
  * (mouse released over the button) calls Click(), which runs the host's click
- * handler OnClick under the application's error handling.
+ * handler OnClick under the application's error handling: an error thrown
+ * there is shown in an error box, never passed to Qt's event loop.
+ * User-interface thread only, as every widget.
  */
 class TSpeedButton : public QToolButton
 {
     Q_OBJECT
 public:
+    /** A button without caption or picture, drawn by the style (not flat). */
     explicit TSpeedButton(QWidget *parent = nullptr);
     ~TSpeedButton() override;
 
+    /** Whether the button is drawn without a face until the mouse is over it. */
     bool flat() const;
     void setFlat(bool flat);
 
+    /** The text on the button. */
     QString caption() const;
     void setCaption(const QString &caption);
 
