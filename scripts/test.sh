@@ -6,7 +6,8 @@ root=$(pwd)
 # Test-only tools: pdftotext for checking exported and printed PDFs,
 # CUPS with the PDF back end as a real print queue; a PostgreSQL 15 server
 # and Qt's driver for it, for the tests of tables on a server.
-bash scripts/setup.sh poppler-utils cups printer-driver-cups-pdf --optional postgresql-15 libqt6sql6-psql
+# desktop-file-validate checks the desktop entry.
+bash scripts/setup.sh poppler-utils cups printer-driver-cups-pdf desktop-file-utils --optional postgresql-15 libqt6sql6-psql
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"

@@ -1,5 +1,7 @@
 // The data set on a large table, in a SQLite file and on a PostgreSQL server
-// side by side: opening the table (time and resident memory), reaching the
+// side by side: opening the table (time and resident memory), the exact
+// count known (from the start of the open; a large server table is counted in
+// the background), reaching the
 // model's last and middle rows, reading every record with a record reader,
 // and stopping a reader mid-way. Tables of the sample's shape with a primary
 // key (default 1,000,000 rows) are made once and reused.
@@ -111,7 +113,7 @@ QString makeServer(const TableName &name, qint64 rows)
 
 struct Figures
 {
-    std::vector<double> open, memory, last, middle, walk, read, stop;
+    std::vector<double> open, memory, count, last, middle, walk, read, stop;
 };
 
 void measure(const TableName &name, int repeats, Figures &f)
@@ -123,10 +125,15 @@ void measure(const TableName &name, int repeats, Figures &f)
         Table table;
         table.setSource(name);
         table.open();
-        const int count = table.recordCount();
+        // What the grid asks for as it shows the table: the rows (on a large
+        // server table an estimate, counted meanwhile) and the first row.
+        table.model()->rowCount();
         table.model()->data(table.model()->index(0, 0));
         f.open.push_back(t.nsecsElapsed() / 1e6);
         f.memory.push_back(residentMiB() - before);
+        // The exact count (waits for one still running).
+        const int count = table.recordCount();
+        f.count.push_back(t.nsecsElapsed() / 1e6);
 
         TableModel *model = table.model();
         t.restart();
@@ -178,8 +185,8 @@ void measure(const TableName &name, int repeats, Figures &f)
 
 void print(const char *engine, const Figures &f)
 {
-    std::printf("%-11s %9.1f %9.1f %9.1f %9.1f %9.1f %9.0f %9.1f\n", engine, median(f.open), median(f.memory),
-                median(f.last), median(f.middle), median(f.walk), median(f.read), median(f.stop));
+    std::printf("%-11s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.0f %9.1f\n", engine, median(f.open), median(f.memory),
+                median(f.count), median(f.last), median(f.middle), median(f.walk), median(f.read), median(f.stop));
 }
 
 } // namespace
@@ -221,8 +228,8 @@ int main(int argc, char **argv)
     }
 
     std::printf("%lld rows; load average %s; median of %d\n", rows, qPrintable(loadAverage()), repeats);
-    std::printf("%-11s %9s %9s %9s %9s %9s %9s %9s\n", "engine", "open ms", "open MiB", "last ms", "middle ms",
-                "scroll ms", "read ms", "stop ms");
+    std::printf("%-11s %9s %9s %9s %9s %9s %9s %9s %9s\n", "engine", "open ms", "open MiB", "count ms", "last ms",
+                "middle ms", "scroll ms", "read ms", "stop ms");
     try {
         Figures sqlite, server;
         // Taken in turns, so that a change of the machine's load hits both.

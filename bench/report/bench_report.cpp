@@ -13,6 +13,10 @@
 //
 // Usage: bench_report [--rows N]... [--keep DIR] [--child [--production-only]]
 //        bench_report --stop [--rows N] [--rounds R] [--keep DIR]
+//        bench_report [--stop] [--production-only] --table NAME...
+// --table runs on a table named as the programs name one (a SQLite file, a
+// file and a table, a PostgreSQL URL) with the sample's columns instead of a
+// generated one, each in a process of its own (with --stop, in turns).
 // With --stop it measures instead how soon a running production has ended
 // (every thread of it joined) after Report::stop(), after a new production
 // replaces it, and after the report is destroyed: R rounds of each (9 by
@@ -28,6 +32,8 @@
 #include "recordreader.h"
 #include "report.h"
 #include "reportprinter.h"
+#include "tablename.h"
+#include "tabulonerror.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -353,14 +359,35 @@ void openTable(Table &table, const QString &dir, int rows)
     table.open();
 }
 
+void openNamedTable(Table &table, const QString &text)
+{
+    QString error;
+    const TableName name = parseTableName(text, &error);
+    if (!name.isValid())
+        qFatal("%s", qPrintable(error));
+    table.setObjectName(QStringLiteral("Table1"));
+    table.setSource(name);
+    try {
+        table.open();
+    } catch (const TabulonError &e) {
+        qFatal("%s", qPrintable(e.message()));
+    }
+}
+
 bool g_productionOnly = false;
 
-int runOne(int rows, const QString &keep)
+int runOne(int rows, const QString &keep, const QString &tableName = {})
 {
     QTemporaryDir tmp;
     const QString dir = keep.isEmpty() ? tmp.path() : keep;
     Table table;
-    openTable(table, dir, rows);
+    if (tableName.isEmpty()) {
+        openTable(table, dir, rows);
+    } else {
+        openNamedTable(table, tableName);
+        rows = table.recordCount();
+        std::printf("%s, load average %s\n", qPrintable(table.source().displayName()), qPrintable(loadAverage()));
+    }
     const DataSetSnapshot snapshot = table.snapshot();
 
     Report report;
@@ -419,11 +446,17 @@ int runOne(int rows, const QString &keep)
  * against the process's thread count, which must be back where it was
  * before the production started.
  */
-int runStop(int rows, int rounds, const QString &keep)
+int runStop(int rows, int rounds, const QString &keep, const QString &tableName = {})
 {
     QTemporaryDir tmp;
     Table table;
-    openTable(table, keep.isEmpty() ? tmp.path() : keep, rows);
+    if (tableName.isEmpty()) {
+        openTable(table, keep.isEmpty() ? tmp.path() : keep, rows);
+    } else {
+        openNamedTable(table, tableName);
+        rows = table.recordCount();
+        std::printf("%s, load average %s\n", qPrintable(table.source().displayName()), qPrintable(loadAverage()));
+    }
     const int idle = threadCount();
     struct Way
     {
@@ -485,6 +518,7 @@ int main(int argc, char **argv)
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QLocale::setDefault(QLocale::c());
     QList<int> sizes;
+    QStringList tableNames;
     QString keep;
     bool child = false;
     bool stop = false;
@@ -503,9 +537,33 @@ int main(int argc, char **argv)
             stop = true;
         else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
             rounds = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--table") && i + 1 < args.size())
+            tableNames.append(args[++i]);
+    }
+    if (stop && !tableNames.isEmpty()) {
+        for (const QString &name : tableNames)
+            if (int failed = runStop(0, rounds, keep, name))
+                return failed;
+        return 0;
     }
     if (stop)
         return runStop(sizes.value(0, 1000000), rounds, keep);
+    if (child && !tableNames.isEmpty())
+        return runOne(0, keep, tableNames.first());
+    for (const QString &name : tableNames) {
+        // One process per table, as per size below.
+        QStringList childArgs{QStringLiteral("--child"), QStringLiteral("--table"), name};
+        if (g_productionOnly)
+            childArgs << QStringLiteral("--production-only");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), childArgs);
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0)
+            return p.exitCode();
+    }
+    if (!tableNames.isEmpty())
+        return 0;
     if (sizes.isEmpty())
         sizes = {10000, 100000, 1000000};
     if (child)

@@ -13,7 +13,11 @@
 //                says otherwise), median of --runs R previews (default 3;
 //                target < 150 ms as well)
 //
-// Usage: bench_road [--rows N]... [--keep DIR] [--no-command] [--load N] [--runs R]
+// Usage: bench_road [--rows N]... [--keep DIR] [--no-command] [--load N] [--runs R] [--table NAME]...
+//                   [--preview-only]
+// --table runs the road on a table named as the programs name one (a SQLite
+// file, a file and a table, a PostgreSQL URL) of the sample's columns instead
+// of generated ones; the command is run for SQLite files only.
 // With --keep the generated tables are kept in DIR and used again; --load 0
 // leaves out the loaded run.
 
@@ -27,6 +31,8 @@
 #include "printoptions.h"
 #include "printunit.h"
 #include "reportpreview.h"
+#include "tablename.h"
+#include "tabulonerror.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -155,10 +161,11 @@ double childCpuSeconds()
 
 struct Figures
 {
-    double compose = -1;   // Preview pressed until the production started, ms
-    double firstPage = -1; // Preview pressed until the first page was drawn, ms
-    double engine = -1;    // production and PDF export of the composed report, s
-    double engineCpu = -1; // the same in processor seconds
+    double compose = -1;    // Preview pressed until the production started, ms
+    double firstPage = -1;  // Preview pressed until the first page was drawn, ms
+    double production = -1; // production of the composed report, s
+    double engine = -1;     // production and PDF export of the composed report, s
+    double engineCpu = -1;  // the same in processor seconds
     int pages = 0;
 };
 
@@ -193,14 +200,20 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
-Figures runRoad(const QString &dir, const QString &file, bool previewOnly = false)
+Figures runRoad(const TableName &name, bool previewOnly = false)
 {
     Figures fig;
     Table table;
     table.setObjectName(QStringLiteral("Table1"));
-    table.setDatabaseName(dir);
-    table.setTableName(file);
-    table.open();
+    table.setSource(name);
+    try {
+        table.open();
+    } catch (const TabulonError &e) {
+        qFatal("%s", qPrintable(e.message()));
+    }
+    // A large server table is counted in the background as it opens; by the
+    // time a person has pressed Print and Preview the count is in.
+    table.recordCount();
     DataSource source;
     source.setDataSet(&table);
     DBGrid grid;
@@ -253,6 +266,7 @@ Figures runRoad(const QString &dir, const QString &file, bool previewOnly = fals
         const double cpu0 = cpuSeconds();
         ReportPrinter *printer = form->QuickRep1->prepare();
         printer->waitForFinished();
+        fig.production = engine.nsecsElapsed() / 1e9;
         fig.pages = printer->pageCount();
         if (!printer->exportPdf(out.filePath(QStringLiteral("engine.pdf"))))
             std::fprintf(stderr, "export failed: %s\n", qPrintable(printer->errorString()));
@@ -307,8 +321,10 @@ int main(int argc, char **argv)
     ui::setBoxObserver([](ui::BoxKind, const QString &text) { std::fprintf(stderr, "box: %s\n", qPrintable(text)); });
 
     QList<int> sizes;
+    QStringList tableNames;
     QString keep;
     bool command = true;
+    bool previewOnly = false; // leaves out the engine's production and PDF export
     int load = std::max(1, QThread::idealThreadCount());
     int runs = 3;
     const QStringList args = app.arguments();
@@ -319,12 +335,16 @@ int main(int argc, char **argv)
             keep = args[++i];
         else if (args[i] == QLatin1String("--no-command"))
             command = false;
+        else if (args[i] == QLatin1String("--preview-only"))
+            previewOnly = true;
         else if (args[i] == QLatin1String("--load") && i + 1 < args.size())
             load = args[++i].toInt();
         else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--table") && i + 1 < args.size())
+            tableNames << args[++i];
     }
-    if (sizes.isEmpty())
+    if (sizes.isEmpty() && tableNames.isEmpty())
         sizes = {10000, 1000000};
 
     QTemporaryDir tmp;
@@ -334,17 +354,32 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     QDir::setCurrent(work.path());
 
+    // Generated tables first, then the named ones.
+    std::vector<TableName> tables;
     for (int rows : sizes) {
-        const QString file = QStringLiteral("road%1.db").arg(rows);
-        generate(QDir(dir).filePath(file), rows);
-        const Figures fig = runRoad(dir, file);
-        std::printf("%d rows, %d pages\n"
+        const QString file = QDir(dir).filePath(QStringLiteral("road%1.db").arg(rows));
+        generate(file, rows);
+        tables.push_back(parseTableName(file));
+    }
+    for (const QString &text : tableNames) {
+        QString error;
+        tables.push_back(parseTableName(text, &error));
+        if (!tables.back().isValid())
+            qFatal("%s", qPrintable(error));
+    }
+    for (const TableName &name : tables) {
+        const Figures fig = runRoad(name, previewOnly);
+        std::printf("%s (load average %s)\n"
                     "  preview: composed and started %8.1f ms\n"
-                    "  preview: first page drawn     %8.1f ms   target < 150 ms\n"
-                    "  engine: production + PDF      %8.2f s  (cpu %7.2f s)\n",
-                    rows, fig.pages, fig.compose, fig.firstPage, fig.engine, fig.engineCpu);
-        if (command) {
-            const auto [wall, cpu] = runCommand(QDir(dir).filePath(file));
+                    "  preview: first page drawn     %8.1f ms   target < 150 ms\n",
+                    qPrintable(name.displayName()), qPrintable(loadAverage()), fig.compose, fig.firstPage);
+        if (fig.engine >= 0)
+            std::printf("  engine: %d pages\n"
+                        "  engine: production            %8.2f s\n"
+                        "  engine: production + PDF      %8.2f s  (cpu %7.2f s)\n",
+                        fig.pages, fig.production, fig.engine, fig.engineCpu);
+        if (command && name.isSqlite() && !previewOnly) {
+            const auto [wall, cpu] = runCommand(name.filePath);
             std::printf("  command: tabulon-report --pdf %8.2f s  (cpu %7.2f s)   %.2f x engine (cpu %.2f x), "
                         "target <= 1.10\n",
                         wall, cpu, wall / fig.engine, cpu / fig.engineCpu);
@@ -355,12 +390,23 @@ int main(int argc, char **argv)
             std::vector<double> firsts;
             QStringList each;
             for (int run = 0; run < runs; ++run) {
-                firsts.push_back(runRoad(dir, file, true).firstPage);
+                firsts.push_back(runRoad(name, true).firstPage);
                 each << QString::number(firsts.back(), 'f', 1);
             }
             std::sort(firsts.begin(), firsts.end());
             std::printf("  loaded (%d busy processes): first page drawn %8.1f ms   target < 150 ms   (median of %s)\n",
                         load, firsts[firsts.size() / 2], qPrintable(each.join(QStringLiteral(", "))));
+        } else if (runs > 1) {
+            // The first page again, as many times as asked, without a load.
+            std::vector<double> firsts{fig.firstPage};
+            QStringList each{QString::number(fig.firstPage, 'f', 1)};
+            for (int run = 1; run < runs; ++run) {
+                firsts.push_back(runRoad(name, true).firstPage);
+                each << QString::number(firsts.back(), 'f', 1);
+            }
+            std::sort(firsts.begin(), firsts.end());
+            std::printf("  first page drawn, median of %d: %8.1f ms   (%s)\n", runs, firsts[firsts.size() / 2],
+                        qPrintable(each.join(QStringLiteral(", "))));
         }
         std::fflush(stdout);
     }

@@ -2,6 +2,8 @@
 
 #include "controls.h"
 #include "headingpicture.h"
+#include "tablename.h"
+#include "tabulonerror.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -14,6 +16,11 @@ namespace {
 constexpr int kClientWidth = 616;
 constexpr int kClientHeight = 348;
 constexpr int kPanelWidth = 194;
+const QString kCaption = QStringLiteral("Tabulon Example");
+// Stored colour values (blue in the high byte) of the grid's column titles and
+// of every second column's cells.
+constexpr int kColumnTitleColor = 7176843;
+constexpr int kAlternateColumnColor = 15400959;
 // The pale captions of the panel's buttons get a dark outline (the heading's
 // brown), so that they read on every part of the picture in every state.
 const QColor kCaptionOutline(46, 22, 4);
@@ -31,7 +38,7 @@ void setTextColor(QWidget *w, const QColor &color)
 TForm1::TForm1(QWidget *parent)
     : Form(parent)
 {
-    setWindowTitle(QStringLiteral("Tabulon Example"));
+    setWindowTitle(kCaption);
     setFont(ui::pixelFont(QStringLiteral("MS Sans Serif"), 11));
     move(102, 106);
     resize(kClientWidth, kClientHeight);
@@ -59,9 +66,9 @@ TForm1::TForm1(QWidget *parent)
     for (int i = 0; i < 8; ++i) {
         Column *column = DBGrid1->columns()->add();
         column->setFieldName(QString::fromLatin1(fieldNames[i]));
-        column->setTitleColor(ui::colorFromBGR(7176843));
+        column->setTitleColor(ui::colorFromBGR(kColumnTitleColor));
         if (i % 2 == 1)
-            column->setColor(ui::colorFromBGR(15400959));
+            column->setColor(ui::colorFromBGR(kAlternateColumnColor));
     }
     DBGrid1->setDataSource(DataSource1);
 
@@ -108,14 +115,52 @@ TForm1::TForm1(QWidget *parent)
     DBGrid1->setGeometry(kPanelWidth, 0, kClientWidth - kPanelWidth, kClientHeight);
 }
 
+TForm1::TForm1(const QString &tableName, QWidget *parent)
+    : TForm1(parent)
+{
+    m_named = true;
+    m_tableName = tableName;
+}
+
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
+    if (m_named) {
+        openNamedTable();
+        return;
+    }
     // The table lives next to the executable, whatever the current directory is.
     Table1->setDatabaseName(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     Table1->setTableName(QStringLiteral("biolife.db"));
     Table1->open();
+}
+
+void TForm1::openNamedTable()
+{
+    // The sample's columns mean nothing on another table: the grid shows its fields.
+    DBGrid1->columns()->clear();
+    QString error;
+    const TableName name = parseTableName(m_tableName, &error);
+    if (!name.isValid())
+        throw TabulonError(error); // never echoes a password the name held
+    // The title names the table even when it does not open, so that the error
+    // box can be told apart from another window's.
+    const QString shown = name.displayName();
+    setWindowTitle(QStringLiteral("%1 - %2").arg(shown, kCaption));
+    Table1->setSource(name);
+    Table1->open();
+    if (Table1->isReadOnly())
+        setWindowTitle(QStringLiteral("%1 (read-only) - %2").arg(shown, kCaption));
+    // One column a field, coloured as the sample's columns are.
+    int i = 0;
+    for (const auto &field : Table1->fields()) {
+        Column *column = DBGrid1->columns()->add();
+        column->setFieldName(field->fieldName());
+        column->setTitleColor(ui::colorFromBGR(kColumnTitleColor));
+        if (i++ % 2 == 1)
+            column->setColor(ui::colorFromBGR(kAlternateColumnColor));
+    }
 }
 
 void TForm1::SpeedButton1Click(QObject *)

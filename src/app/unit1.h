@@ -10,12 +10,19 @@
 #include <QFrame>
 #include <QLabel>
 
-/** The program's main window: the sample table in a grid, the print-grid button and Close. */
+/**
+ * The program's main window: a table in a grid, the print-grid button and
+ * Close. Without a table's name it shows the sample table next to the
+ * executable; given one (a SQLite file, FILE.db?table=NAME or a server's
+ * URL, as parseTableName() reads it) it shows that table, one column a field,
+ * and its title names the table.
+ */
 class TForm1 : public Form
 {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    explicit TForm1(const QString &tableName, QWidget *parent = nullptr);
     ~TForm1() override;
 
     DataSource *DataSource1;
@@ -34,5 +41,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void openNamedTable();
+
+    bool m_named = false; // a table's name was given: not the sample
+    QString m_tableName;  // the name as the user gave it
     int m_closeBottomGap; // distance of the Close button to the panel's bottom edge
 };

@@ -74,14 +74,19 @@ QString writeTarget(const QString &path)
     return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
-/** The files a report reads and must never replace: the table, what SQLite keeps beside it, the settings. */
-QStringList inputFiles(const QString &table, const QString &settings)
+/**
+ * The files a report reads and must never replace: a SQLite table's file and
+ * what SQLite keeps beside it, the settings.
+ */
+QStringList inputFiles(const TableName &table, const QString &settings)
 {
     QStringList files;
-    const QString canonicalTable = writeTarget(table);
-    files << canonicalTable;
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
-        files << canonicalTable + QLatin1String(suffix);
+    if (table.isSqlite()) {
+        const QString canonicalTable = writeTarget(table.filePath);
+        files << canonicalTable;
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            files << canonicalTable + QLatin1String(suffix);
+    }
     if (!settings.isEmpty())
         files << writeTarget(settings);
     return files;
@@ -109,7 +114,10 @@ int main(int argc, char **argv)
                        "totals, a title, the page settings of a settings file; writes a PDF file, prints on the "
                        "default printer, or writes the composed layout as JSON."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("table"), QStringLiteral("The table file: X.db holds the table X."));
+    parser.addPositionalArgument(QStringLiteral("table"),
+                                 QStringLiteral("The table: a SQLite file (X.db holds the table X), "
+                                                "FILE.db?table=NAME, or postgresql://user@host:port/database"
+                                                "?table=schema.table (the password from PGPASSWORD or ~/.pgpass)."));
     const QCommandLineOption column({QStringLiteral("c"), QStringLiteral("column")},
                                     QStringLiteral("A column to print, by its grid title; \"No.\" for the row "
                                                    "number. Repeat it: the columns print in the order given."),
@@ -144,13 +152,22 @@ int main(int argc, char **argv)
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
-        return complain(QStringLiteral("Give exactly one table file (see --help)."), Usage);
+        return complain(QStringLiteral("Give exactly one table (see --help)."), Usage);
     const int outputs = int(parser.isSet(pdf)) + int(parser.isSet(printer)) + int(parser.isSet(layout));
     if (outputs != 1)
         return complain(QStringLiteral("Give exactly one output: --pdf FILE, --print or --layout FILE."), Usage);
 
+    // A name that does not parse is told why; the reason never repeats a
+    // password the name held.
+    QString nameError;
+    const TableName tableName = parseTableName(positional.first(), &nameError);
+    if (!tableName.isValid())
+        return complain(nameError);
+
     ReportRequest request;
-    request.table = QFileInfo(positional.first()).absoluteFilePath();
+    request.table = tableName;
+    if (request.table.isSqlite())
+        request.table.filePath = QFileInfo(request.table.filePath).absoluteFilePath();
     request.columns = parser.values(column);
     request.sums = parser.values(sum);
     request.averages = parser.values(average);
@@ -161,12 +178,15 @@ int main(int argc, char **argv)
     if (request.columns.isEmpty())
         return complain(QStringLiteral("Give at least one --column."), Usage);
 
-    const QFileInfo tableInfo(request.table);
-    if (!tableInfo.exists())
-        return complain(
-            QStringLiteral("The table file %1 does not exist.").arg(QDir::toNativeSeparators(request.table)));
-    if (!tableInfo.isFile() || !tableInfo.isReadable())
-        return complain(QStringLiteral("Cannot read the table file %1.").arg(QDir::toNativeSeparators(request.table)));
+    if (request.table.isSqlite()) {
+        const QString tableFile = request.table.filePath;
+        const QFileInfo tableInfo(tableFile);
+        if (!tableInfo.exists())
+            return complain(
+                QStringLiteral("The table file %1 does not exist.").arg(QDir::toNativeSeparators(tableFile)));
+        if (!tableInfo.isFile() || !tableInfo.isReadable())
+            return complain(QStringLiteral("Cannot read the table file %1.").arg(QDir::toNativeSeparators(tableFile)));
+    }
 
     // The settings file is only read: the program never writes it, nor
     // anywhere that file's name could point.

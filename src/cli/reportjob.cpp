@@ -14,7 +14,6 @@
 #include "tabulonerror.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 
@@ -139,9 +138,9 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
 
     Table table;
     table.setObjectName(QStringLiteral("Table1"));
-    const QFileInfo file(request.table);
-    table.setDatabaseName(file.absolutePath());
-    table.setTableName(file.fileName());
+    if (!request.table.isValid())
+        return fail(QStringLiteral("No table named."));
+    table.setSource(request.table);
     try {
         table.open();
     } catch (const TabulonError &e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pagesetupfile.h"
+#include "tablename.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@ struct ReportRequest
 {
     enum class Output { Pdf, Printer, Layout };
 
-    QString table;              // absolute path of the table file
+    TableName table;            // a SQLite file's table (its path absolute) or a server's table
     QStringList columns;        // grid titles in print order; "No." for the row number
     QStringList sums;           // titles whose column gets a sum
     QStringList averages;       // titles whose column gets an average

@@ -11,6 +11,8 @@
 #include "tabulonerror.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -20,6 +22,10 @@ namespace {
 
 const QString kSqlite = QStringLiteral("sqlite");
 const QString kPostgres = QStringLiteral("postgresql");
+// A table large enough to be counted in the background, and rows deleted
+// after the server's statistics were taken.
+constexpr int kCounted = 110000;
+constexpr int kStale = 40000;
 
 /** The error a table's open() throws, empty when it opens. */
 QString openError(Table &table)
@@ -82,17 +88,24 @@ private slots:
     void readerKeepsTheGridsOrderWhateverTheIndexes();
     void modelFindsEveryRowByItsKeyRange_data() { backends(); }
     void modelFindsEveryRowByItsKeyRange();
+    void largeTableCountIsRightThroughout_data() { backends(); }
+    void largeTableCountIsRightThroughout();
 
     void serverTableWithoutKeyIsReadOnly();
     void serverOpenFailures_data();
     void serverOpenFailures();
     void droppedConnectionEndsTheRead();
     void destroyingTheReaderEndsTheServersQuery();
+    void closingWhileCountingEndsTheCount();
 
 private:
     void backends();
     /** Runs statements on the back end (binds go to every statement holding '?'); fails the test on an error. */
     bool exec(const QString &backend, const QStringList &statements, const QVariantList &binds = {});
+    /** A table "counted" of kCounted rows keyed 1..kCounted, its server statistics saying kCounted + kStale. */
+    bool makeCountedTable(const QString &backend);
+    /** Sessions of the test's database on the server with this application name, the fixture's own left out. */
+    int serverSessions(const QString &applicationName, const QString &condition = {});
     /** The name of a table of the back end: a table of the SQLite file, or schema.table on the server. */
     TableName tableName(const QString &backend, const QString &table, const QString &schema = {});
 
@@ -625,6 +638,100 @@ void tst_Backends::droppedConnectionEndsTheRead()
     QCOMPARE(table.model()->data(table.model()->index(199999, 0)).toInt(), 200000);
 }
 
+bool tst_Backends::makeCountedTable(const QString &backend)
+{
+    const bool pg = backend == kPostgres;
+    const int all = kCounted + kStale;
+    // The server's statistics are taken on every row; the rows deleted after
+    // them leave the table's pages as they were: the estimate stays high.
+    const QString fill = pg ? QStringLiteral("INSERT INTO counted SELECT x, 'n' || x FROM generate_series(1, %1) AS x")
+                            : QStringLiteral(
+                                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                "INSERT INTO counted SELECT x, 'n' || x FROM c");
+    QStringList setup{QStringLiteral("DROP TABLE IF EXISTS counted"),
+                      QStringLiteral("CREATE TABLE counted (\"No\" integer PRIMARY KEY, \"Name\" varchar(20))%1")
+                          .arg(QLatin1String(pg ? " WITH (autovacuum_enabled = false)" : "")),
+                      fill.arg(all)};
+    if (pg)
+        setup << QStringLiteral("VACUUM ANALYZE counted");
+    setup << QStringLiteral("DELETE FROM counted WHERE \"No\" > %1").arg(kCounted);
+    return exec(backend, setup);
+}
+
+int tst_Backends::serverSessions(const QString &applicationName, const QString &condition)
+{
+    QSqlQuery q(m_admin);
+    // Inside a transaction the server would show the sessions as first read.
+    q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+    q.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                             "AND application_name = ? AND pid <> pg_backend_pid()%1")
+                  .arg(condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition));
+    q.addBindValue(applicationName);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
+void tst_Backends::largeTableCountIsRightThroughout()
+{
+    QFETCH(QString, backend);
+    const bool pg = backend == kPostgres;
+    if (pg)
+        PGTEST_REQUIRE(m_pg);
+    QVERIFY(makeCountedTable(backend));
+    auto key = [](TableModel *model, int row) { return model->data(model->index(row, 0)).toInt(); };
+
+    Table table;
+    table.setSource(tableName(backend, QStringLiteral("counted")));
+    QString error = openError(table);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    TableModel *model = table.model();
+    // A large server table opens with the server's estimate, counted meanwhile.
+    QCOMPARE(model->isCountExact(), !pg);
+    QCOMPARE(model->rowCount(), pg ? kCounted + kStale : kCounted);
+    QCOMPARE(table.recNo(), 0);
+    // The first and the last rows are right whatever the count.
+    QCOMPARE(key(model, 0), 1);
+    QCOMPARE(key(model, model->rowCount() - 1), kCounted);
+
+    // The count arrives: the rows in excess go from the middle, the ends stay.
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QTRY_VERIFY_WITH_TIMEOUT(model->isCountExact(), 20000);
+    QCOMPARE(model->rowCount(), kCounted);
+    QCOMPARE(removed.count(), pg ? 1 : 0);
+    QCOMPARE(key(model, 0), 1);
+    QCOMPARE(key(model, kCounted - 1), kCounted);
+    QCOMPARE(key(model, kCounted / 2), kCounted / 2 + 1);
+    QCOMPARE(table.recordCount(), kCounted);
+    table.close();
+
+    // Written before the count arrives: the count that counts is taken after the writes.
+    Table again;
+    again.setSource(tableName(backend, QStringLiteral("counted")));
+    error = openError(again);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    model = again.model();
+    QVERIFY2(model->removeRows(0, 2), qPrintable(model->lastError().text()));
+    QVERIFY(model->insertRows(0, 1));
+    QVERIFY(model->setData(model->index(0, 0), kCounted + 1));
+    QVERIFY2(model->submitAll(), qPrintable(model->lastError().text()));
+    QCOMPARE(again.recordCount(), kCounted - 1);
+    QCOMPARE(model->rowCount(), kCounted - 1);
+    QCOMPARE(key(model, 0), 3);
+    QCOMPARE(key(model, kCounted - 2), kCounted + 1);
+    // And once it is exact, the model's writes keep it.
+    QVERIFY2(model->removeRows(kCounted - 2, 1), qPrintable(model->lastError().text()));
+    QCOMPARE(again.recordCount(), kCounted - 2);
+    QCoreApplication::processEvents(); // a count of an older generation changes nothing
+    QCOMPARE(model->rowCount(), kCounted - 2);
+    again.close();
+
+    Table third;
+    third.setSource(tableName(backend, QStringLiteral("counted")));
+    error = openError(third);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(third.recordCount(), kCounted - 2);
+    QCOMPARE(third.model()->rowCount(), kCounted - 2);
+}
+
 void tst_Backends::destroyingTheReaderEndsTheServersQuery()
 {
     PGTEST_REQUIRE(m_pg);
@@ -654,6 +761,39 @@ void tst_Backends::destroyingTheReaderEndsTheServersQuery()
     while (sessions() != 0 && !deadline.hasExpired())
         QThread::msleep(10);
     QCOMPARE(sessions(), 0);
+}
+
+void tst_Backends::closingWhileCountingEndsTheCount()
+{
+    PGTEST_REQUIRE(m_pg);
+    QVERIFY(makeCountedTable(kPostgres));
+    {
+        Table table;
+        table.setSource(tableName(kPostgres, QStringLiteral("counted")));
+        const QString error = openError(table);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!table.model()->isCountExact());
+        // The table locked by another session: the count waits for it.
+        QVERIFY(
+            exec(kPostgres, {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE counted IN ACCESS EXCLUSIVE MODE")}));
+        QDeadlineTimer deadline(10000);
+        while (serverSessions(QStringLiteral("tabulon-count"), QStringLiteral("wait_event_type = 'Lock'")) != 1
+               && !deadline.hasExpired())
+            QThread::msleep(10);
+        QCOMPARE(serverSessions(QStringLiteral("tabulon-count"), QStringLiteral("wait_event_type = 'Lock'")), 1);
+        QElapsedTimer closing;
+        closing.start();
+        table.close();
+        QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
+        QCOMPARE(table.recordCount(), 0);
+        QVERIFY(exec(kPostgres, {QStringLiteral("COMMIT")}));
+        QCoreApplication::processEvents();
+    }
+    // The counting session is gone, the lock released without it.
+    QDeadlineTimer deadline(10000);
+    while (serverSessions(QStringLiteral("tabulon-count")) != 0 && !deadline.hasExpired())
+        QThread::msleep(10);
+    QCOMPARE(serverSessions(QStringLiteral("tabulon-count")), 0);
 }
 
 TABULON_CORE_TEST_MAIN(tst_Backends)

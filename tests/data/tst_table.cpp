@@ -23,6 +23,8 @@ private slots:
     void readerReadsOnAnotherThreadWithItsOwnConnection();
     void readerRejectsUnknownField();
     void fieldWithAnEmptyNameIsReadByName();
+    void fileNamedWithoutItsTable_data();
+    void fileNamedWithoutItsTable();
 };
 
 void tst_Table::openFindsTheTableInTheDatabaseDirectory()
@@ -311,4 +313,71 @@ void tst_Table::fieldWithAnEmptyNameIsReadByName()
 }
 
 TABULON_CORE_TEST_MAIN(tst_Table)
+void tst_Table::fileNamedWithoutItsTable_data()
+{
+    QTest::addColumn<QStringList>("tables"); // the tables the file "shop.sqlite" holds
+    QTest::addColumn<QString>("name");       // as given to the program
+    QTest::addColumn<QString>("opened");     // the table opened, empty: the open fails
+    QTest::addColumn<QString>("message");    // a part of the error's message
+
+    QTest::newRow("its only table") << QStringList{QStringLiteral("Orders")} << "shop.sqlite"
+                                    << "Orders"
+                                    << "";
+    QTest::newRow("a table of its name first")
+        << QStringList{QStringLiteral("shop"), QStringLiteral("Orders")} << "shop.sqlite?table=shop"
+        << "shop"
+        << "";
+    QTest::newRow("several tables: they are named")
+        << QStringList{QStringLiteral("Orders"), QStringLiteral("Parts")} << "shop.sqlite"
+        << ""
+        << "Orders, Parts";
+    QTest::newRow("a named table is never guessed")
+        << QStringList{QStringLiteral("Orders")} << "shop.sqlite?table=Order"
+        << ""
+        << "Table Order not found";
+    QTest::newRow("no table at all") << QStringList{} << "shop.sqlite"
+                                     << ""
+                                     << "Table shop.sqlite not found";
+}
+
+void tst_Table::fileNamedWithoutItsTable()
+{
+    QFETCH(QStringList, tables);
+    QFETCH(QString, name);
+    QFETCH(QString, opened);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QStringList statements{QStringLiteral("CREATE TABLE IF NOT EXISTS keep (a INTEGER)")};
+    for (const QString &t : tables)
+        statements << QStringLiteral("CREATE TABLE \"%1\" (\"No\" INTEGER PRIMARY KEY, \"Name\" TEXT)").arg(t)
+                   << QStringLiteral("INSERT INTO \"%1\" VALUES (1, '%1')").arg(t);
+    statements << QStringLiteral("DROP TABLE keep");
+    QCOMPARE(fixture::exec(dir.filePath(QStringLiteral("shop.sqlite")), statements), QString());
+
+    QString parseError;
+    const TableName tableName = parseTableName(dir.filePath(name), &parseError);
+    QVERIFY2(tableName.isValid(), qPrintable(parseError));
+    Table table;
+    table.setSource(tableName);
+    QString error;
+    try {
+        table.open();
+    } catch (const TabulonError &e) {
+        error = e.message();
+    }
+    if (opened.isEmpty()) {
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(!table.active());
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(table.sqlTableName(), opened);
+    QCOMPARE(table.recordCount(), 1);
+    RecordReader reader(table.snapshot());
+    QVERIFY2(reader.isOpen(), qPrintable(reader.errorString()));
+    QVERIFY(reader.next());
+    QCOMPARE(reader.value(1).toString(), opened);
+}
+
 #include "tst_table.moc"

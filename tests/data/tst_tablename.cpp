@@ -62,6 +62,12 @@ void tst_TableName::parses_data()
                                                 << "" << -1 << ""
                                                 << ""
                                                 << "a b/x.db?table=odd.db?table=y";
+    QTest::newRow("any file and table") << "my data/shop.sqlite3?table=Orders" << S << "my data/shop.sqlite3"
+                                        << ""
+                                        << "Orders"
+                                        << "" << -1 << ""
+                                        << ""
+                                        << "my data/shop.sqlite3?table=Orders";
     QTest::newRow("question mark in a plain path") << "what?.db" << S << "what?.db"
                                                    << ""
                                                    << "what?"

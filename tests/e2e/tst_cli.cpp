@@ -85,6 +85,15 @@ void tst_Cli::badInput_data()
     QTest::newRow("no column") << QStringList{u"@T"_qs} + pdf << 2 << "at least one --column";
     QTest::newRow("missing table") << QStringList{u"@D/none.db"_qs} + name + pdf << 1 << "does not exist";
     QTest::newRow("table that is no database") << QStringList{u"@D/text.db"_qs} + name + pdf << 1 << "text";
+    QTest::newRow("table named in a missing file")
+        << QStringList{u"@D/none.db?table=biolife"_qs} + name + pdf << 1 << "none.db does not exist";
+    QTest::newRow("table missing from its file")
+        << QStringList{u"@D/copy.db?table=trout"_qs} + name + pdf << 1 << "Table trout not found";
+    QTest::newRow("name without a table")
+        << QStringList{u"@D/copy.db?table="_qs} + name + pdf << 1 << "No table named after ?table=";
+    QTest::newRow("password in a server's name")
+        << QStringList{u"postgresql://ann:pw-in-url@127.0.0.1:1/x?table=t"_qs} + name + pdf << 1
+        << "must not hold a password";
     QTest::newRow("table that is a folder")
         << QStringList{u"@D/folder.db"_qs} + name + pdf << 1 << "Cannot read the table file";
     QTest::newRow("unknown column") << QStringList{u"@T"_qs, u"-c"_qs, u"Length"_qs} + pdf << 1
@@ -107,6 +116,9 @@ void tst_Cli::badInput_data()
                                         << "Cannot write";
     QTest::newRow("output over the table")
         << QStringList{u"@D/copy.db"_qs, u"--pdf"_qs, u"@D/copy.db"_qs} + name << 1 << "overwrite an input";
+    QTest::newRow("output over the file of a table named in it")
+        << QStringList{u"@D/copy.db?table=biolife"_qs, u"--pdf"_qs, u"@D/copy.db"_qs} + name << 1
+        << "overwrite an input";
     // Links are followed: the file at their end is the one a write replaces.
     // @D/data/biolife.db is a copy of the sample table, @D/linked a link to @D/data.
     const QString table = u"@D/data/biolife.db"_qs;
@@ -231,6 +243,14 @@ void tst_Cli::layoutOfTheSampleReport()
     const Run toStdout = run(QStringList{sampleTable(), u"--layout"_qs, u"-"_qs} + sampleChoice(), dir.path());
     QCOMPARE(toStdout.exitCode, 0);
     QCOMPARE(toStdout.out.toUtf8(), bytes);
+
+    // The same table named in a file of another name, relative to the current folder.
+    QVERIFY(QFile::copy(sampleTable(), dir.filePath(u"fish.db"_qs)));
+    const Run named = run(QStringList{u"fish.db?table=biolife"_qs, u"--layout"_qs, u"-"_qs} + sampleChoice(),
+                          dir.path());
+    QCOMPARE(named.err, QString());
+    QCOMPARE(named.exitCode, 0);
+    QCOMPARE(named.out.toUtf8(), bytes);
 }
 
 void tst_Cli::settingsFileIsOnlyRead()

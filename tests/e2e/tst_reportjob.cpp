@@ -60,7 +60,7 @@ void tst_ReportJob::makesNoWindow()
     QFETCH(QStringList, header);
 
     ReportRequest request;
-    request.table = QStringLiteral(SAMPLE_TABLE);
+    request.table = parseTableName(QStringLiteral(SAMPLE_TABLE));
     request.columns = columns;
     request.sums = sums;
     request.averages = averages;
@@ -112,7 +112,7 @@ void tst_ReportJob::failsWithTheReasonAndWritesNothing()
     QFETCH(QString, reason);
 
     ReportRequest request;
-    request.table = QStringLiteral(SAMPLE_TABLE);
+    request.table = parseTableName(QStringLiteral(SAMPLE_TABLE));
     request.columns = columns;
     request.sums = sums;
     request.settings.leftmargin = leftmargin;

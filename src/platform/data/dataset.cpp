@@ -15,47 +15,75 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+struct DataSet::Private
+{
+    State state = State::Closed;
+    std::vector<std::unique_ptr<Field>> fields;
+    int recNo = -1;
+};
+
 DataSet::DataSet(QObject *parent)
-    : QObject(parent)
+    : QObject(parent),
+      d(std::make_unique<Private>())
 {
 }
 
 DataSet::~DataSet() = default;
 
+DataSet::State DataSet::state() const
+{
+    return d->state;
+}
+
+bool DataSet::active() const
+{
+    return d->state == State::Active;
+}
+
+const std::vector<std::unique_ptr<Field>> &DataSet::fields() const
+{
+    return d->fields;
+}
+
+int DataSet::recNo() const
+{
+    return d->recNo;
+}
+
 void DataSet::open()
 {
-    if (m_state == State::Active)
+    if (d->state == State::Active)
         return;
-    m_state = State::Opening;
-    emit stateChanged(m_state);
+    d->state = State::Opening;
+    emit stateChanged(d->state);
     try {
         doOpen();
     } catch (...) {
-        m_fields.clear();
-        m_state = State::Closed;
-        m_recNo = -1;
-        emit stateChanged(m_state);
+        d->fields.clear();
+        d->state = State::Closed;
+        d->recNo = -1;
+        emit stateChanged(d->state);
         throw;
     }
-    m_state = State::Active;
-    m_recNo = recordCount() > 0 ? 0 : -1;
-    emit stateChanged(m_state);
+    d->state = State::Active;
+    d->recNo = hasRecords() ? 0 : -1;
+    emit stateChanged(d->state);
 }
 
 void DataSet::close()
 {
-    if (m_state == State::Closed)
+    if (d->state == State::Closed)
         return;
     doClose();
-    m_fields.clear();
-    m_state = State::Closed;
-    m_recNo = -1;
-    emit stateChanged(m_state);
+    d->fields.clear();
+    d->state = State::Closed;
+    d->recNo = -1;
+    emit stateChanged(d->state);
 }
 
 Field *DataSet::findField(const QString &fieldName) const
 {
-    for (const auto &f : m_fields)
+    for (const auto &f : d->fields)
         if (f->fieldName() == fieldName)
             return f.get();
     return nullptr;
@@ -75,15 +103,15 @@ void DataSet::first()
 
 void DataSet::setRecNo(int row)
 {
-    if (row == m_recNo)
+    if (row == d->recNo)
         return;
-    m_recNo = row;
+    d->recNo = row;
     emit currentChanged(row);
 }
 
 void DataSet::setFields(std::vector<std::unique_ptr<Field>> fields)
 {
-    m_fields = std::move(fields);
+    d->fields = std::move(fields);
 }
 
 // ---------------------------------------------------------------------------
@@ -94,6 +122,10 @@ QString nextConnectionName(const char *prefix)
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(counter.fetchAndAddRelaxed(1));
 }
+
+// A server's table estimated at fewer rows is counted as it opens (a few
+// milliseconds); a larger one is counted in the background.
+constexpr qint64 kCountLater = 100000;
 
 bool isSqlite(const QString &driver)
 {
@@ -115,9 +147,64 @@ QString unreadableMessage(const QString &path, const QSqlError &error)
 }
 } // namespace
 
-Table::Table(QObject *parent)
-    : DataSet(parent)
+struct Table::Private
 {
+    TableName source;       // set by setSource(), else invalid
+    QString serverSchema;   // the schema a server's table was found in
+    QStringList keyColumns; // a server's table: its primary key
+    QString databaseName;
+    QString tableName;
+    QString driverName = QStringLiteral("QSQLITE");
+    QString connection;
+    std::unique_ptr<TableModel> model;
+    // The embedded engine counts a table by reading all of it: the count is
+    // kept while neither this connection nor another one has changed the file.
+    int countCache = -1;
+    qint64 countDataVersion = -1;
+    qint64 countChanges = -1;
+};
+
+Table::Table(QObject *parent)
+    : DataSet(parent),
+      d(std::make_unique<Private>())
+{
+}
+
+QString Table::databaseName() const
+{
+    return d->databaseName;
+}
+
+void Table::setDatabaseName(const QString &directory)
+{
+    d->databaseName = directory;
+    d->source = {};
+}
+
+QString Table::tableName() const
+{
+    return d->tableName;
+}
+
+void Table::setTableName(const QString &name)
+{
+    d->tableName = name;
+    d->source = {};
+}
+
+QString Table::driverName() const
+{
+    return d->driverName;
+}
+
+void Table::setDriverName(const QString &driver)
+{
+    d->driverName = driver;
+}
+
+TableModel *Table::model() const
+{
+    return d->model.get();
 }
 
 Table::~Table()
@@ -127,40 +214,40 @@ Table::~Table()
 
 void Table::setSource(const TableName &name)
 {
-    m_source = name;
-    m_databaseName.clear();
-    m_tableName = name.isSqlite() ? name.filePath : QString();
-    m_driverName = name.isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    d->source = name;
+    d->databaseName.clear();
+    d->tableName = name.isSqlite() ? name.filePath : QString();
+    d->driverName = name.isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
 }
 
 TableName Table::source() const
 {
-    if (m_source.isValid())
-        return m_source;
-    if (m_tableName.isEmpty())
+    if (d->source.isValid())
+        return d->source;
+    if (d->tableName.isEmpty())
         return {};
     return parseTableName(filePath());
 }
 
 bool Table::isReadOnly() const
 {
-    return m_model && m_model->isReadOnly();
+    return d->model && d->model->isReadOnly();
 }
 
 QString Table::filePath() const
 {
-    if (m_source.isSqlite())
-        return m_source.filePath;
-    if (m_databaseName.isEmpty())
-        return m_tableName;
-    return QDir(m_databaseName).filePath(m_tableName);
+    if (d->source.isSqlite())
+        return d->source.filePath;
+    if (d->databaseName.isEmpty())
+        return d->tableName;
+    return QDir(d->databaseName).filePath(d->tableName);
 }
 
 QString Table::sqlTableName() const
 {
-    if (m_source.isValid())
-        return m_source.table;
-    QString name = QFileInfo(m_tableName).fileName();
+    if (d->source.isValid())
+        return d->source.table;
+    QString name = QFileInfo(d->tableName).fileName();
     if (name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
         name.chop(3);
     return name;
@@ -168,42 +255,42 @@ QString Table::sqlTableName() const
 
 void Table::doOpen()
 {
-    if (m_source.isPostgres()) {
+    if (d->source.isPostgres()) {
         openServerTable();
         return;
     }
-    if (m_tableName.isEmpty())
+    if (d->tableName.isEmpty())
         throw TabulonError(QStringLiteral("%1: Missing TableName property").arg(objectName()));
 
     const QString path = filePath();
-    if (isSqlite(m_driverName)) {
+    if (isSqlite(d->driverName)) {
         // SQLite would silently create a missing file; a missing table is an error.
         const QFileInfo info(path);
         if (!info.exists() || !info.isFile())
             throw TabulonError(QStringLiteral("Table does not exist.\nFile: %1").arg(QDir::toNativeSeparators(path)));
     }
 
-    m_connection = nextConnectionName("tabulon-table");
+    d->connection = nextConnectionName("tabulon-table");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, m_connection);
+        QSqlDatabase db = QSqlDatabase::addDatabase(d->driverName, d->connection);
         if (!db.isValid()) {
             db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connection);
-            m_connection.clear();
-            throw TabulonError(QStringLiteral("Database driver %1 is not available.").arg(m_driverName));
+            QSqlDatabase::removeDatabase(d->connection);
+            d->connection.clear();
+            throw TabulonError(QStringLiteral("Database driver %1 is not available.").arg(d->driverName));
         }
         db.setDatabaseName(path);
         auto fail = [&](const QString &message) {
             db.close();
             db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connection);
-            m_connection.clear();
+            QSqlDatabase::removeDatabase(d->connection);
+            d->connection.clear();
             throw TabulonError(message);
         };
         if (!db.open())
             fail(
                 QStringLiteral("Cannot open table %1:\n%2").arg(QDir::toNativeSeparators(path), db.lastError().text()));
-        if (isSqlite(m_driverName)) {
+        if (isSqlite(d->driverName)) {
             // The engine opens any file; the first read tells whether it is a
             // database, and whether it is whole.
             QSqlQuery probe(db);
@@ -215,11 +302,24 @@ void Table::doOpen()
             }
         }
 
-        const QString table = sqlTableName();
+        QString table = sqlTableName();
         // The driver's own lookup reads a dot as the end of a schema's name:
         // a name holding one is asked for as it stands.
         QSqlRecord record = db.record(table);
-        if (record.isEmpty() && table.contains(u'.') && isSqlite(m_driverName)) {
+        if (record.isEmpty() && isSqlite(d->driverName) && d->source.isSqlite() && !d->source.explicitTable) {
+            // A file named without a table and holding no table of its name,
+            // as the desktop hands over any database: its one table is meant.
+            const QStringList tables = db.tables(QSql::Tables);
+            if (tables.size() == 1) {
+                d->source.table = tables.first();
+                table = d->source.table;
+                record = db.record(table);
+            } else if (tables.size() > 1) {
+                fail(QStringLiteral("Table %1 not found in %2\nName one of its tables as %2?table=NAME: %3")
+                         .arg(table, QDir::toNativeSeparators(path), tables.join(QStringLiteral(", "))));
+            }
+        }
+        if (record.isEmpty() && table.contains(u'.') && isSqlite(d->driverName)) {
             QSqlQuery columns(db);
             if (columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(db, table))))
                 while (columns.next())
@@ -233,7 +333,7 @@ void Table::doOpen()
         QHash<QString, QString> declared;
         QString autoIncColumn;
         bool hasAutoInc = false; // a field's name may be empty
-        if (isSqlite(m_driverName)) {
+        if (isSqlite(d->driverName)) {
             QSqlQuery info(db);
             if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(db, table))))
                 fail(QStringLiteral("Cannot read table %1:\n%2").arg(table, info.lastError().text()));
@@ -260,7 +360,7 @@ void Table::doOpen()
         for (int i = 0; i < record.count(); ++i) {
             const QSqlField f = record.field(i);
             TFieldType type;
-            if (isSqlite(m_driverName))
+            if (isSqlite(d->driverName))
                 type = fieldTypeFromDeclaration(declared.value(f.name()), hasAutoInc && f.name() == autoIncColumn);
             else
                 type = fieldTypeFromMetaType(f.metaType().id());
@@ -276,7 +376,7 @@ void Table::doOpen()
         // taken with the versions read before it (a commit in between only
         // makes the next recordCount() count again).
         qint64 changes = -1, dataVersion = -1;
-        if (isSqlite(m_driverName)) {
+        if (isSqlite(d->driverName)) {
             QSqlQuery version(db);
             if (version.exec(QStringLiteral("SELECT total_changes()")) && version.next())
                 changes = version.value(0).toLongLong();
@@ -296,37 +396,38 @@ void Table::doOpen()
                 fail(unreadableMessage(path, model->readError()));
         }
         setFields(std::move(fields));
-        m_model = std::move(model);
+        d->model = std::move(model);
         if (changes >= 0 && dataVersion >= 0) {
-            m_countCache = m_model->rowCount();
-            m_countChanges = changes;
-            m_countDataVersion = dataVersion;
+            d->countCache = d->model->rowCount();
+            d->countChanges = changes;
+            d->countDataVersion = dataVersion;
         }
     }
 }
 
 void Table::openServerTable()
 {
-    const QString shown = m_source.displayName();
-    m_connection = nextConnectionName("tabulon-table");
-    QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, m_connection);
+    const QString shown = d->source.displayName();
+    d->connection = nextConnectionName("tabulon-table");
+    QSqlDatabase db = QSqlDatabase::addDatabase(d->driverName, d->connection);
     auto fail = [&](const QString &message) {
         db.close();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
-        m_connection.clear();
+        QSqlDatabase::removeDatabase(d->connection);
+        d->connection.clear();
         throw TabulonError(message);
     };
     if (!db.isValid())
-        fail(QStringLiteral("Database driver %1 is not available (Debian package libqt6sql6-psql).").arg(m_driverName));
-    configureServerConnection(db, m_source);
+        fail(
+            QStringLiteral("Database driver %1 is not available (Debian package libqt6sql6-psql).").arg(d->driverName));
+    configureServerConnection(db, d->source);
     // libpq's messages name the host, port and user, never the password.
     if (!db.open())
         fail(QStringLiteral("Cannot open table %1:\n%2").arg(shown, db.lastError().databaseText().trimmed()));
 
     ServerTable table;
     try {
-        table = readServerTable(db, m_source);
+        table = readServerTable(db, d->source);
     } catch (const TabulonError &e) {
         fail(e.message());
     }
@@ -342,31 +443,42 @@ void Table::openServerTable()
     if (table.relationKind == QLatin1String("r") || table.relationKind == QLatin1String("m"))
         source.rowOrder = QStringLiteral("ctid");
     auto model = std::make_unique<TableModel>(db, source, table.fieldNames);
-    if (!model->select()) {
+    if (table.rowEstimate >= kCountLater) {
+        // A large table opens with the server's estimate of its rows, and is
+        // counted meanwhile on a connection of its own.
+        DataSetSnapshot where;
+        where.driverName = db.driverName();
+        where.databaseName = db.databaseName();
+        where.hostName = db.hostName();
+        where.port = db.port();
+        where.userName = db.userName();
+        where.connectOptions = db.connectOptions();
+        model->selectCountingLater(table.rowEstimate, where);
+    } else if (!model->select()) {
         const QString reason = model->lastError().text();
         model.reset(); // lets go of the connection before it is removed
         fail(QStringLiteral("Cannot read table %1:\n%2").arg(shown, reason));
     }
-    m_serverSchema = table.schema;
-    m_keyColumns = table.keyColumns;
+    d->serverSchema = table.schema;
+    d->keyColumns = table.keyColumns;
     setFields(std::move(fields));
-    m_model = std::move(model);
+    d->model = std::move(model);
 }
 
 void Table::doClose()
 {
-    m_countCache = -1;
-    if (m_model) {
-        m_model->submitAll();
-        m_model.reset();
+    d->countCache = -1;
+    if (d->model) {
+        d->model->submitAll();
+        d->model.reset();
     }
-    if (!m_connection.isEmpty()) {
+    if (!d->connection.isEmpty()) {
         {
-            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            QSqlDatabase db = QSqlDatabase::database(d->connection, false);
             db.close();
         }
-        QSqlDatabase::removeDatabase(m_connection);
-        m_connection.clear();
+        QSqlDatabase::removeDatabase(d->connection);
+        d->connection.clear();
     }
 }
 
@@ -374,38 +486,48 @@ int Table::recordCount() const
 {
     if (!active() && state() != State::Opening)
         return 0;
-    if (!m_model)
+    if (!d->model)
         return 0;
-    if (isPostgresDriver(m_driverName)) // counted when the table opened, then kept by the model's own writes
-        return m_model->storedRowCount();
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (isPostgresDriver(
+            d->driverName)) // counted once (a large table in the background), then kept by the model's own writes
+        return d->model->exactRowCount();
+    QSqlDatabase db = QSqlDatabase::database(d->connection, false);
     QSqlQuery q(db);
     qint64 dataVersion = -1;
     qint64 changes = -1;
-    if (isSqlite(m_driverName)) {
+    if (isSqlite(d->driverName)) {
         // data_version moves when another connection commits, total_changes
         // when this one writes: while neither moves the table is as counted.
         if (q.exec(QStringLiteral("SELECT total_changes()")) && q.next())
             changes = q.value(0).toLongLong();
         if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next())
             dataVersion = q.value(0).toLongLong();
-        if (m_countCache >= 0 && changes >= 0 && dataVersion >= 0 && changes == m_countChanges
-            && dataVersion == m_countDataVersion)
-            return m_countCache;
+        if (d->countCache >= 0 && changes >= 0 && dataVersion >= 0 && changes == d->countChanges
+            && dataVersion == d->countDataVersion)
+            return d->countCache;
     }
     if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedIdentifier(db, sqlTableName()))) && q.next()) {
-        m_countCache = q.value(0).toInt();
-        m_countChanges = changes;
-        m_countDataVersion = dataVersion;
-        return m_countCache;
+        d->countCache = q.value(0).toInt();
+        d->countChanges = changes;
+        d->countDataVersion = dataVersion;
+        return d->countCache;
     }
-    return m_model->rowCount();
+    return d->model->rowCount();
+}
+
+bool Table::hasRecords() const
+{
+    // A large server table's estimate is enough to tell (the count that
+    // corrects it may take a while).
+    if (active() && d->model && isPostgresDriver(d->driverName))
+        return d->model->storedRowCount() > 0;
+    return DataSet::hasRecords();
 }
 
 void Table::post()
 {
-    if (m_model && !m_model->submitAll())
-        throw TabulonError(m_model->lastError().text());
+    if (d->model && !d->model->submitAll())
+        throw TabulonError(d->model->lastError().text());
 }
 
 DataSetSnapshot Table::snapshot() const
@@ -413,8 +535,8 @@ DataSetSnapshot Table::snapshot() const
     DataSetSnapshot s;
     if (!active())
         return s;
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    s.driverName = m_driverName;
+    const QSqlDatabase db = QSqlDatabase::database(d->connection, false);
+    s.driverName = d->driverName;
     s.databaseName = db.databaseName();
     s.hostName = db.hostName();
     s.port = db.port();
@@ -422,11 +544,11 @@ DataSetSnapshot Table::snapshot() const
     s.password = db.password();
     s.connectOptions = db.connectOptions();
     s.tableName = sqlTableName();
-    if (isPostgresDriver(m_driverName)) {
-        s.schemaName = m_serverSchema;
-        s.keyColumns = m_keyColumns;
-    } else if (m_model) {
-        s.keyColumns = m_model->keyColumns(); // the grid's order
+    if (isPostgresDriver(d->driverName)) {
+        s.schemaName = d->serverSchema;
+        s.keyColumns = d->keyColumns;
+    } else if (d->model) {
+        s.keyColumns = d->model->keyColumns(); // the grid's order
     }
     for (const auto &f : fields()) {
         s.fieldNames.append(f->fieldName());

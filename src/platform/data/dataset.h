@@ -53,8 +53,8 @@ public:
     explicit DataSet(QObject *parent = nullptr);
     ~DataSet() override;
 
-    State state() const { return m_state; }
-    bool active() const { return m_state == State::Active; }
+    State state() const;
+    bool active() const;
 
     /** Opens the data set; throws TabulonError with the database's message on failure. */
     void open();
@@ -62,7 +62,7 @@ public:
     void close();
 
     /** The fields, empty while closed. */
-    const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
+    const std::vector<std::unique_ptr<Field>> &fields() const;
     /** The field of this exact name, or nullptr. */
     Field *findField(const QString &fieldName) const;
     /** The field of this exact name; throws "<name>: Field '<field>' not found" when there is none. */
@@ -71,7 +71,7 @@ public:
     /** Number of records; 0 while closed. */
     virtual int recordCount() const = 0;
     /** Index of the current record, -1 when there is none. */
-    int recNo() const { return m_recNo; }
+    int recNo() const;
     /** Moves to the first record (none in an empty data set). */
     void first();
     void setRecNo(int row);
@@ -86,12 +86,13 @@ signals:
 protected:
     virtual void doOpen() = 0;
     virtual void doClose() = 0;
+    /** Whether there is a record, asked as the data set opens: recordCount() > 0 unless known sooner. */
+    virtual bool hasRecords() const { return recordCount() > 0; }
     void setFields(std::vector<std::unique_ptr<Field>> fields);
 
 private:
-    State m_state = State::Closed;
-    std::vector<std::unique_ptr<Field>> m_fields;
-    int m_recNo = -1;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 /**
@@ -111,19 +112,11 @@ public:
     ~Table() override;
 
     /** Directory of the database files, ending in a separator or not. */
-    QString databaseName() const { return m_databaseName; }
-    void setDatabaseName(const QString &directory)
-    {
-        m_databaseName = directory;
-        m_source = {};
-    }
+    QString databaseName() const;
+    void setDatabaseName(const QString &directory);
     /** Table name as given: "biolife.db" opens table "biolife" in that file. */
-    QString tableName() const { return m_tableName; }
-    void setTableName(const QString &name)
-    {
-        m_tableName = name;
-        m_source = {};
-    }
+    QString tableName() const;
+    void setTableName(const QString &name);
     /**
      * Names the table by a parsed name (a SQLite file and table, or a server's
      * table); takes the place of the database directory and table name.
@@ -135,40 +128,35 @@ public:
     bool isReadOnly() const;
 
     /** QtSql driver, "QSQLITE" unless set. */
-    QString driverName() const { return m_driverName; }
-    void setDriverName(const QString &driver) { m_driverName = driver; }
+    QString driverName() const;
+    void setDriverName(const QString &driver);
 
     /** The file the table lives in (for the embedded engine). */
     QString filePath() const;
     /** SQL name of the table, unquoted. */
     QString sqlTableName() const;
 
+    /**
+     * Exact: a large server table opens with its rows estimated and counted in
+     * the background (the grid's model corrects itself when the count arrives);
+     * this waits for that count.
+     */
     int recordCount() const override;
     DataSetSnapshot snapshot() const override;
 
     /** The editable model the grid shows, read a window at a time; nullptr while closed. */
-    TableModel *model() const { return m_model.get(); }
+    TableModel *model() const;
     /** Writes pending edits to the database; throws on failure. */
     void post();
 
 protected:
     void doOpen() override;
     void doClose() override;
+    bool hasRecords() const override;
 
 private:
     void openServerTable();
 
-    TableName m_source;       // set by setSource(), else invalid
-    QString m_serverSchema;   // the schema a server's table was found in
-    QStringList m_keyColumns; // a server's table: its primary key
-    QString m_databaseName;
-    QString m_tableName;
-    QString m_driverName = QStringLiteral("QSQLITE");
-    QString m_connection;
-    std::unique_ptr<TableModel> m_model;
-    // The embedded engine counts a table by reading all of it: the count is
-    // kept while neither this connection nor another one has changed the file.
-    mutable int m_countCache = -1;
-    mutable qint64 m_countDataVersion = -1;
-    mutable qint64 m_countChanges = -1;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -3,30 +3,24 @@
 #include "dataset.h"
 
 #include <QObject>
-#include <QPointer>
+
+#include <memory>
 
 /** Links a data set to the controls that show it; the data set may be none. */
 class DataSource : public QObject
 {
     Q_OBJECT
 public:
-    explicit DataSource(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
+    explicit DataSource(QObject *parent = nullptr);
+    ~DataSource() override;
 
-    DataSet *dataSet() const { return m_dataSet; }
-    void setDataSet(DataSet *dataSet)
-    {
-        if (m_dataSet == dataSet)
-            return;
-        m_dataSet = dataSet;
-        emit dataSetChanged();
-    }
+    DataSet *dataSet() const;
+    void setDataSet(DataSet *dataSet);
 
 signals:
     void dataSetChanged();
 
 private:
-    QPointer<DataSet> m_dataSet;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -199,10 +199,16 @@ std::shared_ptr<RowStore> ItemModelDataSet::currentStore() const
         m_store = std::make_shared<RowStore>(int(m_modelColumns.size()));
         m_storeRows = m_model->rowCount();
         m_nextRow = 0;
-        if (m_storeRows == 0)
+        if (m_storeRows == 0) {
             m_store->finish();
-        else
-            m_timer->start();
+        } else {
+            // The rows of the first pages are taken at once: page 1 does not
+            // wait for the event loop's next turn, which the window that
+            // shows it may hold up.
+            auto *self = const_cast<ItemModelDataSet *>(this);
+            if (self->fillRows(qint64(m_sliceMs) * 1000000))
+                m_timer->start();
+        }
     }
     return m_store;
 }
@@ -248,9 +254,9 @@ bool ItemModelDataSet::fillRows(qint64 budgetNs)
     QElapsedTimer clock;
     clock.start();
     int row = m_nextRow;
-    // At most this many rows a chunk, so a reader gets the first rows soon;
-    // the clock is read every few rows.
-    const int maxRows = m_nextRow == 0 ? 64 : 8192;
+    // At most this many rows a chunk, so a reader gets rows often; the clock
+    // is read every few rows.
+    const int maxRows = m_nextRow == 0 ? 1024 : 8192;
     chunk->values.reserve(size_t(std::min(maxRows, m_storeRows - row)) * size_t(columns));
     while (row < m_storeRows && row - m_nextRow < maxRows) {
         for (int i = 0; i < columns; ++i)

@@ -109,7 +109,7 @@ RecordReader::~RecordReader()
         return;
     // Stopped before the end: the server stops sending now, or the driver
     // would read the rest of the result before letting the connection go.
-    if (m_open && !m_atEnd && m_backendPid > 0)
+    if (m_open && !m_atEnd && m_backendPid > 0 && !cancelRunningStatement(QSqlDatabase::database(m_connection, false)))
         cancelServerQuery();
     m_query = QSqlQuery();
     {

@@ -31,7 +31,8 @@ inline QVariant normalizedValue(QVariant value)
  * On a server the rows come in the primary key's order, streamed one by one
  * (the driver's forward-only mode): memory stays bounded whatever the table's
  * size. Destroying the reader before the end cancels the server's query
- * (pg_cancel_backend over a short connection of its own) instead of reading
+ * (libpq's cancel request; else pg_cancel_backend over a short connection of
+ * its own) instead of reading
  * the rest of the result. A lost connection ends the read with the server's
  * message in errorString().
  */

@@ -2,11 +2,14 @@
 
 #include "tabulonerror.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+
+#include <dlfcn.h>
 
 bool isPostgresDriver(const QString &driverName)
 {
@@ -28,6 +31,58 @@ void configureServerConnection(QSqlDatabase &db, const TableName &name)
     if (!timeoutGiven && qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT"))
         options += QLatin1String(options.isEmpty() ? "connect_timeout=10" : ";connect_timeout=10");
     db.setConnectOptions(options);
+}
+
+namespace {
+
+/**
+ * libpq's cancel functions, from the libpq the driver has loaded (looked up,
+ * not linked: the driver's plugin brings libpq, the build needs no headers).
+ */
+struct LibpqCancel
+{
+    using GetCancel = void *(*)(void *connection);
+    using Cancel = int (*)(void *request, char *error, int errorSize);
+    using FreeCancel = void (*)(void *request);
+    GetCancel get = nullptr;
+    Cancel cancel = nullptr;
+    FreeCancel release = nullptr;
+
+    LibpqCancel()
+    {
+        void *libpq = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (!libpq)
+            return;
+        get = reinterpret_cast<GetCancel>(dlsym(libpq, "PQgetCancel"));
+        cancel = reinterpret_cast<Cancel>(dlsym(libpq, "PQcancel"));
+        release = reinterpret_cast<FreeCancel>(dlsym(libpq, "PQfreeCancel"));
+        dlclose(libpq); // loaded by the driver, it stays
+    }
+    bool usable() const { return get && cancel && release; }
+};
+
+} // namespace
+
+bool cancelRunningStatement(const QSqlDatabase &db)
+{
+    if (!isPostgresDriver(db.driverName()) || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    // libpq's PGconn, named by its struct's name or by its typedef.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return false;
+    void *connection = *static_cast<void *const *>(handle.constData());
+    static const LibpqCancel libpq;
+    if (!connection || !libpq.usable())
+        return false;
+    void *request = libpq.get(connection);
+    if (!request)
+        return false;
+    char error[256] = {};
+    const bool sent = libpq.cancel(request, error, int(sizeof error)) == 1;
+    libpq.release(request);
+    return sent;
 }
 
 QString ServerTable::qualifiedSqlName() const
@@ -85,7 +140,9 @@ ServerTable readServerTable(const QSqlDatabase &db, const TableName &name)
     // The server resolves the quoted name as it would in a statement (the
     // search path finds a table named without its schema); the name travels
     // as a value, never as part of the statement.
-    query.prepare(QStringLiteral("SELECT c.oid::int8, n.nspname, c.relname, c.relkind::text "
+    query.prepare(QStringLiteral("SELECT c.oid::int8, n.nspname, c.relname, c.relkind::text, "
+                                 "c.reltuples::float8, c.relpages::float8, pg_catalog.pg_relation_size(c.oid)::float8 "
+                                 "/ pg_catalog.current_setting('block_size')::float8 "
                                  "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                                  "WHERE c.oid = pg_catalog.to_regclass(?) AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"));
     query.addBindValue(name.qualifiedSqlName());
@@ -98,6 +155,12 @@ ServerTable readServerTable(const QSqlDatabase &db, const TableName &name)
     result.schema = query.value(1).toString();
     result.table = query.value(2).toString();
     result.relationKind = query.value(3).toString();
+    // The planner's own estimate: the rows per page at the last analysis
+    // times the pages the table has now.
+    const double tuples = query.value(4).toDouble(), pages = query.value(5).toDouble();
+    if ((result.relationKind == QLatin1String("r") || result.relationKind == QLatin1String("m")) && tuples >= 0
+        && pages > 0)
+        result.rowEstimate = qint64(tuples / pages * query.value(6).toDouble() + 0.5);
     query.finish();
 
     // Columns in table order: the type's own name, the domain declared if the

@@ -19,6 +19,15 @@ bool isPostgresDriver(const QString &driverName);
  */
 void configureServerConnection(QSqlDatabase &db, const TableName &name);
 
+/**
+ * Asks the server to cancel the statement an open QPSQL connection is running,
+ * by libpq's own cancel request (a few bytes to the server, no new session).
+ * Safe on the connection's own thread between two reads. False when it could
+ * not be sent (another driver, no libpq loaded): the caller falls back to
+ * pg_cancel_backend.
+ */
+bool cancelRunningStatement(const QSqlDatabase &db);
+
 /** A table on a server as its catalogue describes it. */
 struct ServerTable
 {
@@ -27,7 +36,8 @@ struct ServerTable
     QString relationKind; // pg_class.relkind: "r" table, "v" view, ...
     QStringList fieldNames;
     std::vector<TFieldType> fieldTypes;
-    QStringList keyColumns; // the primary key's columns in key order; empty: none
+    QStringList keyColumns;  // the primary key's columns in key order; empty: none
+    qint64 rowEstimate = -1; // rows by the server's statistics, not counted; -1: none (a view, never analysed)
 
     /** schema.table, each part quoted. */
     QString qualifiedSqlName() const;

@@ -1,6 +1,7 @@
 #include "tablemodel.h"
 
 #include "recordreader.h"
+#include "rowcounter.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -8,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -72,7 +74,10 @@ TableModel::TableModel(const QSqlDatabase &db, const Source &source, const QStri
     }
 }
 
-TableModel::~TableModel() = default;
+TableModel::~TableModel()
+{
+    m_counter.reset(); // cancels a count still running, through this model's connection
+}
 
 QString TableModel::q(const QString &identifier) const
 {
@@ -108,6 +113,7 @@ void TableModel::findKey()
 
 bool TableModel::select()
 {
+    m_countExact = true; // a count still running in the background is of no use now
     beginResetModel();
     m_pages.clear();
     m_anchors.clear();
@@ -127,6 +133,116 @@ bool TableModel::select()
     }
     endResetModel();
     return ok;
+}
+
+void TableModel::resetRows(int count)
+{
+    beginResetModel();
+    m_pages.clear();
+    m_anchors.clear();
+    m_edits.clear();
+    m_insertedRow = -1;
+    m_inserted = {};
+    m_readError = {};
+    m_error = {};
+    m_count = count;
+    endResetModel();
+}
+
+void TableModel::selectCountingLater(qint64 estimate, const DataSetSnapshot &where)
+{
+    m_keepsCount = true;
+    resetRows(int(std::clamp<qint64>(estimate, 0, std::numeric_limits<int>::max() - 1)));
+    m_countExact = false;
+    if (!m_counter) {
+        // A cancel goes over this model's own connection, on this thread.
+        m_counter = std::make_unique<RowCounter>(where, m_from, [this](qint64 pid) {
+            QSqlQuery cancel(m_db);
+            cancel.prepare(QStringLiteral("SELECT pg_cancel_backend(?)"));
+            cancel.addBindValue(pid);
+            cancel.exec();
+        });
+        connect(m_counter.get(), &RowCounter::counted, this, &TableModel::countArrived, Qt::QueuedConnection);
+    }
+    m_countGeneration = m_counter->request();
+}
+
+void TableModel::countAgain()
+{
+    // A count running now may or may not see this model's last write.
+    if (!m_countExact && m_counter)
+        m_countGeneration = m_counter->request();
+}
+
+void TableModel::countArrived(qint64 rows, quint64 generation)
+{
+    if (m_countExact || generation != m_countGeneration || rows < 0)
+        return;
+    correctCount(rows);
+}
+
+int TableModel::exactRowCount()
+{
+    if (m_countExact)
+        return m_count;
+    qint64 rows = m_counter ? m_counter->wait() : -1;
+    if (rows < 0) {
+        // The background count failed (a lost connection): count here.
+        QSqlQuery count(m_db);
+        if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from)) && count.next())
+            rows = count.value(0).toLongLong();
+        else
+            m_readError = count.lastError();
+    }
+    if (rows >= 0)
+        correctCount(rows);
+    return m_count;
+}
+
+void TableModel::correctCount(qint64 rows)
+{
+    m_countExact = true;
+    const int exact = int(std::min<qlonglong>(rows, std::numeric_limits<int>::max() - 1));
+    if (exact == m_count)
+        return;
+    if (m_insertedRow >= 0) {
+        // A new row pending in the grid: keep it, at the end when it no longer fits.
+        beginResetModel();
+        m_pages.clear();
+        m_anchors.clear();
+        std::erase_if(m_edits, [&](const auto &edit) { return edit.first >= exact; });
+        m_count = exact;
+        m_insertedRow = std::min(m_insertedRow, m_count);
+        endResetModel();
+        return;
+    }
+    // Rows read from the start keep their numbers, and rows read back from
+    // the end stay the last ones: the difference goes in the middle.
+    const bool growing = exact > m_count;
+    const int difference = growing ? exact - m_count : m_count - exact;
+    const int at = std::clamp(m_count / 2, 0, growing ? m_count : m_count - difference);
+    std::map<int, RowEdit> moved;
+    if (growing) {
+        beginInsertRows({}, at, at + difference - 1);
+        for (auto &[row, edit] : m_edits)
+            moved.emplace(row >= at ? row + difference : row, std::move(edit));
+    } else {
+        beginRemoveRows({}, at, at + difference - 1);
+        for (auto &[row, edit] : m_edits)
+            if (row < at || row >= at + difference)
+                moved.emplace(row >= at ? row - difference : row, std::move(edit));
+    }
+    m_edits = std::move(moved);
+    m_count = exact;
+    m_pages.clear();
+    m_anchors.clear();
+    if (growing)
+        endInsertRows();
+    else
+        endRemoveRows();
+    // Rows read from the end were placed by the estimate: read them again.
+    if (m_count > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
 }
 
 int TableModel::rowCount(const QModelIndex &parent) const
@@ -443,6 +559,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
         m_pages.clear();
         m_anchors.clear();
         endRemoveRows();
+        countAgain();
     }
     return true;
 }
@@ -532,7 +649,10 @@ bool TableModel::submitAll()
         if (!writeRow(m_inserted, true))
             return false;
         // The new row takes its place in key order: read the table again.
-        return select();
+        if (!m_keepsCount)
+            return select();
+        resetRows(m_count + 1);
+        countAgain();
     }
     return true;
 }

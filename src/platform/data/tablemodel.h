@@ -8,7 +8,11 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <vector>
+
+class RowCounter;
+struct DataSetSnapshot;
 
 /**
  * The rows of one database table as an editable model, read a window at a
@@ -41,6 +45,19 @@ public:
 
     /** Counts the rows again and forgets every row read; pending edits are dropped. */
     bool select();
+    /**
+     * Forgets every row read as select() does, but shows estimate rows at once
+     * and counts the table on a thread and connection of its own (where: the
+     * connection's settings). The count, when it arrives, corrects the rows
+     * (inserted or removed in the middle, so that the rows read from either
+     * end stay in place). From then on, as after select(), the model's own
+     * writes keep the count: it is never taken again.
+     */
+    void selectCountingLater(qint64 estimate, const DataSetSnapshot &where);
+    /** False while the rows are an estimate and the count is still running. */
+    bool isCountExact() const { return m_countExact; }
+    /** The rows in the table as storedRowCount(), exact: waits for a count still running. */
+    int exactRowCount();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -125,6 +142,10 @@ private:
                          const std::vector<QVariant> &original) const;
     bool writeRow(RowEdit &edit, bool insert);
     QString q(const QString &identifier) const;
+    void resetRows(int count);
+    void countArrived(qint64 rows, quint64 generation);
+    void correctCount(qint64 rows);
+    void countAgain();
     void fail(const QString &text, const QSqlError &cause = {});
 
     QSqlDatabase m_db;
@@ -145,4 +166,10 @@ private:
     int m_insertedRow = -1;
     RowEdit m_inserted;
     QSqlError m_error;
+    // A count running in the background (selectCountingLater); the rows are
+    // an estimate until the newest generation asked for has arrived.
+    bool m_countExact = true;
+    bool m_keepsCount = false; // a new row adds one to the count rather than counting again
+    quint64 m_countGeneration = 0;
+    std::unique_ptr<RowCounter> m_counter; // last: goes first, while the connection is still there
 };

@@ -209,10 +209,11 @@ TableName parseTableName(const QString &text, QString *error)
 
     TableName name;
     name.engine = TableName::Engine::SQLite;
-    const int item = int(text.indexOf(QLatin1String(".db") + kTableItem, 0, Qt::CaseInsensitive));
-    if (item >= 0) {
-        name.filePath = text.left(item + 3);
-        name.table = text.mid(item + 3 + kTableItem.size());
+    // Any file may name a table in it: a SQLite file need not end in ".db".
+    const int item = int(text.indexOf(kTableItem, 0, Qt::CaseInsensitive));
+    if (item > 0) {
+        name.filePath = text.left(item);
+        name.table = text.mid(item + kTableItem.size());
         name.explicitTable = true;
         if (name.table.isEmpty())
             return fail(error, QStringLiteral("No table named after ?table= in %1").arg(text));

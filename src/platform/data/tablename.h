@@ -13,9 +13,13 @@
  *                                    the table "orders" of the schema "sales" on a
  *                                    PostgreSQL server (libpq's URL form)
  *
- * A SQLite file names its table after the file unless "?table=NAME" follows a
- * file name ending in ".db"; the rest of the text after the first ".db?table="
- * is the table's name as it stands.
+ *   shop.sqlite?table=orders         the table "orders" in the SQLite file shop.sqlite
+ *
+ * A SQLite file names its table after the file (less a ".db" suffix) unless
+ * "?table=NAME" follows the file's name; the rest of the text after the first
+ * "?table=" is the table's name as it stands. A file named without a table
+ * that holds no table of the file's name but exactly one other opens that one
+ * (a file handed over by the desktop's "Open with").
  *
  * On a server the table is "schema.table" or "table" (the server's search path
  * finds it); either part may be written in double quotes, with "" for a quote

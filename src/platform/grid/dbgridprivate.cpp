@@ -289,7 +289,7 @@ void DBGrid::Private::currentChanged(const QModelIndex &current, const QModelInd
 bool DBGrid::Private::keyPress(QKeyEvent *event)
 {
     TableModel *source = model->source();
-    const bool editing = (q->options() & dgEditing) && source;
+    const bool editing = (q->options() & dgEditing) && source && !source->isReadOnly();
     const QModelIndex cur = q->currentIndex();
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
         if (!editing || !cur.isValid())

@@ -357,8 +357,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const TFieldType type = fieldType(index.column());
-    if ((m_grid->options() & DBGrid::dgEditing) && m_source && sourceColumn(index.column()) >= 0 && !isBinaryType(type)
-        && type != ftAutoInc)
+    if ((m_grid->options() & DBGrid::dgEditing) && m_source && !m_source->isReadOnly()
+        && sourceColumn(index.column()) >= 0 && !isBinaryType(type) && type != ftAutoInc)
         f |= Qt::ItemIsEditable;
     return f;
 }

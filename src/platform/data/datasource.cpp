@@ -1,0 +1,29 @@
+#include "datasource.h"
+
+#include <QPointer>
+
+struct DataSource::Private
+{
+    QPointer<DataSet> dataSet; // none once the data set is gone
+};
+
+DataSource::DataSource(QObject *parent)
+    : QObject(parent),
+      d(std::make_unique<Private>())
+{
+}
+
+DataSource::~DataSource() = default;
+
+DataSet *DataSource::dataSet() const
+{
+    return d->dataSet;
+}
+
+void DataSource::setDataSet(DataSet *dataSet)
+{
+    if (d->dataSet == dataSet)
+        return;
+    d->dataSet = dataSet;
+    emit dataSetChanged();
+}
