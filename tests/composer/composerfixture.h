@@ -12,6 +12,7 @@
 #include "datasource.h"
 #include "dbgrid.h"
 #include "modalhelper.h"
+#include "page.h"
 #include "printoptions.h"
 #include "printunit.h"
 #include "reportlayout.h"

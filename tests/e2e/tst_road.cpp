@@ -3,6 +3,7 @@
 
 #include "modalhelper.h"
 #include "myprev.h"
+#include "page.h"
 #include "printoptions.h"
 #include "printunit.h"
 #include "reportpreview.h"

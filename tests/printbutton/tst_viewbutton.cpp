@@ -7,6 +7,7 @@
 #include "dataset.h"
 #include "dbgrid.h"
 #include "itemmodeldataset.h"
+#include "page.h"
 #include "printoptions.h"
 #include "printunit.h"
 #include "report.h"

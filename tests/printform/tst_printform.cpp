@@ -1,3 +1,4 @@
+#include "page.h"
 #include "printqueue.h"
 #include "printunit.h"
 #include "reportbuilder.h"

@@ -2,6 +2,7 @@
 // text of a page of numbers, at full size and zoomed to fit, in the place and
 // with the ink the PDF shows.
 
+#include "page.h"
 #include "reportpreview.h"
 #include "tabulontest.h"
 #include "textfitfixture.h"

@@ -1,3 +1,4 @@
+#include "page.h"
 #include "pagepainter.h"
 #include "printqueue.h"
 #include "report.h"

@@ -22,79 +22,81 @@
 
 Column::Column(DBGrid *grid)
     : QObject(nullptr),
-      m_grid(grid)
+      d(new Private{grid})
 {
 }
 
+Column::~Column() = default;
+
 QString Column::title() const
 {
-    if (m_titleSet)
-        return m_title;
+    if (d->m_titleSet)
+        return d->m_title;
     if (const Field *f = field())
         return f->displayLabel();
-    return m_fieldName;
+    return d->m_fieldName;
 }
 
 void Column::setTitle(const QString &caption)
 {
-    if (m_titleSet && m_title == caption)
+    if (d->m_titleSet && d->m_title == caption)
         return;
-    m_title = caption;
-    m_titleSet = true;
-    if (m_grid)
-        m_grid->d->columnChanged(this, GridColumnAspect::Title);
+    d->m_title = caption;
+    d->m_titleSet = true;
+    if (d->m_grid)
+        d->m_grid->d->columnChanged(this, GridColumnAspect::Title);
     emit changed();
 }
 
 void Column::setFieldName(const QString &name)
 {
     // The empty name is a field's name, unlike no name at all.
-    if (m_fieldName == name && m_fieldName.isNull() == name.isNull())
+    if (d->m_fieldName == name && d->m_fieldName.isNull() == name.isNull())
         return;
-    m_fieldName = name;
-    if (m_grid)
-        m_grid->d->columnChanged(this, GridColumnAspect::Field);
+    d->m_fieldName = name;
+    if (d->m_grid)
+        d->m_grid->d->columnChanged(this, GridColumnAspect::Field);
     emit changed();
 }
 
 Field *Column::field() const
 {
-    if (!m_grid || !m_grid->dataSource())
+    if (!d->m_grid || !d->m_grid->dataSource())
         return nullptr;
-    DataSet *ds = m_grid->dataSource()->dataSet();
+    DataSet *ds = d->m_grid->dataSource()->dataSet();
     if (!ds || !ds->active())
         return nullptr;
-    return ds->findField(m_fieldName);
+    return ds->findField(d->m_fieldName);
 }
 
 int Column::width() const
 {
-    if (m_width >= 0)
-        return m_width;
-    if (!m_grid)
+    if (d->m_width >= 0)
+        return d->m_width;
+    if (!d->m_grid)
         return 64;
     const Field *f = field();
-    int width = m_grid->defaultColumnWidth(f);
+    int width = d->m_grid->defaultColumnWidth(f);
     if (!f) // closed or unknown: wide enough for the title at least
-        width = std::max(width, QFontMetrics(m_grid->titleFont()).horizontalAdvance(title()) + 10);
+        width = std::max(width, QFontMetrics(d->m_grid->titleFont()).horizontalAdvance(title()) + 10);
     return width;
 }
 
 void Column::setWidth(int pixels)
 {
     pixels = std::max(0, pixels);
-    if (m_width == pixels)
+    if (d->m_width == pixels)
         return;
-    m_width = pixels;
-    if (m_grid)
-        m_grid->d->columnChanged(this, GridColumnAspect::Width);
+    d->m_width = pixels;
+    if (d->m_grid)
+        d->m_grid->d->columnChanged(this, GridColumnAspect::Width);
     emit changed();
 }
 
 TAlignment Column::alignment() const
 {
-    if (m_alignment >= 0)
-        return TAlignment(m_alignment);
+    if (d->m_alignment >= 0)
+        return TAlignment(d->m_alignment);
     if (const Field *f = field())
         return defaultAlignment(f->dataType());
     return taLeftJustify;
@@ -107,42 +109,67 @@ TAlignment Column::defaultAlignment(TFieldType type)
 
 void Column::setAlignment(TAlignment alignment)
 {
-    if (m_alignment == int(alignment))
+    if (d->m_alignment == int(alignment))
         return;
-    m_alignment = int(alignment);
-    if (m_grid)
-        m_grid->d->columnChanged(this, GridColumnAspect::Look);
+    d->m_alignment = int(alignment);
+    if (d->m_grid)
+        d->m_grid->d->columnChanged(this, GridColumnAspect::Look);
     emit changed();
 }
 
 void Column::setVisible(bool visible)
 {
-    if (m_visible == visible)
+    if (d->m_visible == visible)
         return;
-    m_visible = visible;
-    if (m_grid)
-        m_grid->d->columnChanged(this, GridColumnAspect::Visibility);
+    d->m_visible = visible;
+    if (d->m_grid)
+        d->m_grid->d->columnChanged(this, GridColumnAspect::Visibility);
     emit changed();
 }
 
 void Column::setColor(const QColor &color)
 {
-    if (m_color == color)
+    if (d->m_color == color)
         return;
-    m_color = color;
-    if (m_grid)
-        m_grid->d->columnChanged(this, GridColumnAspect::Look);
+    d->m_color = color;
+    if (d->m_grid)
+        d->m_grid->d->columnChanged(this, GridColumnAspect::Look);
     emit changed();
 }
 
 void Column::setTitleColor(const QColor &color)
 {
-    if (m_titleColor == color)
+    if (d->m_titleColor == color)
         return;
-    m_titleColor = color;
-    if (m_grid)
-        m_grid->d->columnChanged(this, GridColumnAspect::Title);
+    d->m_titleColor = color;
+    if (d->m_grid)
+        d->m_grid->d->columnChanged(this, GridColumnAspect::Title);
     emit changed();
+}
+
+QString Column::fieldName() const
+{
+    return d->m_fieldName;
+}
+
+bool Column::visible() const
+{
+    return d->m_visible;
+}
+
+QColor Column::color() const
+{
+    return d->m_color;
+}
+
+QColor Column::titleColor() const
+{
+    return d->m_titleColor;
+}
+
+DBGrid *Column::grid() const
+{
+    return d->m_grid;
 }
 
 // ---------------------------------------------------------------------------
@@ -150,7 +177,7 @@ void Column::setTitleColor(const QColor &color)
 
 DBGridColumns::DBGridColumns(DBGrid *grid)
     : QObject(nullptr),
-      m_grid(grid)
+      d(new Private{grid, {}})
 {
 }
 
@@ -160,37 +187,52 @@ Column *DBGridColumns::items(int index) const
 {
     if (index < 0 || index >= count())
         throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_items[size_t(index)].get();
+    return d->m_items[size_t(index)].get();
 }
 
 Column *DBGridColumns::add()
 {
     // The first column the host adds replaces the columns made from the fields.
-    if (m_default && m_grid && !m_grid->d->buildingDefaults) {
-        m_default = false;
-        m_items.clear();
+    if (d->m_default && d->m_grid && !d->m_grid->d->buildingDefaults) {
+        d->m_default = false;
+        d->m_items.clear();
     }
-    if (m_grid)
-        m_grid->d->beginColumnsChange();
-    m_items.push_back(std::make_unique<Column>(m_grid));
-    Column *column = m_items.back().get();
-    if (m_grid)
-        m_grid->d->endColumnsChange();
+    if (d->m_grid)
+        d->m_grid->d->beginColumnsChange();
+    d->m_items.push_back(std::make_unique<Column>(d->m_grid));
+    Column *column = d->m_items.back().get();
+    if (d->m_grid)
+        d->m_grid->d->endColumnsChange();
     emit changed();
     return column;
 }
 
 void DBGridColumns::clear()
 {
-    if (m_items.empty())
+    if (d->m_items.empty())
         return;
-    if (m_grid)
-        m_grid->d->beginColumnsChange();
-    m_items.clear();
-    m_default = false;
-    if (m_grid)
-        m_grid->d->endColumnsChange();
+    if (d->m_grid)
+        d->m_grid->d->beginColumnsChange();
+    d->m_items.clear();
+    d->m_default = false;
+    if (d->m_grid)
+        d->m_grid->d->endColumnsChange();
     emit changed();
+}
+
+int DBGridColumns::count() const
+{
+    return int(d->m_items.size());
+}
+
+Column *DBGridColumns::operator[](int index) const
+{
+    return items(index);
+}
+
+DBGrid *DBGridColumns::grid() const
+{
+    return d->m_grid;
 }
 
 // ---------------------------------------------------------------------------
@@ -221,11 +263,9 @@ void DBGrid::setConfirmFunction(ConfirmFunction confirm)
 
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent),
-      m_columns(std::make_unique<DBGridColumns>(this)),
-      m_options(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgConfirmDelete
-                | dgCancelOnExit),
       d(std::make_unique<Private>(this))
 {
+    d->columns = std::make_unique<DBGridColumns>(this);
     d->init();
 }
 
@@ -234,17 +274,17 @@ DBGrid::~DBGrid()
     // Detach from the data before the views' parts go; pending edits stay in
     // the table's cache, which the table writes when it closes.
     d->detach();
-    if (m_dataSource)
-        disconnect(m_dataSource, nullptr, this, nullptr);
+    if (d->dataSource)
+        disconnect(d->dataSource, nullptr, this, nullptr);
 }
 
 void DBGrid::setDataSource(DataSource *source)
 {
-    if (m_dataSource == source)
+    if (d->dataSource == source)
         return;
-    if (m_dataSource)
-        disconnect(m_dataSource, nullptr, this, nullptr);
-    m_dataSource = source;
+    if (d->dataSource)
+        disconnect(d->dataSource, nullptr, this, nullptr);
+    d->dataSource = source;
     if (source) {
         connect(source, &DataSource::dataSetChanged, this, [this] { d->rebind(); });
         connect(source, &QObject::destroyed, this, [this] { d->rebind(); });
@@ -254,7 +294,7 @@ void DBGrid::setDataSource(DataSource *source)
 
 void DBGrid::setOptions(Options options)
 {
-    m_options = options;
+    d->options = options;
     d->applyOptions();
 }
 
@@ -388,4 +428,19 @@ void DBGrid::changeEvent(QEvent *event)
         verticalHeader()->setDefaultSectionSize(d->rowHeight());
         d->applyColumnLayout();
     }
+}
+
+DataSource *DBGrid::dataSource() const
+{
+    return d->dataSource;
+}
+
+DBGridColumns *DBGrid::columns() const
+{
+    return d->columns.get();
+}
+
+DBGrid::Options DBGrid::options() const
+{
+    return d->options;
 }

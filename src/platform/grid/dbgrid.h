@@ -14,59 +14,65 @@
 
 class DBGrid;
 
-/** Text alignment of a grid column and of report elements. */
+/** Text alignment of a grid column. */
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-/** One column of a data grid: title, field, width, alignment, visibility, colour. */
+/**
+ * One column of a data grid: title, field, width, alignment, visibility,
+ * colour. Made by DBGridColumns::add() (or by the grid from the data set's
+ * fields) and owned by the collection; user-interface thread only.
+ */
 class Column : public QObject
 {
     Q_OBJECT
 public:
+    /** A column of grid; use DBGridColumns::add(), which also puts it in the collection. */
     explicit Column(DBGrid *grid);
+    ~Column() override;
 
     /** The title caption: the one set, or else the field's display label (the field name when the field is unknown). */
     QString title() const;
     /** Sets the title caption; the grid shows it at once. */
     void setTitle(const QString &caption);
 
-    QString fieldName() const { return m_fieldName; }
+    /** The name of the data set's field the column shows, exactly as the data set names it. */
+    QString fieldName() const;
     void setFieldName(const QString &name);
     /** The data set's field for this column, or nullptr when closed or unknown. */
     Field *field() const;
 
     /** Width in pixels: the one set, or the grid's default width for the field. */
     int width() const;
+    /** Sets the width in pixels (negative counts as 0). */
     void setWidth(int pixels);
 
+    /** The cells' alignment: the one set, else the field's default (defaultAlignment()). */
     TAlignment alignment() const;
     /** The alignment of a column that sets none: numbers right, everything else left. */
     static TAlignment defaultAlignment(TFieldType type);
     void setAlignment(TAlignment alignment);
 
-    bool visible() const { return m_visible; }
+    /** Whether the grid shows the column; a hidden column is not offered for printing either. True by default. */
+    bool visible() const;
     void setVisible(bool visible);
 
     /** Cell colour; invalid means the grid's colour. */
-    QColor color() const { return m_color; }
+    QColor color() const;
     void setColor(const QColor &color);
-    QColor titleColor() const { return m_titleColor; }
+    /** The title cell's colour; invalid means the grid's fixed colour. */
+    QColor titleColor() const;
     void setTitleColor(const QColor &color);
 
-    DBGrid *grid() const { return m_grid; }
+    /** The grid the column belongs to. */
+    DBGrid *grid() const;
 
 signals:
+    /** Something of the column changed. */
     void changed();
 
 private:
-    DBGrid *m_grid;
-    QString m_title;
-    bool m_titleSet = false;
-    QString m_fieldName;
-    int m_width = -1;
-    int m_alignment = -1; // -1: follows the field (numbers right, text left)
-    bool m_visible = true;
-    QColor m_color;
-    QColor m_titleColor;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 /**
@@ -77,37 +83,58 @@ class DBGridColumns : public QObject
 {
     Q_OBJECT
 public:
+    /** The collection of grid; the grid makes its own, reached by DBGrid::columns(). */
     explicit DBGridColumns(DBGrid *grid);
     ~DBGridColumns() override;
 
-    int count() const { return int(m_items.size()); }
+    /** Number of columns. While the host has added none, the grid makes one per field of an open data set. */
+    int count() const;
     /** The column at index; throws TabulonError "List index out of bounds (<index>)". */
     Column *items(int index) const;
-    Column *operator[](int index) const { return items(index); }
-    /** Adds a column at the end and returns it. */
+    /** The same as items(index). */
+    Column *operator[](int index) const;
+    /**
+     * Adds a column at the end and returns it (owned by the collection). The
+     * first column the host adds replaces the columns made from the fields.
+     */
     Column *add();
     /** Removes every column. */
     void clear();
-    DBGrid *grid() const { return m_grid; }
+    /** The grid the collection belongs to. */
+    DBGrid *grid() const;
 
 signals:
+    /** A column was added or removed. */
     void changed();
 
 private:
     friend class DBGrid;
-    DBGrid *m_grid;
-    std::vector<std::unique_ptr<Column>> m_items;
-    bool m_default = false; // the columns were made from the fields, not set by the host
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 /**
  * The data-aware grid: shows the data source's data set through its column
- * collection; edits are written to the table when the row is left.
+ * collection; edits are written to the table when the row is left. Reads only
+ * the rows it shows, so a table of millions of rows opens at once.
+ * User-interface thread only, as every widget.
+ *
+ * \code
+ * Table table;                        // the data set: a table of a SQLite file
+ * table.setDatabaseName(folder);
+ * table.setTableName(QStringLiteral("plants.db"));
+ * table.open();
+ * DataSource source;
+ * source.setDataSet(&table);
+ * DBGrid grid;
+ * grid.setDataSource(&source);        // one column per field
+ * \endcode
  */
 class DBGrid : public QTableView
 {
     Q_OBJECT
 public:
+    /** What the grid allows and draws. */
     enum Option {
         dgEditing = 0x1,
         dgTitles = 0x2,
@@ -124,15 +151,19 @@ public:
     };
     Q_DECLARE_FLAGS(Options, Option)
 
+    /** A grid without a data source; every option but row select, always show selection and multi-select is on. */
     explicit DBGrid(QWidget *parent = nullptr);
     ~DBGrid() override;
 
-    DataSource *dataSource() const { return m_dataSource; }
+    /** The data source whose data set the grid shows; not owned, forgotten when destroyed. None by default. */
+    DataSource *dataSource() const;
     void setDataSource(DataSource *source);
 
-    DBGridColumns *columns() const { return m_columns.get(); }
+    /** The column collection, owned by the grid. */
+    DBGridColumns *columns() const;
 
-    Options options() const { return m_options; }
+    /** The options in force. */
+    Options options() const;
     void setOptions(Options options);
 
     /** Default width in pixels of a column of this field when none is set. */
@@ -163,6 +194,7 @@ public:
      * (tests); an empty function restores the real question box.
      */
     using ConfirmFunction = std::function<bool(const QString &question)>;
+    /** Sets the confirmation for every grid of the program. */
     static void setConfirmFunction(ConfirmFunction confirm);
 
 protected:
@@ -179,9 +211,6 @@ private:
     friend class GridModel;
     friend class GridDelegate;
     friend class IndicatorHeader;
-    QPointer<DataSource> m_dataSource;
-    std::unique_ptr<DBGridColumns> m_columns;
-    Options m_options;
     std::unique_ptr<Private> d;
 };
 

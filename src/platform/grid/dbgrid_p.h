@@ -19,6 +19,26 @@ enum class GridColumnAspect { Title, Field, Width, Visibility, Look };
 /** Asks the grid's confirmation question (replaceable through DBGrid::setConfirmFunction). */
 bool gridConfirm(const QString &question, QWidget *parent);
 
+struct Column::Private
+{
+    DBGrid *m_grid;
+    QString m_title;
+    bool m_titleSet = false;
+    QString m_fieldName;
+    int m_width = -1;
+    int m_alignment = -1; // -1: follows the field (numbers right, text left)
+    bool m_visible = true;
+    QColor m_color;
+    QColor m_titleColor;
+};
+
+struct DBGridColumns::Private
+{
+    DBGrid *m_grid;
+    std::vector<std::unique_ptr<Column>> m_items;
+    bool m_default = false; // the columns were made from the fields, not set by the host
+};
+
 class DBGrid::Private
 {
 public:
@@ -47,6 +67,10 @@ public:
     bool selectionShown() const;
 
     DBGrid *q;
+    std::unique_ptr<DBGridColumns> columns;
+    QPointer<DataSource> dataSource;
+    Options options = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
+                      | dgConfirmDelete | dgCancelOnExit;
     GridModel *model = nullptr;
     GridDelegate *delegate = nullptr;
     QPointer<DataSet> boundSet;

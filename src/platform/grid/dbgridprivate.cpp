@@ -100,20 +100,20 @@ void DBGrid::Private::rebind()
 
     // Without columns of the host's, the grid shows one column per field.
     const bool active = ds && ds->active();
-    if (cols->m_default && !active) {
+    if (cols->d->m_default && !active) {
         beginColumnsChange();
-        cols->m_items.clear();
-        cols->m_default = false;
+        cols->d->m_items.clear();
+        cols->d->m_default = false;
         endColumnsChange();
     }
     if (active && cols->count() == 0) {
         beginColumnsChange();
         buildingDefaults = true;
         for (const auto &f : ds->fields()) {
-            cols->m_items.push_back(std::make_unique<Column>(q));
-            cols->m_items.back()->setFieldName(f->fieldName());
+            cols->d->m_items.push_back(std::make_unique<Column>(q));
+            cols->d->m_items.back()->setFieldName(f->fieldName());
         }
-        cols->m_default = !ds->fields().empty();
+        cols->d->m_default = !ds->fields().empty();
         buildingDefaults = false;
         endColumnsChange();
     }
@@ -171,13 +171,13 @@ void DBGrid::Private::columnChanged(Column *column, GridColumnAspect aspect)
     DBGridColumns *cols = q->columns();
     int index = -1;
     for (int i = 0; i < cols->count(); ++i)
-        if (cols->m_items[size_t(i)].get() == column)
+        if (cols->d->m_items[size_t(i)].get() == column)
             index = i;
     if (index < 0)
         return;
     // A column the host changes belongs to the host from now on.
     if (!buildingDefaults)
-        cols->m_default = false;
+        cols->d->m_default = false;
     switch (aspect) {
     case GridColumnAspect::Title:
         model->emitHeaderChanged(index, index);

@@ -3,88 +3,125 @@
 #include "report.h"
 #include "tabulonerror.h"
 
+#include <QHash>
+
 #include <algorithm>
+
+struct Band::Private
+{
+    BandType m_type;
+    Report *m_report;
+    int m_height = 40;
+    QFont m_font;
+    bool m_fontSet = false;
+    std::vector<ReportElement *> m_elements;
+    QHash<QString, ReportElement *> m_names;
+};
 
 Band::Band(BandType type, Report *report)
     : QObject(report),
-      m_type(type),
-      m_report(report)
+      d(new Private{type, report})
 {
 }
 
 Band::~Band()
 {
-    for (ReportElement *e : m_elements)
+    for (ReportElement *e : d->m_elements)
         delete e;
+}
+
+BandType Band::bandType() const
+{
+    return d->m_type;
+}
+
+Report *Band::report() const
+{
+    return d->m_report;
+}
+
+int Band::height() const
+{
+    return d->m_height;
+}
+
+void Band::setHeight(int height)
+{
+    d->m_height = height;
+}
+
+int Band::elementCount() const
+{
+    return int(d->m_elements.size());
 }
 
 int Band::width() const
 {
-    return m_report ? m_report->bandWidth() : 0;
+    return d->m_report ? d->m_report->bandWidth() : 0;
 }
 
 QFont Band::font() const
 {
-    if (m_fontSet || !m_report)
-        return m_font;
-    return m_report->font();
+    if (d->m_fontSet || !d->m_report)
+        return d->m_font;
+    return d->m_report->font();
 }
 
 void Band::setFont(const QFont &font)
 {
-    m_font = font;
-    m_fontSet = true;
+    d->m_font = font;
+    d->m_fontSet = true;
 }
 
 ReportElement *Band::element(int index) const
 {
     if (index < 0 || index >= elementCount())
         throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_elements[size_t(index)];
+    return d->m_elements[size_t(index)];
 }
 
 ReportElement *Band::addElement(ElementKind kind)
 {
     auto *e = new ReportElement(kind, this);
-    m_elements.push_back(e);
+    d->m_elements.push_back(e);
     return e;
 }
 
 void Band::destroyElement(int index)
 {
     ReportElement *e = element(index);
-    m_elements.erase(m_elements.begin() + index);
+    d->m_elements.erase(d->m_elements.begin() + index);
     forgetName(e);
     delete e;
 }
 
 void Band::destroyElement(ReportElement *element)
 {
-    auto it = std::find(m_elements.begin(), m_elements.end(), element);
-    if (it == m_elements.end())
+    auto it = std::find(d->m_elements.begin(), d->m_elements.end(), element);
+    if (it == d->m_elements.end())
         return;
-    m_elements.erase(it);
+    d->m_elements.erase(it);
     forgetName(element);
     delete element;
 }
 
 ReportElement *Band::namedElement(const QString &name) const
 {
-    ReportElement *e = m_names.value(name, nullptr);
+    ReportElement *e = d->m_names.value(name, nullptr);
     return e && e->objectName() == name ? e : nullptr;
 }
 
 void Band::renameElement(ReportElement *element, const QString &oldName, const QString &newName)
 {
-    if (!oldName.isEmpty() && m_names.value(oldName, nullptr) == element)
-        m_names.remove(oldName);
+    if (!oldName.isEmpty() && d->m_names.value(oldName, nullptr) == element)
+        d->m_names.remove(oldName);
     if (!newName.isEmpty())
-        m_names.insert(newName, element);
+        d->m_names.insert(newName, element);
 }
 
 void Band::forgetName(ReportElement *element)
 {
     const QString name = element->objectName();
-    if (!name.isEmpty() && m_names.value(name, nullptr) == element)
-        m_names.remove(name);
+    if (!name.isEmpty() && d->m_names.value(name, nullptr) == element)
+        d->m_names.remove(name);
 }

@@ -3,31 +3,39 @@
 #include "reportelement.h"
 
 #include <QFont>
-#include <QHash>
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Report;
 
-/** The six band types. */
+/**
+ * The six band types: Title (once, on page 1), PageHeader (top of each page),
+ * ColumnHeader (below the page header on each page), Detail (once per record),
+ * Summary (once, after the last record) and PageFooter (bottom of each page).
+ */
 enum class BandType { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter };
 
 /**
  * A band of a report: a strip as wide as the page's printable width that holds
- * elements and prints as its type says. Elements are owned by the band.
+ * elements and prints as its type says. Made by Report::addBand() and owned by
+ * the report; elements are owned by the band. Set up on the user-interface
+ * thread; a production copies what it needs when it starts.
  */
 class Band : public QObject
 {
     Q_OBJECT
 public:
-    BandType bandType() const { return m_type; }
-    Report *report() const { return m_report; }
+    /** The band's type, fixed when the report made it. */
+    BandType bandType() const;
+    /** The report that owns the band. */
+    Report *report() const;
 
-    /** Height in report pixels. */
-    int height() const { return m_height; }
-    void setHeight(int height) { m_height = height; }
+    /** Height in report pixels; 40 for a new band. */
+    int height() const;
+    void setHeight(int height);
     /** Width in report pixels: the report's band width W. */
     int width() const;
 
@@ -35,7 +43,8 @@ public:
     QFont font() const;
     void setFont(const QFont &font);
 
-    int elementCount() const { return int(m_elements.size()); }
+    /** Number of elements. */
+    int elementCount() const;
     /** Element at index; throws TabulonError "List index out of bounds (<index>)" outside 0 to count - 1. */
     ReportElement *element(int index) const;
     /**
@@ -66,11 +75,6 @@ private:
     void forgetName(ReportElement *element);
     ~Band() override;
 
-    BandType m_type;
-    Report *m_report;
-    int m_height = 40;
-    QFont m_font;
-    bool m_fontSet = false;
-    std::vector<ReportElement *> m_elements;
-    QHash<QString, ReportElement *> m_names;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -6,7 +6,129 @@
 #include <algorithm>
 #include <utility>
 
-ReportPage::ReportPage() = default;
+struct ReportPage::Private
+{
+    PaperSize m_paper = PaperSize::A4;
+    Orientation m_orientation = Orientation::Portrait;
+    int m_length = 2970;
+    int m_width = 2100;
+    int m_left = 100;
+    int m_right = 100;
+    int m_top = 100;
+    int m_bottom = 100;
+    int m_columns = 1;
+    int m_columnSpace = 0;
+
+    bool operator==(const Private &) const = default;
+};
+
+ReportPage::ReportPage()
+    : d(std::make_unique<Private>())
+{
+}
+
+ReportPage::~ReportPage() = default;
+
+ReportPage::ReportPage(const ReportPage &other)
+    : d(std::make_unique<Private>(*other.d))
+{
+}
+
+ReportPage &ReportPage::operator=(const ReportPage &other)
+{
+    *d = *other.d;
+    return *this;
+}
+
+bool ReportPage::operator==(const ReportPage &other) const
+{
+    return *d == *other.d;
+}
+
+PaperSize ReportPage::paperSize() const
+{
+    return d->m_paper;
+}
+
+Orientation ReportPage::orientation() const
+{
+    return d->m_orientation;
+}
+
+double ReportPage::length() const
+{
+    return d->m_length / 10.0;
+}
+
+double ReportPage::width() const
+{
+    return d->m_width / 10.0;
+}
+
+double ReportPage::leftMargin() const
+{
+    return d->m_left / 10.0;
+}
+
+double ReportPage::rightMargin() const
+{
+    return d->m_right / 10.0;
+}
+
+double ReportPage::topMargin() const
+{
+    return d->m_top / 10.0;
+}
+
+double ReportPage::bottomMargin() const
+{
+    return d->m_bottom / 10.0;
+}
+
+int ReportPage::columns() const
+{
+    return d->m_columns;
+}
+
+double ReportPage::columnSpace() const
+{
+    return d->m_columnSpace / 10.0;
+}
+
+int ReportPage::lengthTenths() const
+{
+    return d->m_length;
+}
+
+int ReportPage::widthTenths() const
+{
+    return d->m_width;
+}
+
+int ReportPage::leftMarginTenths() const
+{
+    return d->m_left;
+}
+
+int ReportPage::rightMarginTenths() const
+{
+    return d->m_right;
+}
+
+int ReportPage::topMarginTenths() const
+{
+    return d->m_top;
+}
+
+int ReportPage::bottomMarginTenths() const
+{
+    return d->m_bottom;
+}
+
+int ReportPage::columnSpaceTenths() const
+{
+    return d->m_columnSpace;
+}
 
 QSize ReportPage::paperDimensions(PaperSize paper)
 {
@@ -47,25 +169,25 @@ int ReportPage::tenthsToPixels(int tenths)
 
 void ReportPage::setPaperSize(PaperSize paper)
 {
-    m_paper = paper;
+    d->m_paper = paper;
     const QSize dims = paperDimensions(paper);
     if (dims.isValid()) {
-        const bool landscape = m_orientation == Orientation::Landscape;
-        m_width = landscape ? dims.height() : dims.width();
-        m_length = landscape ? dims.width() : dims.height();
+        const bool landscape = d->m_orientation == Orientation::Landscape;
+        d->m_width = landscape ? dims.height() : dims.width();
+        d->m_length = landscape ? dims.width() : dims.height();
     }
 }
 
 void ReportPage::setOrientation(Orientation orientation)
 {
-    m_orientation = orientation;
-    if (paperDimensions(m_paper).isValid()) {
-        setPaperSize(m_paper);
+    d->m_orientation = orientation;
+    if (paperDimensions(d->m_paper).isValid()) {
+        setPaperSize(d->m_paper);
     } else {
         // A paper of its own size turns with the orientation too.
         const bool landscape = orientation == Orientation::Landscape;
-        if (landscape != (m_width > m_length))
-            std::swap(m_width, m_length);
+        if (landscape != (d->m_width > d->m_length))
+            std::swap(d->m_width, d->m_length);
     }
 }
 
@@ -78,46 +200,46 @@ int toTenths(double mm)
 
 void ReportPage::setLength(double mm)
 {
-    m_length = toTenths(mm);
-    if (paperDimensions(m_paper).isValid())
-        m_paper = PaperSize::Custom;
+    d->m_length = toTenths(mm);
+    if (paperDimensions(d->m_paper).isValid())
+        d->m_paper = PaperSize::Custom;
 }
 
 void ReportPage::setWidth(double mm)
 {
-    m_width = toTenths(mm);
-    if (paperDimensions(m_paper).isValid())
-        m_paper = PaperSize::Custom;
+    d->m_width = toTenths(mm);
+    if (paperDimensions(d->m_paper).isValid())
+        d->m_paper = PaperSize::Custom;
 }
 
 void ReportPage::setLeftMargin(double mm)
 {
-    m_left = toTenths(mm);
+    d->m_left = toTenths(mm);
 }
 void ReportPage::setRightMargin(double mm)
 {
-    m_right = toTenths(mm);
+    d->m_right = toTenths(mm);
 }
 void ReportPage::setTopMargin(double mm)
 {
-    m_top = toTenths(mm);
+    d->m_top = toTenths(mm);
 }
 void ReportPage::setBottomMargin(double mm)
 {
-    m_bottom = toTenths(mm);
+    d->m_bottom = toTenths(mm);
 }
 
 QSize ReportPage::paperPixels() const
 {
-    return QSize(tenthsToPixels(m_width), tenthsToPixels(m_length));
+    return QSize(tenthsToPixels(d->m_width), tenthsToPixels(d->m_length));
 }
 
 QRect ReportPage::printableRect() const
 {
-    const int left = tenthsToPixels(m_left);
-    const int top = tenthsToPixels(m_top);
-    const int width = tenthsToPixels(m_width - m_left - m_right);
-    const int height = tenthsToPixels(m_length - m_top - m_bottom);
+    const int left = tenthsToPixels(d->m_left);
+    const int top = tenthsToPixels(d->m_top);
+    const int width = tenthsToPixels(d->m_width - d->m_left - d->m_right);
+    const int height = tenthsToPixels(d->m_length - d->m_top - d->m_bottom);
     return QRect(left, top, std::max(0, width), std::max(0, height));
 }
 

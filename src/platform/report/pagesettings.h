@@ -4,55 +4,68 @@
 #include <QRect>
 #include <QSize>
 
+#include <memory>
+
 /** Paper sizes the engine knows; Default and Custom keep the page's own length and width. */
 enum class PaperSize { A4, Letter, Legal, A3, A5, B5, Executive, Default, Custom };
 
+/** The page's orientation: Portrait (the paper's long side upright) or Landscape. */
 enum class Orientation { Portrait, Landscape };
 
 /**
  * The page of a report. Measures are kept in tenths of a millimetre; the
  * setters and getters without "Tenths" take and give millimetres, the report's
  * unit. For a known paper, length and width follow the paper and the
- * orientation; setting the orientation applies the paper again.
+ * orientation; setting the orientation applies the paper again. A plain
+ * value: copies are independent of each other.
  */
 class ReportPage
 {
 public:
+    /** An A4 portrait page with 10 mm margins on every side. */
     ReportPage();
+    ~ReportPage();
+    ReportPage(const ReportPage &other);
+    ReportPage &operator=(const ReportPage &other);
 
-    PaperSize paperSize() const { return m_paper; }
+    /** The paper; A4 on a new page. */
+    PaperSize paperSize() const;
     /** Sets the paper; a known paper also sets length and width for the orientation. */
     void setPaperSize(PaperSize paper);
 
-    Orientation orientation() const { return m_orientation; }
+    /** The orientation; Portrait on a new page. Setting it swaps length and width as needed. */
+    Orientation orientation() const;
     void setOrientation(Orientation orientation);
 
     /** Length (height on the paper) and width in millimetres. */
-    double length() const { return m_length / 10.0; }
-    double width() const { return m_width / 10.0; }
+    double length() const;
+    double width() const;
     /** Sets the length or width; for a known paper this makes the paper Custom. */
     void setLength(double mm);
     void setWidth(double mm);
 
-    double leftMargin() const { return m_left / 10.0; }
-    double rightMargin() const { return m_right / 10.0; }
-    double topMargin() const { return m_top / 10.0; }
-    double bottomMargin() const { return m_bottom / 10.0; }
+    /** The margins in millimetres (kept to a tenth); 10 on a new page. */
+    double leftMargin() const;
+    double rightMargin() const;
+    double topMargin() const;
+    double bottomMargin() const;
     void setLeftMargin(double mm);
     void setRightMargin(double mm);
     void setTopMargin(double mm);
     void setBottomMargin(double mm);
 
-    int columns() const { return m_columns; }
-    double columnSpace() const { return m_columnSpace / 10.0; }
+    /** Number of columns of detail bands across the page (1) and the space between them in millimetres (0). */
+    int columns() const;
+    double columnSpace() const;
 
-    int lengthTenths() const { return m_length; }
-    int widthTenths() const { return m_width; }
-    int leftMarginTenths() const { return m_left; }
-    int rightMarginTenths() const { return m_right; }
-    int topMarginTenths() const { return m_top; }
-    int bottomMarginTenths() const { return m_bottom; }
-    int columnSpaceTenths() const { return m_columnSpace; }
+    /** The same measures in tenths of a millimetre, as the page keeps them. */
+    int lengthTenths() const;
+    int widthTenths() const;
+    int leftMarginTenths() const;
+    int rightMarginTenths() const;
+    int topMarginTenths() const;
+    int bottomMarginTenths() const;
+    int columnSpaceTenths() const;
 
     /** The paper in report pixels (96 per inch): 794 x 1123 for A4 portrait. */
     QSize paperPixels() const;
@@ -72,17 +85,10 @@ public:
     /** Tenths of a millimetre to report pixels, rounded. */
     static int tenthsToPixels(int tenths);
 
-    bool operator==(const ReportPage &) const = default;
+    /** True when every measure, the paper and the orientation are the same. */
+    bool operator==(const ReportPage &other) const;
 
 private:
-    PaperSize m_paper = PaperSize::A4;
-    Orientation m_orientation = Orientation::Portrait;
-    int m_length = 2970;
-    int m_width = 2100;
-    int m_left = 100;
-    int m_right = 100;
-    int m_top = 100;
-    int m_bottom = 100;
-    int m_columns = 1;
-    int m_columnSpace = 0;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -1,36 +1,138 @@
 #include "report.h"
+#include "report_p.h"
 
 #include "producer.h"
 #include "productionthreads.h"
 
 Report::Report(QObject *owner)
-    : QObject(owner)
+    : QObject(owner),
+      d(std::make_unique<Private>())
 {
 }
 
 Report::~Report()
 {
     stop();
-    if (m_printer)
-        m_printer->setStatusMirror(nullptr); // the printer outlives this object's members
+    if (d->m_printer)
+        d->m_printer->setStatusMirror(nullptr); // the printer outlives this object's members
+}
+
+ReportPage &Report::page()
+{
+    return d->m_page;
+}
+
+const ReportPage &Report::page() const
+{
+    return d->m_page;
+}
+
+const std::vector<Band *> &Report::bands() const
+{
+    return d->m_bands;
+}
+
+QString Report::reportTitle() const
+{
+    return d->m_title;
+}
+
+void Report::setReportTitle(const QString &title)
+{
+    d->m_title = title;
+}
+
+DataSet *Report::dataSet() const
+{
+    return d->m_dataSet;
+}
+
+void Report::setDataSet(DataSet *dataSet)
+{
+    d->m_dataSet = dataSet;
+}
+
+QFont Report::font() const
+{
+    return d->m_font;
+}
+
+void Report::setFont(const QFont &font)
+{
+    d->m_font = font;
+}
+
+bool Report::firstPageHeader() const
+{
+    return d->m_firstPageHeader;
+}
+
+void Report::setFirstPageHeader(bool on)
+{
+    d->m_firstPageHeader = on;
+}
+
+bool Report::lastPageFooter() const
+{
+    return d->m_lastPageFooter;
+}
+
+void Report::setLastPageFooter(bool on)
+{
+    d->m_lastPageFooter = on;
+}
+
+bool Report::compression() const
+{
+    return d->m_compression;
+}
+
+void Report::setCompression(bool on)
+{
+    d->m_compression = on;
+}
+
+bool Report::printIfEmpty() const
+{
+    return d->m_printIfEmpty;
+}
+
+void Report::setPrintIfEmpty(bool on)
+{
+    d->m_printIfEmpty = on;
+}
+
+int Report::pageNumber() const
+{
+    return d->m_pageNumber.load(std::memory_order_acquire);
+}
+
+ReportPrinter *Report::printer() const
+{
+    return d->m_printer;
+}
+
+std::atomic<int> *Report::pageNumberCounter() const
+{
+    return &d->m_pageNumber;
 }
 
 int Report::bandWidth() const
 {
-    return m_page.printableRect().width();
+    return d->m_page.printableRect().width();
 }
 
 Band *Report::addBand(BandType type, const QString &name)
 {
     auto *band = new Band(type, this);
     band->setObjectName(name);
-    m_bands.push_back(band);
+    d->m_bands.push_back(band);
     return band;
 }
 
 Band *Report::band(BandType type) const
 {
-    for (Band *b : m_bands)
+    for (Band *b : d->m_bands)
         if (b->bandType() == type)
             return b;
     return nullptr;
@@ -38,7 +140,7 @@ Band *Report::band(BandType type) const
 
 QVariant Report::environmentValue(const QString &name) const
 {
-    for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it)
+    for (auto it = d->m_environment.cbegin(); it != d->m_environment.cend(); ++it)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
             return it.value();
     return QVariant();
@@ -46,41 +148,41 @@ QVariant Report::environmentValue(const QString &name) const
 
 void Report::setEnvironmentValue(const QString &name, const QVariant &value)
 {
-    for (auto it = m_environment.begin(); it != m_environment.end(); ++it)
+    for (auto it = d->m_environment.begin(); it != d->m_environment.end(); ++it)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
             it.value() = value;
             return;
         }
-    m_environment.insert(name, value);
+    d->m_environment.insert(name, value);
 }
 
 QStringList Report::environmentNames() const
 {
-    return m_environment.keys();
+    return d->m_environment.keys();
 }
 
 PrinterStatus Report::printerStatus() const
 {
-    return PrinterStatus(m_printerStatus.load(std::memory_order_acquire));
+    return PrinterStatus(d->m_printerStatus.load(std::memory_order_acquire));
 }
 
 void Report::stop()
 {
-    if (m_printer)
-        m_printer->stopProduction();
+    if (d->m_printer)
+        d->m_printer->stopProduction();
 }
 
 void Report::releasePrinter()
 {
-    if (!m_printer)
+    if (!d->m_printer)
         return;
-    ReportPrinter *old = m_printer;
-    m_printer = nullptr;
+    ReportPrinter *old = d->m_printer;
+    d->m_printer = nullptr;
     old->stopProduction();
     old->setStatusMirror(nullptr);
     // Later, not now: the printer may be the sender of the signal being handled.
     old->deleteLater();
-    m_printerStatus.store(int(PrinterStatus::None), std::memory_order_release);
+    d->m_printerStatus.store(int(PrinterStatus::None), std::memory_order_release);
 }
 
 ReportPrinter *Report::startProduction(const PrintJob &job)
@@ -90,12 +192,12 @@ ReportPrinter *Report::startProduction(const PrintJob &job)
 
     releasePrinter();
     auto *printer = new ReportPrinter(this);
-    printer->setTitle(m_title);
+    printer->setTitle(d->m_title);
     printer->setPageSize(plan->paper);
-    printer->setPageLayout(m_page.paperLayout());
-    printer->setStatusMirror(&m_printerStatus);
+    printer->setPageLayout(d->m_page.paperLayout());
+    printer->setStatusMirror(&d->m_printerStatus);
     printer->beginProduction();
-    m_printer = printer;
+    d->m_printer = printer;
 
     connect(printer, &ReportPrinter::productionFinished, this, [this, printer] {
         const QString error = printer->errorString();

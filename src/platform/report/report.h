@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -23,55 +24,88 @@ struct PrintJob;
  *
  * print() is built in the printing library (tabulon_report_printer, the part of
  * the engine that knows the system's printers); the rest needs Qt Gui only.
+ *
+ * A report, its bands and elements are set up and started on the
+ * user-interface thread. A production copies the bands, elements, page and the
+ * data set's description when it starts and reads the records through a
+ * connection of its own, so later changes affect the next production only.
+ * Measures are report pixels (96 per inch) unless a name says otherwise.
+ *
+ * A minimal report written to a PDF file:
+ * \code
+ * Report report;
+ * report.setDataSet(&table);                       // an open Table
+ * Band *detail = report.addBand(BandType::Detail);
+ * ReportElement *name = detail->addElement(ElementKind::DBText);
+ * name->setDataSet(&table);
+ * name->setDataField(QStringLiteral("Name"));
+ * ReportPrinter *printer = report.prepare();       // production starts
+ * if (!printer->exportPdf(QStringLiteral("names.pdf")))
+ *     qWarning() << printer->errorString();
+ * \endcode
  */
 class Report : public QObject
 {
     Q_OBJECT
 public:
-    /** A report owned by owner (the report form), whose components' names elements must not repeat. */
+    /**
+     * A report owned by owner (may be null), whose components' names elements
+     * must not repeat. A new report has no bands, an A4 portrait page with 10 mm
+     * margins, no data set and no title.
+     */
     explicit Report(QObject *owner = nullptr);
     /** Stops a running production and waits for it. */
     ~Report() override;
 
-    ReportPage &page() { return m_page; }
-    const ReportPage &page() const { return m_page; }
+    /** The page: paper, orientation, margins. Changes apply to the next production. */
+    ReportPage &page();
+    const ReportPage &page() const;
 
     /** Band width W in report pixels: the paper's width less the left and right margins (718 for A4 portrait, 10 mm). */
     int bandWidth() const;
 
     /** Adds a band of the type; the report owns it. */
     Band *addBand(BandType type, const QString &name = QString());
-    const std::vector<Band *> &bands() const { return m_bands; }
+    /** The bands in the order they were added. */
+    const std::vector<Band *> &bands() const;
     /** The first band of the type, or nullptr. */
     Band *band(BandType type) const;
 
-    QString reportTitle() const { return m_title; }
-    void setReportTitle(const QString &title) { m_title = title; }
+    /** The report title: the printed title and the PDF's and print job's name. Empty by default. */
+    QString reportTitle() const;
+    void setReportTitle(const QString &title);
 
     /** The data set whose records drive the detail band; without one the detail band prints once. */
-    DataSet *dataSet() const { return m_dataSet; }
-    void setDataSet(DataSet *dataSet) { m_dataSet = dataSet; }
+    DataSet *dataSet() const;
+    /** Sets the data set (not owned; forgotten when it is destroyed). */
+    void setDataSet(DataSet *dataSet);
 
     /** The report's font, given to bands that have none of their own. */
-    QFont font() const { return m_font; }
-    void setFont(const QFont &font) { m_font = font; }
+    QFont font() const;
+    void setFont(const QFont &font);
 
     /** Print the page header on page 1 too. */
-    bool firstPageHeader() const { return m_firstPageHeader; }
-    void setFirstPageHeader(bool on) { m_firstPageHeader = on; }
+    bool firstPageHeader() const;
+    void setFirstPageHeader(bool on);
     /** Print the page footer on the last page too. */
-    bool lastPageFooter() const { return m_lastPageFooter; }
-    void setLastPageFooter(bool on) { m_lastPageFooter = on; }
+    bool lastPageFooter() const;
+    void setLastPageFooter(bool on);
     /** Keep produced pages compressed. */
-    bool compression() const { return m_compression; }
-    void setCompression(bool on) { m_compression = on; }
+    bool compression() const;
+    void setCompression(bool on);
     /** Produce the report (title, headers, summary) when the data set has no records. */
-    bool printIfEmpty() const { return m_printIfEmpty; }
-    void setPrintIfEmpty(bool on) { m_printIfEmpty = on; }
+    bool printIfEmpty() const;
+    void setPrintIfEmpty(bool on);
 
-    /** The expression environment's named values (PAGENUMBER, COLUMNNUMBER, REPORTTITLE ...). */
+    /**
+     * The expression environment's named values (PAGENUMBER, COLUMNNUMBER,
+     * REPORTTITLE ...), found without regard to case; a null QVariant for a
+     * name never set.
+     */
     QVariant environmentValue(const QString &name) const;
+    /** Sets a named value (replacing one of the same name in any case). */
     void setEnvironmentValue(const QString &name, const QVariant &value);
+    /** The names set so far. */
     QStringList environmentNames() const;
 
     /**
@@ -79,7 +113,7 @@ public:
      * begins its first page; after a production, the number of its last page.
      * Safe to read from any thread.
      */
-    int pageNumber() const { return m_pageNumber.load(std::memory_order_acquire); }
+    int pageNumber() const;
 
     /**
      * Produces the pages on a worker thread and prints them on the system's
@@ -106,7 +140,7 @@ public:
     std::function<void(ReportPrinter *printer)> OnPreview;
 
     /** The printer object of the latest production; nullptr before the first or after it was let go. */
-    ReportPrinter *printer() const { return m_printer; }
+    ReportPrinter *printer() const;
     /** Status of the latest production's printer object; None when there is none. Safe from any thread. */
     PrinterStatus printerStatus() const;
     /** Stops a running production and waits for it; the pages so far stay with the printer. */
@@ -115,7 +149,7 @@ public:
     void releasePrinter();
 
     /** For the producer: the page counter it advances (any thread). */
-    std::atomic<int> *pageNumberCounter() const { return &m_pageNumber; }
+    std::atomic<int> *pageNumberCounter() const;
 
 signals:
     /** A production ended with an error (bad data, a failing handler); delivered on the user-interface thread. */
@@ -125,17 +159,6 @@ private:
     /** Starts a production into a new printer object, drawn onto the job's device once complete when there is one. */
     ReportPrinter *startProduction(const PrintJob &job);
 
-    ReportPage m_page;
-    std::vector<Band *> m_bands;
-    QString m_title;
-    QPointer<DataSet> m_dataSet;
-    QFont m_font;
-    bool m_firstPageHeader = false;
-    bool m_lastPageFooter = false;
-    bool m_compression = true;
-    bool m_printIfEmpty = true;
-    QVariantMap m_environment;
-    mutable std::atomic<int> m_pageNumber{0};
-    QPointer<ReportPrinter> m_printer;
-    std::atomic<int> m_printerStatus{int(PrinterStatus::None)};
+    struct Private;
+    std::unique_ptr<Private> d;
 };

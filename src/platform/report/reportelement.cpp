@@ -7,24 +7,211 @@
 
 #include <cmath>
 
+struct ReportElement::Private
+{
+    ElementKind m_kind = ElementKind::Label;
+    Band *m_band = nullptr;
+    int m_left = 0;
+    int m_top = 0;
+    int m_width = 65;
+    int m_height = 17;
+    QString m_caption;
+    QFont m_font;
+    TextAlignment m_alignment = TextAlignment::Left;
+    bool m_alignToBand = false;
+    bool m_autoSize = false;
+    bool m_autoStretch = false;
+    bool m_wordWrap = false;
+    DataSet *m_dataSet = nullptr;
+    QString m_dataField;
+    QString m_mask;
+    QString m_expression;
+    bool m_resetAfterPrint = false;
+    SysDataKind m_sysData = SysDataKind::DetailNo;
+    ShapeKind m_shape = ShapeKind::Rectangle;
+};
+
 ReportElement::ReportElement(ElementKind kind, Band *band)
     : QObject(band),
-      m_kind(kind),
-      m_band(band)
+      d(std::make_unique<Private>())
 {
+    d->m_kind = kind;
+    d->m_band = band;
     if (kind == ElementKind::Shape) {
-        m_width = 65;
-        m_height = 65;
+        d->m_width = 65;
+        d->m_height = 65;
     } else {
-        m_autoSize = true;
-        m_wordWrap = true;
-        m_font = band->font();
+        d->m_autoSize = true;
+        d->m_wordWrap = true;
+        d->m_font = band->font();
     }
 }
 
+ReportElement::~ReportElement() = default;
+
 Report *ReportElement::report() const
 {
-    return m_band ? m_band->report() : nullptr;
+    return d->m_band ? d->m_band->report() : nullptr;
+}
+
+ElementKind ReportElement::kind() const
+{
+    return d->m_kind;
+}
+
+Band *ReportElement::band() const
+{
+    return d->m_band;
+}
+
+QString ReportElement::name() const
+{
+    return objectName();
+}
+
+int ReportElement::left() const
+{
+    return d->m_left;
+}
+
+int ReportElement::top() const
+{
+    return d->m_top;
+}
+
+int ReportElement::width() const
+{
+    return d->m_width;
+}
+
+int ReportElement::height() const
+{
+    return d->m_height;
+}
+
+void ReportElement::setTop(int top)
+{
+    d->m_top = top;
+}
+
+void ReportElement::setHeight(int height)
+{
+    d->m_height = height;
+}
+
+QString ReportElement::caption() const
+{
+    return d->m_caption;
+}
+
+QFont ReportElement::font() const
+{
+    return d->m_font;
+}
+
+TextAlignment ReportElement::alignment() const
+{
+    return d->m_alignment;
+}
+
+bool ReportElement::alignToBand() const
+{
+    return d->m_alignToBand;
+}
+
+bool ReportElement::autoSize() const
+{
+    return d->m_autoSize;
+}
+
+bool ReportElement::autoStretch() const
+{
+    return d->m_autoStretch;
+}
+
+void ReportElement::setAutoStretch(bool on)
+{
+    d->m_autoStretch = on;
+}
+
+bool ReportElement::wordWrap() const
+{
+    return d->m_wordWrap;
+}
+
+void ReportElement::setWordWrap(bool on)
+{
+    d->m_wordWrap = on;
+}
+
+DataSet *ReportElement::dataSet() const
+{
+    return d->m_dataSet;
+}
+
+void ReportElement::setDataSet(DataSet *dataSet)
+{
+    d->m_dataSet = dataSet;
+}
+
+QString ReportElement::dataField() const
+{
+    return d->m_dataField;
+}
+
+void ReportElement::setDataField(const QString &field)
+{
+    d->m_dataField = field;
+}
+
+QString ReportElement::mask() const
+{
+    return d->m_mask;
+}
+
+void ReportElement::setMask(const QString &mask)
+{
+    d->m_mask = mask;
+}
+
+QString ReportElement::expression() const
+{
+    return d->m_expression;
+}
+
+void ReportElement::setExpression(const QString &expression)
+{
+    d->m_expression = expression;
+}
+
+bool ReportElement::resetAfterPrint() const
+{
+    return d->m_resetAfterPrint;
+}
+
+void ReportElement::setResetAfterPrint(bool on)
+{
+    d->m_resetAfterPrint = on;
+}
+
+SysDataKind ReportElement::sysData() const
+{
+    return d->m_sysData;
+}
+
+void ReportElement::setSysData(SysDataKind kind)
+{
+    d->m_sysData = kind;
+}
+
+ShapeKind ReportElement::shape() const
+{
+    return d->m_shape;
+}
+
+void ReportElement::setShape(ShapeKind shape)
+{
+    d->m_shape = shape;
 }
 
 namespace {
@@ -71,68 +258,68 @@ void ReportElement::setName(const QString &name)
         if (root && nameTaken(root, name))
             throw TabulonError(QStringLiteral("A component named %1 already exists.").arg(name));
     }
-    if (m_band)
-        m_band->renameElement(this, objectName(), name);
+    if (d->m_band)
+        d->m_band->renameElement(this, objectName(), name);
     setObjectName(name);
 }
 
 void ReportElement::setLeft(int left)
 {
-    m_left = left;
+    d->m_left = left;
     realign();
 }
 
 void ReportElement::setWidth(int width)
 {
-    m_width = width;
+    d->m_width = width;
     realign();
 }
 
 void ReportElement::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    d->m_caption = caption;
     fitCaption();
 }
 
 void ReportElement::setFont(const QFont &font)
 {
-    m_font = font;
+    d->m_font = font;
     fitCaption();
 }
 
 void ReportElement::setAlignment(TextAlignment alignment)
 {
-    m_alignment = alignment;
+    d->m_alignment = alignment;
     realign();
 }
 
 void ReportElement::setAlignToBand(bool on)
 {
-    m_alignToBand = on;
+    d->m_alignToBand = on;
     realign();
 }
 
 void ReportElement::setAutoSize(bool on)
 {
-    m_autoSize = on;
+    d->m_autoSize = on;
     fitCaption();
 }
 
 void ReportElement::fitCaption()
 {
-    if (m_autoSize && m_kind != ElementKind::Shape)
-        m_width = int(std::ceil(textshaper::textWidth(m_font, m_caption) - 0.01));
+    if (d->m_autoSize && d->m_kind != ElementKind::Shape)
+        d->m_width = int(std::ceil(textshaper::textWidth(d->m_font, d->m_caption) - 0.01));
     realign();
 }
 
 void ReportElement::realign()
 {
-    if (!m_alignToBand || !m_band)
+    if (!d->m_alignToBand || !d->m_band)
         return;
-    const int bw = m_band->width();
-    switch (m_alignment) {
-    case TextAlignment::Left: m_left = 0; break;
-    case TextAlignment::Right: m_left = bw - m_width; break;
-    case TextAlignment::Center: m_left = (bw - m_width) / 2; break;
+    const int bw = d->m_band->width();
+    switch (d->m_alignment) {
+    case TextAlignment::Left: d->m_left = 0; break;
+    case TextAlignment::Right: d->m_left = bw - d->m_width; break;
+    case TextAlignment::Center: d->m_left = (bw - d->m_width) / 2; break;
     }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Band;
 class DataSet;
@@ -24,20 +25,29 @@ enum class TextAlignment { Left, Right, Center };
 
 /**
  * A printable child of one band: label, data text, expression, system data or
- * shape. Left, Top, Width and Height are report pixels relative to the band's
- * top left corner. The attributes that do not belong to an element's kind are
- * kept but not used when printing.
+ * shape. Left, Top, Width and Height are report pixels (96 per inch) relative
+ * to the band's top left corner. The attributes that do not belong to an
+ * element's kind are kept but not used when printing.
+ *
+ * Made by Band::addElement() and owned by its band. Set up on the
+ * user-interface thread; a production copies what it needs when it starts, so
+ * changes affect the next production only.
  */
 class ReportElement : public QObject
 {
     Q_OBJECT
 public:
-    ElementKind kind() const { return m_kind; }
-    Band *band() const { return m_band; }
+    ~ReportElement() override;
+
+    /** The element's kind, fixed when the band made it. */
+    ElementKind kind() const;
+    /** The band that owns the element. */
+    Band *band() const;
+    /** The band's report. */
     Report *report() const;
 
     /** The element's name; empty for an unnamed element. */
-    QString name() const { return objectName(); }
+    QString name() const;
     /**
      * Sets the name. A non-empty name must be unique among the components of the
      * report's owner (the report form); a clash throws TabulonError. The caption
@@ -45,33 +55,42 @@ public:
      */
     void setName(const QString &name);
 
-    int left() const { return m_left; }
-    int top() const { return m_top; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    /** The box in report pixels from the band's top left corner; 65 x 17 for a new text, 65 x 65 for a shape. */
+    int left() const;
+    int top() const;
+    int width() const;
+    int height() const;
     /** Sets Left; ignored while align-to-band places the element. */
     void setLeft(int left);
-    void setTop(int top) { m_top = top; }
+    void setTop(int top);
+    /** Sets Width; an element aligned to its band moves with it. */
     void setWidth(int width);
-    void setHeight(int height) { m_height = height; }
+    void setHeight(int height);
 
     // Text kinds
-    QString caption() const { return m_caption; }
+
+    /** A label's text; for the other text kinds it only sizes an auto-sized element. */
+    QString caption() const;
     /** Sets the caption; with auto-size on the width follows it. */
     void setCaption(const QString &caption);
     /** The font: name, size in points, bold, underline. */
-    QFont font() const { return m_font; }
+    QFont font() const;
     void setFont(const QFont &font);
-    TextAlignment alignment() const { return m_alignment; }
+    /** The text's alignment within the box; Left by default. */
+    TextAlignment alignment() const;
     void setAlignment(TextAlignment alignment);
-    bool alignToBand() const { return m_alignToBand; }
+    /** When on, the element is placed on the band by its alignment: at its left, right edge or centre. Off by default. */
+    bool alignToBand() const;
     void setAlignToBand(bool on);
-    bool autoSize() const { return m_autoSize; }
+    /** When on, the width follows the caption in the element's font. On for a new text element. */
+    bool autoSize() const;
     void setAutoSize(bool on);
-    bool autoStretch() const { return m_autoStretch; }
-    void setAutoStretch(bool on) { m_autoStretch = on; }
-    bool wordWrap() const { return m_wordWrap; }
-    void setWordWrap(bool on) { m_wordWrap = on; }
+    /** When on (with word wrap), a text longer than its box makes the box, and its band, taller. Off by default. */
+    bool autoStretch() const;
+    void setAutoStretch(bool on);
+    /** When on, a text breaks into lines at blanks. On for a new text element. */
+    bool wordWrap() const;
+    void setWordWrap(bool on);
     /**
      * Print event: called on the producing thread each time the element prints,
      * with the text about to print; the handler may replace it.
@@ -79,29 +98,46 @@ public:
     std::function<void(ReportElement *element, QString &text)> OnPrint;
 
     // Data text
-    DataSet *dataSet() const { return m_dataSet; }
-    void setDataSet(DataSet *dataSet) { m_dataSet = dataSet; }
-    QString dataField() const { return m_dataField; }
-    void setDataField(const QString &field) { m_dataField = field; }
+
+    /** The data set whose current record a data text prints; not owned. */
+    DataSet *dataSet() const;
+    void setDataSet(DataSet *dataSet);
+    /** The name of the field a data text prints, exactly as the data set names it. */
+    QString dataField() const;
+    void setDataField(const QString &field);
 
     // Data text and expression
     /** Number mask (",#0.000"); empty for none. */
-    QString mask() const { return m_mask; }
-    void setMask(const QString &mask) { m_mask = mask; }
+    QString mask() const;
+    void setMask(const QString &mask);
 
     // Expression
-    QString expression() const { return m_expression; }
-    void setExpression(const QString &expression) { m_expression = expression; }
-    bool resetAfterPrint() const { return m_resetAfterPrint; }
-    void setResetAfterPrint(bool on) { m_resetAfterPrint = on; }
+
+    /**
+     * The expression an expression element prints: numbers, 'texts', + - * /,
+     * parentheses, fields of the current record (in brackets when the name is
+     * no plain word: [Length (cm)]), the report's environment values
+     * (PAGENUMBER, REPORTTITLE ...) and the aggregates SUM, AVERAGE, COUNT, MIN
+     * and MAX over the records printed so far. It is checked when a production
+     * starts, which throws TabulonError on a fault.
+     */
+    QString expression() const;
+    void setExpression(const QString &expression);
+    /** When on, the expression's aggregates start again after each print (a page's running total). Off by default. */
+    bool resetAfterPrint() const;
+    void setResetAfterPrint(bool on);
 
     // System data
-    SysDataKind sysData() const { return m_sysData; }
-    void setSysData(SysDataKind kind) { m_sysData = kind; }
+
+    /** What a system data element prints: the record number, the page number or the report title. */
+    SysDataKind sysData() const;
+    void setSysData(SysDataKind kind);
 
     // Shape
-    ShapeKind shape() const { return m_shape; }
-    void setShape(ShapeKind shape) { m_shape = shape; }
+
+    /** A shape's form: a rectangle (the default) or a vertical or horizontal line through its box. */
+    ShapeKind shape() const;
+    void setShape(ShapeKind shape);
 
     /** Recomputes Left from the band's width when align-to-band is on. */
     void realign();
@@ -112,24 +148,6 @@ private:
     void fitCaption();
     bool nameTaken(const QObject *root, const QString &name) const;
 
-    ElementKind m_kind;
-    Band *m_band;
-    int m_left = 0;
-    int m_top = 0;
-    int m_width = 65;
-    int m_height = 17;
-    QString m_caption;
-    QFont m_font;
-    TextAlignment m_alignment = TextAlignment::Left;
-    bool m_alignToBand = false;
-    bool m_autoSize = false;
-    bool m_autoStretch = false;
-    bool m_wordWrap = false;
-    DataSet *m_dataSet = nullptr;
-    QString m_dataField;
-    QString m_mask;
-    QString m_expression;
-    bool m_resetAfterPrint = false;
-    SysDataKind m_sysData = SysDataKind::DetailNo;
-    ShapeKind m_shape = ShapeKind::Rectangle;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -1,5 +1,7 @@
 #include "reportprinter.h"
 
+#include "page.h"
+
 #include "pagepainter.h"
 
 #include <QEventLoop>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "page.h"
-
 #include <QObject>
 #include <QPageLayout>
 #include <QSize>
@@ -11,6 +9,11 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+
+class Page;
+class QIODevice;
+class QPagedPaintDevice;
+class QPdfWriter;
 
 /**
  * The state of a report's printer object: None when there is no printer object
@@ -30,10 +33,6 @@ enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
  * user-interface thread is busy, one notice stands in the queue at a time,
  * and it announces the count at the moment it is handled.
  */
-class QIODevice;
-class QPagedPaintDevice;
-class QPdfWriter;
-
 class ReportPrinter : public QObject
 {
     Q_OBJECT
@@ -44,7 +43,7 @@ public:
 
     /** Pages available so far. */
     int pageCount() const;
-    /** Page n (1-based); a null Page when n is outside 1 to pageCount(). */
+    /** Page n (1-based); a null Page when n is outside 1 to pageCount(). For the engine and its preview control. */
     Page page(int n) const;
     /** Paper size of the report's pages in report pixels, known before the first page exists. */
     QSize pageSize() const;

@@ -9,8 +9,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+struct TSpeedButton::Private
+{
+    QColor m_captionOutline;
+};
+
 TSpeedButton::TSpeedButton(QWidget *parent)
-    : QToolButton(parent)
+    : QToolButton(parent),
+      d(std::make_unique<Private>())
 {
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -35,9 +41,36 @@ void TSpeedButton::Click()
         OnClick(this);
 }
 
+bool TSpeedButton::flat() const
+{
+    return autoRaise();
+}
+
+void TSpeedButton::setFlat(bool flat)
+{
+    setAutoRaise(flat);
+}
+
+QString TSpeedButton::caption() const
+{
+    return text();
+}
+
+void TSpeedButton::setCaption(const QString &caption)
+{
+    setText(caption);
+}
+
+QColor TSpeedButton::captionOutline() const
+{
+    return d->m_captionOutline;
+}
+
+TSpeedButton::~TSpeedButton() = default;
+
 void TSpeedButton::setCaptionOutline(const QColor &color)
 {
-    m_captionOutline = color;
+    d->m_captionOutline = color;
     setAttribute(Qt::WA_Hover, color.isValid() || testAttribute(Qt::WA_Hover));
     update();
 }
@@ -60,7 +93,7 @@ bool TSpeedButton::event(QEvent *event)
     case QEvent::Leave:
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
-        if (m_captionOutline.isValid())
+        if (d->m_captionOutline.isValid())
             update();
         break;
     default: break;
@@ -70,7 +103,7 @@ bool TSpeedButton::event(QEvent *event)
 
 void TSpeedButton::paintEvent(QPaintEvent *event)
 {
-    if (!m_captionOutline.isValid()) {
+    if (!d->m_captionOutline.isValid()) {
         QToolButton::paintEvent(event);
         return;
     }
@@ -116,7 +149,7 @@ void TSpeedButton::paintEvent(QPaintEvent *event)
     QPainterPath path;
     path.addText(origin, font(), caption);
     // The outline first, then the caption over it.
-    p.setPen(QPen(m_captionOutline, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(d->m_captionOutline, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
     p.setPen(Qt::NoPen);

@@ -5,23 +5,30 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 
 /**
  * A flat button with caption and picture that takes no keyboard focus. A click
  * (mouse released over the button) calls Click(), which runs the host's click
- * handler OnClick under the application's error handling.
+ * handler OnClick under the application's error handling: an error thrown
+ * there is shown in an error box, never passed to Qt's event loop.
+ * User-interface thread only, as every widget.
  */
 class TSpeedButton : public QToolButton
 {
     Q_OBJECT
 public:
+    /** A button without caption or picture, drawn by the style (not flat). */
     explicit TSpeedButton(QWidget *parent = nullptr);
+    ~TSpeedButton() override;
 
-    bool flat() const { return autoRaise(); }
-    void setFlat(bool flat) { setAutoRaise(flat); }
+    /** Whether the button is drawn without a face until the mouse is over it. */
+    bool flat() const;
+    void setFlat(bool flat);
 
-    QString caption() const { return text(); }
-    void setCaption(const QString &caption) { setText(caption); }
+    /** The text on the button. */
+    QString caption() const;
+    void setCaption(const QString &caption);
 
     /** Sets the picture with its normal and disabled states; a null disabled state is derived. */
     void setGlyph(const QPixmap &normal, const QPixmap &disabled = QPixmap());
@@ -33,7 +40,7 @@ public:
      * sinks it and moves the caption, disabled greys the caption. Invalid (the
      * default): the style paints the button.
      */
-    QColor captionOutline() const { return m_captionOutline; }
+    QColor captionOutline() const;
     void setCaptionOutline(const QColor &color);
     /** The colour the caption is painted in now (ButtonText, grey while disabled). */
     QColor captionColor() const;
@@ -49,5 +56,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QColor m_captionOutline;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

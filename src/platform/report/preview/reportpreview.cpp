@@ -1,7 +1,12 @@
 #include "reportpreview.h"
 
+#include "page.h"
 #include "pagepainter.h"
 #include "reportprinter.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,8 +25,22 @@ constexpr int shadowOffset = 3;
 
 } // namespace
 
+struct ReportPreview::Private
+{
+    QPointer<ReportPrinter> m_printer;
+    QMetaObject::Connection m_connection;
+    Page m_page;
+    int m_pageNumber = 0;
+    int m_zoom = 100;
+    int m_latestCount = 0;    // the printer's latest announced page count
+    int m_deliveredCount = 0; // the count last raised with pageAvailable, 0 before the first
+    QTimer m_noticeTimer;     // holds a notice back until NoticeInterval has passed
+    QElapsedTimer m_sinceNotice;
+};
+
 ReportPreview::ReportPreview(QWidget *parent)
-    : QAbstractScrollArea(parent)
+    : QAbstractScrollArea(parent),
+      d(std::make_unique<Private>())
 {
     setFrameShape(QFrame::NoFrame);
     QPalette pal = viewport()->palette();
@@ -37,29 +56,44 @@ ReportPreview::ReportPreview(QWidget *parent)
     verticalScrollBar()->setTracking(true);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
-    m_noticeTimer.setSingleShot(true);
-    connect(&m_noticeTimer, &QTimer::timeout, this, &ReportPreview::deliverNotice);
+    d->m_noticeTimer.setSingleShot(true);
+    connect(&d->m_noticeTimer, &QTimer::timeout, this, &ReportPreview::deliverNotice);
     updateScrollBars();
+}
+
+ReportPrinter *ReportPreview::printer() const
+{
+    return d->m_printer;
+}
+
+int ReportPreview::pageNumber() const
+{
+    return d->m_pageNumber;
+}
+
+int ReportPreview::zoom() const
+{
+    return d->m_zoom;
 }
 
 ReportPreview::~ReportPreview() = default;
 
 void ReportPreview::setPrinter(ReportPrinter *printer)
 {
-    if (m_printer)
-        disconnect(m_printer, nullptr, this, nullptr);
-    m_printer = printer;
-    m_page = Page();
-    m_pageNumber = printer ? 1 : 0;
-    m_noticeTimer.stop();
-    m_latestCount = 0;
-    m_deliveredCount = 0;
+    if (d->m_printer)
+        disconnect(d->m_printer, nullptr, this, nullptr);
+    d->m_printer = printer;
+    d->m_page = Page();
+    d->m_pageNumber = printer ? 1 : 0;
+    d->m_noticeTimer.stop();
+    d->m_latestCount = 0;
+    d->m_deliveredCount = 0;
     if (printer) {
         connect(printer, &ReportPrinter::pagesAvailable, this, &ReportPreview::onPagesAvailable);
         connect(printer, &QObject::destroyed, this, [this] {
-            m_noticeTimer.stop();
-            m_page = Page();
-            m_pageNumber = 0;
+            d->m_noticeTimer.stop();
+            d->m_page = Page();
+            d->m_pageNumber = 0;
             viewport()->update();
         });
         loadPage();
@@ -70,7 +104,7 @@ void ReportPreview::setPrinter(ReportPrinter *printer)
             QMetaObject::invokeMethod(
                 this,
                 [this, p] {
-                    if (p && m_printer == p)
+                    if (p && d->m_printer == p)
                         onPagesAvailable(p->pageCount());
                 },
                 Qt::QueuedConnection);
@@ -84,9 +118,9 @@ void ReportPreview::setPrinter(ReportPrinter *printer)
 
 void ReportPreview::setPageNumber(int n)
 {
-    if (!m_printer || n < 1 || n > m_printer->pageCount())
+    if (!d->m_printer || n < 1 || n > d->m_printer->pageCount())
         return;
-    m_pageNumber = n;
+    d->m_pageNumber = n;
     loadPage();
     updateScrollBars();
     horizontalScrollBar()->setValue(0);
@@ -96,7 +130,7 @@ void ReportPreview::setPageNumber(int n)
 
 void ReportPreview::setZoom(int percent)
 {
-    if (percent < MinZoom || percent > MaxZoom || percent == m_zoom)
+    if (percent < MinZoom || percent > MaxZoom || percent == d->m_zoom)
         return;
     QScrollBar *h = horizontalScrollBar();
     QScrollBar *v = verticalScrollBar();
@@ -105,13 +139,13 @@ void ReportPreview::setZoom(int percent)
     // Keep the point of the page in the middle of the view where it is.
     const double fx = (h->value() + vp.width() / 2.0) / std::max(1, before.width());
     const double fy = (v->value() + vp.height() / 2.0) / std::max(1, before.height());
-    m_zoom = percent;
+    d->m_zoom = percent;
     updateScrollBars();
     const QSize after = pageExtent() + QSize(2 * PageMargin, 2 * PageMargin);
     h->setValue(int(std::lround(fx * after.width() - vp.width() / 2.0)));
     v->setValue(int(std::lround(fy * after.height() - vp.height() / 2.0)));
     viewport()->update();
-    emit zoomChanged(m_zoom);
+    emit zoomChanged(d->m_zoom);
 }
 
 int ReportPreview::fitZoom(QSize pageSize, QSize control)
@@ -143,17 +177,18 @@ void ReportPreview::zoomToWidth()
 
 QSize ReportPreview::paperSize() const
 {
-    if (!m_page.isNull() && !m_page.size().isEmpty())
-        return m_page.size();
-    if (m_printer && !m_printer->pageSize().isEmpty())
-        return m_printer->pageSize();
+    if (!d->m_page.isNull() && !d->m_page.size().isEmpty())
+        return d->m_page.size();
+    if (d->m_printer && !d->m_printer->pageSize().isEmpty())
+        return d->m_printer->pageSize();
     return QSize(794, 1123);
 }
 
 QSize ReportPreview::pageExtent() const
 {
     const QSize paper = paperSize();
-    return QSize(int(std::lround(paper.width() * m_zoom / 100.0)), int(std::lround(paper.height() * m_zoom / 100.0)));
+    return QSize(int(std::lround(paper.width() * d->m_zoom / 100.0)),
+                 int(std::lround(paper.height() * d->m_zoom / 100.0)));
 }
 
 QPoint ReportPreview::pageOrigin() const
@@ -174,8 +209,8 @@ void ReportPreview::refresh()
 
 void ReportPreview::onPagesAvailable(int pageCount)
 {
-    m_latestCount = pageCount;
-    if (m_page.isNull() && m_pageNumber >= 1 && m_pageNumber <= pageCount) {
+    d->m_latestCount = pageCount;
+    if (d->m_page.isNull() && d->m_pageNumber >= 1 && d->m_pageNumber <= pageCount) {
         loadPage();
         updateScrollBars();
         viewport()->update();
@@ -183,36 +218,36 @@ void ReportPreview::onPagesAvailable(int pageCount)
     // The receiver needs the latest count and state, not every page: while
     // production runs, notices within NoticeInterval of the last one wait for
     // the timer and are raised as one. The first and the last go out at once.
-    const bool ended = !m_printer || m_printer->status() != PrinterStatus::Busy;
-    const qint64 since = m_sinceNotice.isValid() ? m_sinceNotice.elapsed() : NoticeInterval;
-    if (m_deliveredCount == 0 || ended || since >= NoticeInterval) {
-        m_noticeTimer.stop();
+    const bool ended = !d->m_printer || d->m_printer->status() != PrinterStatus::Busy;
+    const qint64 since = d->m_sinceNotice.isValid() ? d->m_sinceNotice.elapsed() : NoticeInterval;
+    if (d->m_deliveredCount == 0 || ended || since >= NoticeInterval) {
+        d->m_noticeTimer.stop();
         deliverNotice();
-    } else if (!m_noticeTimer.isActive()) {
-        m_noticeTimer.start(int(NoticeInterval - since));
+    } else if (!d->m_noticeTimer.isActive()) {
+        d->m_noticeTimer.start(int(NoticeInterval - since));
     }
 }
 
 void ReportPreview::flushNotice()
 {
-    if (m_noticeTimer.isActive()) {
-        m_noticeTimer.stop();
+    if (d->m_noticeTimer.isActive()) {
+        d->m_noticeTimer.stop();
         deliverNotice();
     }
 }
 
 void ReportPreview::deliverNotice()
 {
-    if (!m_printer || m_latestCount < 1)
+    if (!d->m_printer || d->m_latestCount < 1)
         return;
-    m_deliveredCount = m_latestCount;
-    m_sinceNotice.start();
-    emit pageAvailable(m_latestCount);
+    d->m_deliveredCount = d->m_latestCount;
+    d->m_sinceNotice.start();
+    emit pageAvailable(d->m_latestCount);
 }
 
 void ReportPreview::loadPage()
 {
-    m_page = m_printer ? m_printer->page(m_pageNumber) : Page();
+    d->m_page = d->m_printer ? d->m_printer->page(d->m_pageNumber) : Page();
 }
 
 void ReportPreview::updateScrollBars()
@@ -249,7 +284,7 @@ void ReportPreview::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), groundColour);
-    if (!m_printer || m_page.isNull())
+    if (!d->m_printer || d->m_page.isNull())
         return;
     const QRect paper(pageOrigin(), pageExtent());
     painter.fillRect(paper.translated(shadowOffset, shadowOffset), shadowColour);
@@ -263,6 +298,6 @@ void ReportPreview::paintEvent(QPaintEvent *event)
     // The painter scales by the device's logical resolution; a report pixel
     // is a screen pixel at 100 %, whatever the screen's resolution.
     const double dpi = viewport()->logicalDpiX() > 0 ? viewport()->logicalDpiX() : PagePainter::reportDpi;
-    PagePainter::paint(painter, m_page, m_zoom / 100.0 * PagePainter::reportDpi / dpi, paper.topLeft());
-    emit pagePainted(m_pageNumber);
+    PagePainter::paint(painter, d->m_page, d->m_zoom / 100.0 * PagePainter::reportDpi / dpi, paper.topLeft());
+    emit pagePainted(d->m_pageNumber);
 }

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QSize>
-#include <QTimer>
 
-#include "page.h"
+#include <memory>
+
 #include "reportprinter.h"
 
 /**
@@ -31,7 +29,7 @@ public:
     ~ReportPreview() override;
 
     /** The attached printer object; nullptr when none. */
-    ReportPrinter *printer() const { return m_printer; }
+    ReportPrinter *printer() const;
     /**
      * Attaches printer (nullptr detaches, which ends the notifications) and
      * goes to page 1, which shows once the printer has it. A printer that
@@ -41,12 +39,12 @@ public:
     void setPrinter(ReportPrinter *printer);
 
     /** The page number shown (1-based); 1 while attached before any page exists, 0 when detached. */
-    int pageNumber() const { return m_pageNumber; }
+    int pageNumber() const;
     /** Shows page n at its top left corner; ignored unless 1 <= n <= the printer's page count. */
     void setPageNumber(int n);
 
     /** Current zoom in percent; 100 shows a report pixel as a screen pixel. */
-    int zoom() const { return m_zoom; }
+    int zoom() const;
     /** Sets the zoom, keeping the middle of the view in place; ignored unless MinZoom <= percent <= MaxZoom. */
     void setZoom(int percent);
     /** Zooms so that the whole page fits in 95 % of the control's width and height. */
@@ -102,13 +100,6 @@ private:
     void loadPage();
     void updateScrollBars();
 
-    QPointer<ReportPrinter> m_printer;
-    QMetaObject::Connection m_connection;
-    Page m_page;
-    int m_pageNumber = 0;
-    int m_zoom = 100;
-    int m_latestCount = 0;    // the printer's latest announced page count
-    int m_deliveredCount = 0; // the count last raised with pageAvailable, 0 before the first
-    QTimer m_noticeTimer;     // holds a notice back until NoticeInterval has passed
-    QElapsedTimer m_sinceNotice;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -3,6 +3,7 @@
 
 #include "productionthreads.h"
 #include "report.h"
+#include "report_p.h"
 #include "reportprinter.h"
 #include "systemprinter.h"
 
@@ -28,7 +29,7 @@ void Report::print()
     const QPrinterInfo info = defaultOrFirstPrinter();
     if (info.isNull())
         return; // no printer installed: nothing is produced
-    std::shared_ptr<QPrinter> device = makePrinter(info, m_title, m_page.paperLayout());
+    std::shared_ptr<QPrinter> device = makePrinter(info, d->m_title, d->m_page.paperLayout());
     QPrinter *job = device.get();
     startProduction(PrintJob{device, [job] { job->abort(); }});
 }
