@@ -509,10 +509,7 @@ void TfrmPreview::BitBtnExitClick(QObject *)
 
 TfrmPreview *createPreviewWindow(ReportPrinter *printer)
 {
-    Application *app = Application::instance();
-    if (!app)
-        throw TabulonError(QStringLiteral("The preview needs the application object."));
-    auto *window = app->createForm<TfrmPreview>();
+    auto *window = ui::formRegistry().createForm<TfrmPreview>();
     window->setWindowTitle(QStringLiteral("Please Wait ...."));
     window->QRPreview->setPrinter(printer);
     return window;

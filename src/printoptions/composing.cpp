@@ -26,8 +26,7 @@ TextAlignment textAlignment(TAlignment alignment)
 
 Tprintform *Tprintoptions::currentReportForm() const
 {
-    Application *app = Application::instance();
-    Tprintform *form = app ? app->current<Tprintform>() : nullptr;
+    Tprintform *form = ui::currentForm<Tprintform>();
     if (!form)
         throw TabulonError(QStringLiteral("There is no report form to compose."));
     return form;
@@ -35,8 +34,7 @@ Tprintform *Tprintoptions::currentReportForm() const
 
 Tsetup *Tprintoptions::currentSetup() const
 {
-    Application *app = Application::instance();
-    return app ? app->current<Tsetup>() : nullptr;
+    return ui::currentForm<Tsetup>();
 }
 
 int Tprintoptions::checkedBoxes(int tag) const
@@ -163,8 +161,7 @@ Composition Tprintoptions::compositionSettings() const
         c.headerLines = setup->reportheader->lines();
     // A ticked box counts even when its row is no longer selected.
     c.totalRows = checkedBoxes(1) > 0;
-    Application *app = Application::instance();
-    if (const Tprintform *form = app ? app->current<Tprintform>() : nullptr)
+    if (const Tprintform *form = ui::currentForm<Tprintform>())
         c.page = form->QuickRep1->page();
     return c;
 }
@@ -178,8 +175,7 @@ Composition Tprintoptions::composition(const DBGridColumns *columns, DataSet *da
 
 QStringList Tprintoptions::columnsThatWouldBeLeftOut() const
 {
-    Application *app = Application::instance();
-    const Tprintform *form = app ? app->current<Tprintform>() : nullptr;
+    const Tprintform *form = ui::currentForm<Tprintform>();
     DataSet *dataSet = gridsource ? gridsource->dataSet() : nullptr;
     if (!form || !dataSet)
         return {};

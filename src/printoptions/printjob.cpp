@@ -10,18 +10,17 @@
 
 void startPrintJob(DBGridColumns *gridcolumns, DataSource *gridsource)
 {
-    Application *app = Application::instance();
-    if (!app)
-        throw TabulonError(QStringLiteral("A print job needs the application object."));
+    // The application object's forms, or a host application's.
+    FormRegistry &forms = ui::formRegistry();
 
     // The report form stays with the application: a print started from this
     // job may still be producing pages after the job has ended.
-    Tprintform *printform = app->createForm<Tprintform>();
-    Tsetup *setup = app->createForm<Tsetup>();
+    Tprintform *printform = forms.createForm<Tprintform>();
+    Tsetup *setup = forms.createForm<Tsetup>();
 
     // The options dialog belongs to this job alone and goes with it, whatever
     // way the job ends.
-    std::unique_ptr<Tprintoptions> options(app->createOwned<Tprintoptions>());
+    std::unique_ptr<Tprintoptions> options(forms.createOwned<Tprintoptions>());
     options->gridcolumns = gridcolumns;
     options->copyPageSettings(setup, printform->QuickRep1);
     options->gridsource = gridsource;

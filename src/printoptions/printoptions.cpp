@@ -254,8 +254,7 @@ void Tprintoptions::Timer1Timer(QObject *sender)
 
 void Tprintoptions::followPrinterStatus()
 {
-    Application *app = Application::instance();
-    const Tprintform *form = app ? app->current<Tprintform>() : nullptr;
+    const Tprintform *form = ui::currentForm<Tprintform>();
     if (!form)
         return;
     switch (form->QuickRep1->printerStatus()) {

@@ -17,10 +17,24 @@ Application::Application(int &argc, char **argv)
     ui::installFontSubstitutions();
 }
 
-Application::~Application()
+Application::~Application() = default;
+
+FormRegistry::~FormRegistry()
 {
-    // Forms left with the application go with it, newest first, so that a form
-    // never outlives one created before it that it may refer to.
+    clear();
+}
+
+void FormRegistry::release()
+{
+    m_owned.clear();
+    m_current.clear();
+    m_mainForm.clear();
+}
+
+void FormRegistry::clear()
+{
+    // Newest first, so that a form never outlives one created before it that
+    // it may refer to.
     for (qsizetype i = m_owned.size() - 1; i >= 0; --i)
         delete m_owned.at(i).data();
     m_owned.clear();
@@ -41,14 +55,14 @@ void Application::setTitle(const QString &title)
     g_title = title;
 }
 
-void Application::adopt(QWidget *widget)
+void FormRegistry::adopt(QWidget *widget)
 {
     m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(), [](const QPointer<QWidget> &p) { return p.isNull(); }),
                   m_owned.end());
     m_owned.append(widget);
 }
 
-QList<QWidget *> Application::forms() const
+QList<QWidget *> FormRegistry::forms() const
 {
     QList<QWidget *> result;
     for (const auto &p : m_owned)
@@ -70,6 +84,47 @@ bool Application::notify(QObject *receiver, QEvent *event)
 }
 
 namespace ui {
+
+namespace {
+// The forms Tabulon's dialogs make inside a host application.
+class HostForms : public QObject
+{
+public:
+    explicit HostForms(QCoreApplication *app)
+        : QObject(app)
+    {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { registry.clear(); });
+        // The report's layouts name their fonts as the program does.
+        installFontSubstitutions();
+    }
+    // Going with the application object, after its own clean-up has taken
+    // the windows down: forms still left (the host never ran or never left
+    // its event loop) can no longer be deleted and are let go with the process.
+    ~HostForms() override { registry.release(); }
+    FormRegistry registry;
+};
+} // namespace
+
+FormRegistry *findFormRegistry() noexcept
+{
+    if (Application *app = Application::instance())
+        return &app->formRegistry();
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return nullptr;
+    static QPointer<HostForms> host;
+    if (!host)
+        host = new HostForms(app);
+    return &host->registry;
+}
+
+FormRegistry &formRegistry()
+{
+    FormRegistry *forms = findFormRegistry();
+    if (!forms)
+        throw TabulonError(QStringLiteral("Tabulon's windows need a QApplication."));
+    return *forms;
+}
 
 void showBox(BoxKind kind, const QString &text)
 {

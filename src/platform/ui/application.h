@@ -14,26 +14,21 @@
 #include <utility>
 
 /**
- * The application object: owns every form, keeps the current reference of each
- * form class created through it, and is the one place that catches errors
- * raised in event handlers and shows them.
+ * The forms a program makes for its windows and dialogs: owns them, keeps the
+ * current reference of each form class created through createForm, and
+ * deletes the forms left, newest first, when it goes or is cleared. Used on the
+ * user-interface thread only.
  */
-class Application : public QApplication
+class FormRegistry
 {
-    Q_OBJECT
 public:
-    Application(int &argc, char **argv);
-    ~Application() override;
-
-    /** The running application object, or nullptr when none was made. */
-    static Application *instance();
-
-    /** Caption of message and error boxes. */
-    static QString title();
-    static void setTitle(const QString &title);
+    FormRegistry() = default;
+    ~FormRegistry();
+    FormRegistry(const FormRegistry &) = delete;
+    FormRegistry &operator=(const FormRegistry &) = delete;
 
     /**
-     * Creates a form owned by the application and makes it the current form of
+     * Creates a form owned by the registry and makes it the current form of
      * its class before its creation handler runs. A later creation replaces the
      * reference and leaves the earlier form alive.
      */
@@ -49,7 +44,7 @@ public:
         return form;
     }
 
-    /** Creates a form owned by the application without touching any current reference. */
+    /** Creates a form owned by the registry without touching any current reference. */
     template<class F, class... Args>
     F *createOwned(Args &&...args)
     {
@@ -70,13 +65,16 @@ public:
     /** The first form created through createForm. */
     QWidget *mainForm() const { return m_mainForm; }
 
-    /** Takes ownership of a top-level widget: it is destroyed when the application ends. */
+    /** Takes ownership of a top-level widget. */
     void adopt(QWidget *widget);
 
-    /** Forms owned by the application and still alive, in creation order. */
+    /** Forms owned and still alive, in creation order. */
     QList<QWidget *> forms() const;
 
-    bool notify(QObject *receiver, QEvent *event) override;
+    /** Deletes the forms left, newest first, so that no form outlives one created before it. */
+    void clear();
+    /** Forgets the forms without deleting them. */
+    void release();
 
 private:
     std::map<std::type_index, QPointer<QWidget>> m_current;
@@ -84,7 +82,73 @@ private:
     QPointer<QWidget> m_mainForm;
 };
 
+/**
+ * The application object: owns every form (its FormRegistry), and is the one
+ * place that catches errors raised in event handlers and shows them.
+ */
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    /** The running application object, or nullptr when none was made. */
+    static Application *instance();
+
+    /** Caption of message and error boxes. */
+    static QString title();
+    static void setTitle(const QString &title);
+
+    /** See FormRegistry::createForm. */
+    template<class F, class... Args>
+    F *createForm(Args &&...args)
+    {
+        return m_forms.createForm<F>(std::forward<Args>(args)...);
+    }
+    /** See FormRegistry::createOwned. */
+    template<class F, class... Args>
+    F *createOwned(Args &&...args)
+    {
+        return m_forms.createOwned<F>(std::forward<Args>(args)...);
+    }
+    template<class F>
+    F *current() const
+    {
+        return m_forms.current<F>();
+    }
+    QWidget *mainForm() const { return m_forms.mainForm(); }
+    /** Takes ownership of a top-level widget: it is destroyed when the application ends. */
+    void adopt(QWidget *widget) { m_forms.adopt(widget); }
+    QList<QWidget *> forms() const { return m_forms.forms(); }
+    FormRegistry &formRegistry() { return m_forms; }
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    FormRegistry m_forms; // goes before the application object itself
+};
+
 namespace ui {
+
+/**
+ * The forms of the running program: the application object's; in another
+ * program that only has a QApplication (Tabulon's button placed in a host
+ * application), a registry of its own whose forms are deleted when the event
+ * loop ends. Throws TabulonError when there is no QApplication.
+ */
+FormRegistry &formRegistry();
+
+/** The running program's forms as formRegistry() finds them; nullptr without a QApplication. */
+FormRegistry *findFormRegistry() noexcept;
+
+/** The current form of class F (FormRegistry::current); nullptr when none. */
+template<class F>
+F *currentForm()
+{
+    FormRegistry *forms = findFormRegistry();
+    return forms ? forms->current<F>() : nullptr;
+}
 
 enum class BoxKind { Message, Error };
 
