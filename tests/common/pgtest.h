@@ -34,6 +34,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QUrl>
+#include <QVariant>
 
 #include <utility>
 
@@ -202,6 +203,32 @@ private:
     bool m_ready = false;
     bool m_created = false;
 };
+
+/**
+ * Runs the statements in order on the connection; a statement holding "?"
+ * is prepared and takes the bound values. Stops at the first failure, which it
+ * prints with the statement.
+ */
+inline bool execAll(const QSqlDatabase &db, const QStringList &statements, const QVariantList &binds = {})
+{
+    for (const QString &s : statements) {
+        QSqlQuery q(db);
+        bool ok;
+        if (s.contains(u'?')) {
+            q.prepare(s);
+            for (const QVariant &v : binds)
+                q.addBindValue(v);
+            ok = q.exec();
+        } else {
+            ok = q.exec(s);
+        }
+        if (!ok) {
+            qWarning("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace pgtest
 

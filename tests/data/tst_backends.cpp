@@ -138,23 +138,7 @@ bool tst_Backends::exec(const QString &backend, const QStringList &statements, c
         m_admin = m_pg.connection();
         QSqlQuery(m_admin).exec(QStringLiteral("SET client_min_messages = warning"));
     }
-    for (const QString &s : statements) {
-        QSqlQuery q(m_admin);
-        bool ok;
-        if (s.contains(u'?')) {
-            q.prepare(s);
-            for (const QVariant &v : binds)
-                q.addBindValue(v);
-            ok = q.exec();
-        } else {
-            ok = q.exec(s);
-        }
-        if (!ok) {
-            qWarning("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
-            return false;
-        }
-    }
-    return true;
+    return pgtest::execAll(m_admin, statements, binds);
 }
 
 TableName tst_Backends::tableName(const QString &backend, const QString &table, const QString &schema)

@@ -133,23 +133,7 @@ bool tst_CliBackends::execOnServer(const QStringList &statements, const QVariant
         m_admin = m_pg.connection();
         QSqlQuery(m_admin).exec(QStringLiteral("SET client_min_messages = warning"));
     }
-    for (const QString &s : statements) {
-        QSqlQuery q(m_admin);
-        bool ok;
-        if (s.contains(u'?')) {
-            q.prepare(s);
-            for (const QVariant &v : binds)
-                q.addBindValue(v);
-            ok = q.exec();
-        } else {
-            ok = q.exec(s);
-        }
-        if (!ok) {
-            qWarning("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
-            return false;
-        }
-    }
-    return true;
+    return pgtest::execAll(m_admin, statements, binds);
 }
 
 bool tst_CliBackends::fillTable(const QString &backend)

@@ -117,6 +117,16 @@ void DataSet::setFields(std::vector<std::unique_ptr<Field>> fields)
 // ---------------------------------------------------------------------------
 
 namespace {
+
+/** Closes and removes a table's connection that failed while opening, then throws the message. */
+[[noreturn]] void dropConnectionAndThrow(QSqlDatabase &db, QString &connection, const QString &message)
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection);
+    connection.clear();
+    throw TabulonError(message);
+}
 QString nextConnectionName(const char *prefix)
 {
     static QAtomicInteger<quint64> counter;
@@ -280,13 +290,7 @@ void Table::doOpen()
             throw TabulonError(QStringLiteral("Database driver %1 is not available.").arg(d->driverName));
         }
         db.setDatabaseName(path);
-        auto fail = [&](const QString &message) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(d->connection);
-            d->connection.clear();
-            throw TabulonError(message);
-        };
+        auto fail = [&](const QString &message) { dropConnectionAndThrow(db, d->connection, message); };
         if (!db.open())
             fail(
                 QStringLiteral("Cannot open table %1:\n%2").arg(QDir::toNativeSeparators(path), db.lastError().text()));
@@ -410,13 +414,7 @@ void Table::openServerTable()
     const QString shown = d->source.displayName();
     d->connection = nextConnectionName("tabulon-table");
     QSqlDatabase db = QSqlDatabase::addDatabase(d->driverName, d->connection);
-    auto fail = [&](const QString &message) {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(d->connection);
-        d->connection.clear();
-        throw TabulonError(message);
-    };
+    auto fail = [&](const QString &message) { dropConnectionAndThrow(db, d->connection, message); };
     if (!db.isValid())
         fail(
             QStringLiteral("Database driver %1 is not available (Debian package libqt6sql6-psql).").arg(d->driverName));
