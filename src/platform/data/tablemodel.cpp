@@ -114,24 +114,18 @@ void TableModel::findKey()
 bool TableModel::select()
 {
     m_countExact = true; // a count still running in the background is of no use now
-    beginResetModel();
-    m_pages.clear();
-    m_anchors.clear();
-    m_edits.clear();
-    m_insertedRow = -1;
-    m_inserted = {};
-    m_readError = {};
-    m_error = {};
-    m_count = 0;
+    int rows = 0;
     bool ok = true;
+    QSqlError error;
     QSqlQuery count(m_db);
     if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from)) && count.next()) {
-        m_count = int(std::min<qlonglong>(count.value(0).toLongLong(), std::numeric_limits<int>::max() - 1));
+        rows = int(std::min<qlonglong>(count.value(0).toLongLong(), std::numeric_limits<int>::max() - 1));
     } else {
-        m_error = count.lastError();
+        error = count.lastError();
         ok = false;
     }
-    endResetModel();
+    resetRows(rows);
+    m_error = error;
     return ok;
 }
 
