@@ -339,6 +339,7 @@ struct PageBuilder::Private
     int items = 0;
     std::vector<textshaper::SimpleLine> lines;
     std::vector<textshaper::ShapedRun> runs;
+    QString missing; // characters of the last shaped text that no installed font has
     // The metrics of the table's fonts on this (the building) thread, by index.
     std::vector<const textshaper::FontMetrics *> metrics;
 
@@ -453,14 +454,19 @@ void PageBuilder::Private::writeShaped(const QRect &box, const QString &text, in
                                        const QFont &font, double dy)
 {
     runs.clear();
-    textshaper::layoutShaped(font, text, QRectF(box), hAlign(flags), flags & WordWrap, runs);
+    missing.clear();
+    textshaper::layoutShaped(font, text, QRectF(box), hAlign(flags), flags & WordWrap, runs, &missing);
+    if (!missing.isEmpty())
+        fonts->addMissing(missing);
     Writer w(data);
     header(w, TextShaped, fontIndex, flags, colour, box);
     w.varint(quint32(text.size()));
     w.raw(text.constData(), text.size() * 2);
     w.varint(quint32(runs.size()));
     for (const auto &run : runs) {
-        w.u16(quint16(fonts->addFallback(run.rawFont)));
+        // Characters that no installed font has: the missing-glyph box of the text's font.
+        const int face = fonts->addFallback(run.rawFont);
+        w.u16(quint16(face < 0 ? fontIndex : face));
         w.varint(quint32(run.glyphs.size()));
         for (size_t i = 0; i < run.glyphs.size(); ++i) {
             w.varint(run.glyphs[i]);

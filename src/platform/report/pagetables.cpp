@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <vector>
 
 using namespace pageformat;
@@ -20,6 +21,7 @@ struct FontTable::Private
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<const FontEntry>> entries;
     QHash<QString, int> byKey;
+    std::set<char32_t> missing;
     quint64 id = 0;
 };
 
@@ -52,6 +54,8 @@ int FontTable::add(const QFont &font)
 
 int FontTable::addFallback(const QRawFont &rawFont)
 {
+    if (!textshaper::hasFace(rawFont))
+        return -1;
     const QString key = QStringLiteral("\x01%1\x01%2\x01%3\x01%4\x01%5")
                             .arg(rawFont.familyName(), rawFont.styleName())
                             .arg(rawFont.pixelSize())
@@ -79,6 +83,22 @@ int FontTable::addFallback(const QRawFont &rawFont)
     d->entries.push_back(std::move(e));
     d->byKey.insert(key, index);
     return index;
+}
+
+void FontTable::addMissing(const QString &characters)
+{
+    const QList<uint> codes = characters.toUcs4();
+    std::lock_guard lock(d->mutex);
+    d->missing.insert(codes.begin(), codes.end());
+}
+
+QString FontTable::missingCharacters() const
+{
+    std::lock_guard lock(d->mutex);
+    QString text;
+    for (const char32_t c : d->missing)
+        text += QString::fromUcs4(&c, 1);
+    return text;
 }
 
 int FontTable::count() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -32,8 +33,17 @@ public:
     /** Internal: an identity that no other table in this process shares, and the entries. */
     quint64 id() const;
     std::shared_ptr<const pageformat::FontEntry> entry(int index) const;
-    /** Internal: the index of a fallback face met while shaping, adding it when new. */
+    /**
+     * Internal: the index of a fallback face met while shaping, adding it when
+     * new; -1 for the stand-in of characters no installed font has (see
+     * textshaper::hasFace), which is drawn in the text's own font.
+     */
     int addFallback(const QRawFont &rawFont);
+
+    /** Notes characters of the pages that no installed font has (drawn as the missing-glyph box). */
+    void addMissing(const QString &characters);
+    /** The characters noted by addMissing(), each once, in Unicode order. */
+    QString missingCharacters() const;
 
 private:
     struct Private;

@@ -224,8 +224,77 @@ void layoutSimple(const FontMetrics &fm, const QString &text, const QRectF &box,
     }
 }
 
+bool hasFace(const QRawFont &rawFont)
+{
+    // The stand-in for characters without a font is made from an empty font
+    // definition: it has no size (and no family).
+    return rawFont.isValid() && rawFont.pixelSize() > 0;
+}
+
+namespace {
+
+/** Whether a character leaves no mark of its own: blanks, line breaks, controls, format marks. */
+bool leavesNoMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format: return true;
+    default: return false;
+    }
+}
+
+/**
+ * Characters [0, end) of a laid-out text that no installed font has: their
+ * glyphs have no face, or are the missing glyph of the face they were given.
+ * Adds them to missing (each once) and gives the places of glyphs that stand
+ * for a character leaving no mark, which are not to be drawn as boxes.
+ */
+void findMissing(const QTextLayout &layout, const QString &text, int end, QString *missing,
+                 std::vector<QPointF> &unmarked)
+{
+    for (int i = 0; i < end;) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < end && text.at(i + 1).isLowSurrogate();
+        const int length = pair ? 2 : 1;
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const bool noMark = leavesNoMark(c);
+        bool lacking = false;
+        for (const QGlyphRun &run : layout.glyphRuns(i, length)) {
+            const bool face = hasFace(run.rawFont());
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                if (face && glyphs.at(g) != 0)
+                    continue;
+                if (noMark)
+                    unmarked.push_back(positions.at(g));
+                else
+                    lacking = true;
+            }
+        }
+        if (lacking && missing) {
+            const QString ch = text.mid(i, length);
+            if (!missing->contains(ch))
+                missing->append(ch);
+        }
+        i += length;
+    }
+}
+
+bool isUnmarked(const std::vector<QPointF> &unmarked, QPointF p)
+{
+    for (const QPointF &u : unmarked)
+        if (std::abs(u.x() - p.x()) < 0.01 && std::abs(u.y() - p.y()) < 0.01)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void layoutShaped(const QFont &font, const QString &text, const QRectF &box, HAlign align, bool wrap,
-                  std::vector<ShapedRun> &out)
+                  std::vector<ShapedRun> &out, QString *missing)
 {
     QString t = text;
     t.remove(QLatin1Char('\r'));
@@ -243,14 +312,19 @@ void layoutShaped(const QFont &font, const QString &text, const QRectF &box, HAl
     layout.beginLayout();
     double y = 0;
     const double width = box.width();
+    // A line is never lower than one of the text's own font, as in layoutSimple(),
+    // even when it holds only glyphs of a lower face or characters without a font.
+    const double minHeight = metrics(font).lineHeight();
+    int keptEnd = 0; // the characters of the kept lines: [0, keptEnd)
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width > 0 ? width : 1e6);
-        if (line.lineNumber() > 0 && box.top() + y + line.height() > box.bottom() + 0.5) {
+        const double height = std::max(line.height(), minHeight);
+        // The first line always, the next ones while they end within the box.
+        if (line.lineNumber() > 0 && box.top() + y + height > box.bottom() + 0.5)
             break;
-        }
         double x = 0;
         if (width <= 0 || !wrap) {
             // Unwrapped lines are placed by their natural width.
@@ -262,20 +336,38 @@ void layoutShaped(const QFont &font, const QString &text, const QRectF &box, HAl
             line.setLineWidth(w + 1);
         }
         line.setPosition(QPointF(x, y));
-        y += line.height();
+        y += height;
+        keptEnd = line.textStart() + line.textLength();
     }
     layout.endLayout();
+    if (keptEnd <= 0)
+        return;
+    // The glyphs of the kept lines only: the line that did not fit was laid
+    // out too, but has no place of its own.
+    const QList<QGlyphRun> runs = keptEnd >= t.size() ? layout.glyphRuns() : layout.glyphRuns(0, keptEnd);
+    bool lacking = false;
+    for (const QGlyphRun &run : runs)
+        lacking = lacking || !hasFace(run.rawFont()) || run.glyphIndexes().contains(0);
+    std::vector<QPointF> unmarked;
+    if (lacking)
+        findMissing(layout, t, keptEnd, missing, unmarked);
     const QPointF origin = box.topLeft();
-    for (const QGlyphRun &run : layout.glyphRuns()) {
+    for (const QGlyphRun &run : runs) {
         ShapedRun r;
-        r.rawFont = run.rawFont();
+        const QRawFont raw = run.rawFont();
+        const bool face = hasFace(raw);
+        if (face)
+            r.rawFont = raw;
+        const double ascent = raw.ascent();
         const QList<quint32> g = run.glyphIndexes();
         const QList<QPointF> p = run.positions();
         for (qsizetype i = 0; i < g.size(); ++i) {
-            const QPointF pos = p.at(i) + origin;
-            if (pos.x() >= box.right() - 0.01 || pos.y() - r.rawFont.ascent() > box.bottom() + 0.5)
+            if ((!face || g.at(i) == 0) && isUnmarked(unmarked, p.at(i)))
                 continue;
-            r.glyphs.push_back(g.at(i));
+            const QPointF pos = p.at(i) + origin;
+            if (pos.x() >= box.right() - 0.01 || pos.y() - ascent > box.bottom() + 0.5)
+                continue;
+            r.glyphs.push_back(face ? g.at(i) : 0);
             r.positions.push_back(pos);
         }
         if (!r.glyphs.empty())

@@ -94,13 +94,25 @@ struct SimpleLine
     float baseline = 0;
 };
 
-/** One run of shaped glyphs for texts that need full shaping (other scripts, missing glyphs). */
+/**
+ * One run of shaped glyphs for texts that need full shaping (other scripts,
+ * missing glyphs). A run of characters that no installed font has carries no
+ * face (hasFace(rawFont) is false): its glyphs are the missing-glyph box (0)
+ * of the text's own font.
+ */
 struct ShapedRun
 {
     QRawFont rawFont;
     std::vector<quint32> glyphs;
     std::vector<QPointF> positions; // report pixels, absolute
 };
+
+/**
+ * Whether a raw font met while shaping is a face of an installed font. Shaping
+ * gives characters that no installed font has a stand-in without a face (no
+ * family, no size), which must not be asked for its family.
+ */
+bool hasFace(const QRawFont &rawFont);
 
 enum class HAlign { Left, Right, Center };
 
@@ -113,9 +125,15 @@ enum class HAlign { Left, Right, Center };
 void layoutSimple(const FontMetrics &fm, const QString &text, const QRectF &box, HAlign align, bool wrap,
                   std::vector<SimpleLine> &out);
 
-/** The same for any text, through full shaping; runs carry their own raw fonts. */
+/**
+ * The same for any text, through full shaping; runs carry their own raw fonts.
+ * The lines kept are those layoutSimple() keeps: the first, and each next one
+ * whose bottom lies within the box; lines start where the one above ends.
+ * Characters that no installed font has are added to missing (when given),
+ * each once, in the order met.
+ */
 void layoutShaped(const QFont &font, const QString &text, const QRectF &box, HAlign align, bool wrap,
-                  std::vector<ShapedRun> &out);
+                  std::vector<ShapedRun> &out, QString *missing = nullptr);
 
 /** Width of the widest line of text (lines broken at line feeds only). */
 double textWidth(const QFont &font, const QString &text);
