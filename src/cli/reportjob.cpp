@@ -5,6 +5,8 @@
 #include "controls.h"
 #include "dataset.h"
 #include "dbgrid.h"
+#include "page.h"
+#include "pagetables.h"
 #include "report.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
@@ -24,6 +26,38 @@ QFont pixelFont(const char *family, int pixels)
     QFont font(QString::fromLatin1(family));
     font.setPixelSize(pixels);
     return font;
+}
+
+/**
+ * The notice for characters of the report that no installed font has, each
+ * shown with its code point; the first 20 named, the count of the others.
+ */
+QString missingFontNotice(const QString &characters)
+{
+    const QList<uint> codes = characters.toUcs4();
+    constexpr qsizetype maxNamed = 20;
+    QStringList named;
+    for (qsizetype i = 0; i < codes.size() && i < maxNamed; ++i) {
+        const char32_t c = codes.at(i);
+        named << QStringLiteral("%1 (U+%2)")
+                     .arg(QString::fromUcs4(&c, 1), QString::number(c, 16).toUpper().rightJustified(4, u'0'));
+    }
+    QString list = named.join(QStringLiteral(", "));
+    if (codes.size() > maxNamed)
+        list += QStringLiteral(" and %1 more").arg(codes.size() - maxNamed);
+    return QStringLiteral("No installed font has %1 %2; %3 as the missing-glyph box.")
+        .arg(codes.size() == 1 ? QStringLiteral("the character") : QStringLiteral("the characters"), list,
+             codes.size() == 1 ? QStringLiteral("it prints") : QStringLiteral("they print"));
+}
+
+/** Characters of the produced pages that no installed font has. */
+QString missingCharacters(const Report &report)
+{
+    const ReportPrinter *printer = report.printer();
+    if (!printer || printer->pageCount() == 0)
+        return QString();
+    const Page page = printer->page(1);
+    return page.fontTable() ? page.fontTable()->missingCharacters() : QString();
 }
 
 /** A column of the grid the program shows for the table. */
@@ -216,5 +250,9 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
         return fail(errors.join(QLatin1Char('\n')));
     if (warnings && !state.leftOut.isEmpty())
         *warnings << leftOutNotice(state.leftOut);
+    // A layout shows no glyph; what was printed or written tells what no font has.
+    if (const QString missing = request.output == ReportRequest::Output::Layout ? QString() : missingCharacters(report);
+        warnings && !missing.isEmpty())
+        *warnings << missingFontNotice(missing);
     return true;
 }
