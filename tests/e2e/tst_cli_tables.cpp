@@ -1,5 +1,6 @@
 // tabulon-report on tables of the user's own that the sample does not show:
-// values that do not fit their column's type, a field whose name is empty.
+// values that do not fit their column's type, a field whose name is empty,
+// texts in scripts that no installed font has, wrapped texts of any script.
 
 #include "clirun.h"
 
@@ -13,6 +14,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -47,10 +52,11 @@ QString makeTable(const QString &path, const QStringList &statements)
 }
 
 /** tabulon-report with args in dir, writing report.pdf, and the PDF's text. */
-Run report(const QString &dir, const QStringList &args)
+Run report(const QString &dir, const QStringList &args,
+           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    const clirun::Run made = clirun::run(args + QStringList{QStringLiteral("--pdf"), QStringLiteral("report.pdf")},
-                                         dir);
+    const clirun::Run made = clirun::run(args + QStringList{QStringLiteral("--pdf"), QStringLiteral("report.pdf")}, dir,
+                                         env);
     Run r;
     r.exitCode = made.exitCode;
     r.err = made.err;
@@ -75,6 +81,49 @@ QStringList lineStartingWith(const QString &text, const QString &first)
     return {};
 }
 
+/**
+ * A fontconfig set-up in dir that knows one font only, Liberation Sans (a copy
+ * of the installed file): the environment that points the program at it, or
+ * an empty one when the font is not installed.
+ */
+QProcessEnvironment oneFontOnly(const QString &dir)
+{
+    QProcess match;
+    match.start(QStandardPaths::findExecutable(QStringLiteral("fc-match")),
+                {QStringLiteral("-f"), QStringLiteral("%{file}"), QStringLiteral("Liberation Sans:style=Regular")});
+    match.waitForFinished(30000);
+    const QString file = QString::fromUtf8(match.readAllStandardOutput());
+    if (!file.endsWith(QLatin1String("LiberationSans-Regular.ttf")))
+        return {};
+    QDir(dir).mkpath(QStringLiteral("fonts"));
+    QDir(dir).mkpath(QStringLiteral("fontcache"));
+    if (!QFile::copy(file, QDir(dir).filePath(QStringLiteral("fonts/LiberationSans-Regular.ttf"))))
+        return {};
+    QFile config(QDir(dir).filePath(QStringLiteral("fonts.conf")));
+    if (!config.open(QIODevice::WriteOnly))
+        return {};
+    config.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                "<fontconfig>\n  <dir>%1</dir>\n  <cachedir>%2</cachedir>\n</fontconfig>\n")
+                     .arg(QDir(dir).filePath(QStringLiteral("fonts")), QDir(dir).filePath(QStringLiteral("fontcache")))
+                     .toUtf8());
+    config.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+    return env;
+}
+
+/** The code points a text is made of, each once, in order: U+0928 U+092E ... */
+QStringList codePoints(const QString &text)
+{
+    QList<uint> codes = text.toUcs4();
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    QStringList names;
+    for (uint c : codes)
+        names << QStringLiteral("U+%1").arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
+    return names;
+}
+
 } // namespace
 
 class tst_CliTables : public QObject
@@ -84,6 +133,9 @@ private slots:
     void initTestCase();
     void valuesOfAnotherTypePrintAsStoredAndStayOutOfTotals();
     void fieldWithAnEmptyNamePrintsWithAnEmptyHeading();
+    void scriptWithoutAFontPrintsAsBoxes_data();
+    void scriptWithoutAFontPrintsAsBoxes();
+    void wrappedTextKeepsTheLinesOfItsCell();
 };
 
 void tst_CliTables::initTestCase()
@@ -140,6 +192,81 @@ void tst_CliTables::fieldWithAnEmptyNamePrintsWithAnEmptyHeading()
              (QStringList{QStringLiteral("first"), QStringLiteral("unnamed"), QStringLiteral("one"),
                           QStringLiteral("1")}));
     QVERIFY(!lineStartingWith(r.text, QStringLiteral("second")).isEmpty());
+}
+
+void tst_CliTables::scriptWithoutAFontPrintsAsBoxes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lacking"); // the characters the one Latin font does not have
+    const auto row = [](const char *name, const QString &text, const QString &lacking) {
+        QTest::newRow(name) << text << lacking;
+    };
+    row("Devanagari", u"नमस्ते दुनिया"_s, u"नमस्तेदुनिया"_s);
+    row("Tamil", u"வணக்கம் உலகம்"_s, u"வணக்கம்உலகம்"_s);
+    row("Bengali", u"নমস্কার বিশ্ব"_s, u"নমস্কারবিশ্ব"_s);
+    row("Thai", u"สวัสดีชาวโลก"_s, u"สวัสดีชาวโลก"_s);
+    row("Hebrew", u"שלום עולם"_s, u"שלוםעולם"_s);
+    row("Arabic", u"مرحبا بالعالم"_s, u"مرحبابالعالم"_s);
+    row("CJK", u"你好世界 こんにちは 안녕"_s, u"你好世界こんにちは안녕"_s);
+    // A joiner between two emoji leaves no mark and is no missing character.
+    row("emoji", u"🌍🙂 👩\u200D💻"_s, u"🌍🙂👩💻"_s);
+    row("combining marks", u"q\u0303 x\u0308 n\u0360g"_s, u"\u0303\u0308\u0360"_s);
+}
+
+void tst_CliTables::scriptWithoutAFontPrintsAsBoxes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lacking);
+    QTemporaryDir dir;
+    const QProcessEnvironment env = oneFontOnly(dir.path());
+    if (env.isEmpty())
+        QSKIP("Liberation Sans (fonts-liberation) or fc-match (fontconfig) is not installed");
+    // The text in all four places: the title, a heading, a data cell, a header line.
+    QCOMPARE(makeTable(dir.filePath(u"words.db"_s), {u"CREATE TABLE words (\"Name\" TEXT, \"%1\" TEXT)"_s.arg(text),
+                                                     u"INSERT INTO words VALUES ('plain', '%1')"_s.arg(text)}),
+             QString());
+    QFile settings(dir.filePath(u"header.ini"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(u"[reportheader]\n0=%1\n"_s.arg(text).toUtf8());
+    settings.close();
+    const Run r = report(dir.path(),
+                         {u"words.db"_s, u"-s"_s, u"header.ini"_s, u"-c"_s, u"Name"_s, u"-c"_s, text, u"-t"_s, text},
+                         env);
+    // The report is made, and the one warning names each character without a font once.
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!lineStartingWith(r.text, u"plain"_s).isEmpty(), qPrintable(r.text));
+    const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(u"tabulon-report: warning: No installed font has the character"_s),
+             qPrintable(lines.first()));
+    static const QRegularExpression code(u"U\\+[0-9A-F]{4,6}"_s);
+    QStringList named;
+    for (const QRegularExpressionMatch &m : code.globalMatch(lines.first()))
+        named << m.captured();
+    QCOMPARE(named, codePoints(lacking));
+}
+
+void tst_CliTables::wrappedTextKeepsTheLinesOfItsCell()
+{
+    // Rows of one line: a text cell keeps its first line, whether its text is
+    // Latin-1 or needs full shaping (an en dash, a euro sign).
+    QTemporaryDir dir;
+    QCOMPARE(makeTable(dir.filePath(u"wrap.db"_s), {u"CREATE TABLE wrap (id integer primary key, txt text)"_s,
+                                                    u"INSERT INTO wrap VALUES (1, 'Antigua and Barbuda')"_s,
+                                                    u"INSERT INTO wrap VALUES (2, 'Antigua – and Barbuda')"_s,
+                                                    u"INSERT INTO wrap VALUES (3, 'Bosnia and Herzegovina')"_s,
+                                                    u"INSERT INTO wrap VALUES (4, 'Bosnia and Herzegovina€')"_s}),
+             QString());
+    const Run r = report(dir.path(), {u"wrap.db"_s, u"-c"_s, u"id"_s, u"-c"_s, u"txt"_s});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(lineStartingWith(r.text, u"1"_s), (QStringList{u"1"_s, u"Antigua"_s, u"and"_s}));
+    QCOMPARE(lineStartingWith(r.text, u"2"_s), (QStringList{u"2"_s, u"Antigua"_s, u"–"_s, u"and"_s}));
+    QCOMPARE(lineStartingWith(r.text, u"3"_s), (QStringList{u"3"_s, u"Bosnia"_s, u"and"_s}));
+    QCOMPARE(lineStartingWith(r.text, u"4"_s), (QStringList{u"4"_s, u"Bosnia"_s, u"and"_s}));
+    // The second lines are not kept, neither beside nor over the first ones.
+    QVERIFY2(!r.text.contains(u"Barbuda"_s), qPrintable(r.text));
+    QVERIFY2(!r.text.contains(u"Herzegovina"_s), qPrintable(r.text));
 }
 
 QTEST_GUILESS_MAIN(tst_CliTables)
