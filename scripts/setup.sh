@@ -12,6 +12,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqt6sql6-sqlite libqt6printsupport6
   fonts-liberation fonts-hosny-amiri fontconfig
+  # The fonts a Debian desktop has for the world's scripts: Noto for Indic,
+  # Southeast Asian, Hebrew, Arabic and other scripts, and for Chinese,
+  # Japanese and Korean. The tests run on them too, as the program does.
+  fonts-noto-core fonts-noto-cjk
   zlib1g-dev  # the report engine compresses its pages with zlib
 )
 optional=()
