@@ -67,6 +67,9 @@ Run report(const QString &dir, const QStringList &args,
                {QStringLiteral("-layout"), QDir(dir).filePath(QStringLiteral("report.pdf")), QStringLiteral("-")});
     text.waitForFinished(30000);
     r.text = QString::fromUtf8(text.readAllStandardOutput());
+    // pdftotext marks the direction of lines on a page with right-to-left text.
+    static const QRegularExpression directionMarks(u"[\u200E\u200F\u202A-\u202E]"_s);
+    r.text.remove(directionMarks);
     return r;
 }
 
@@ -112,6 +115,68 @@ QProcessEnvironment oneFontOnly(const QString &dir)
     return env;
 }
 
+/** Whether an installed font has every character of text but blanks and joiners (asked of fontconfig). */
+bool someFontHas(const QString &text)
+{
+    QStringList codes;
+    for (uint c : text.toUcs4())
+        if (c != u' ' && c != 0x200D)
+            codes << QString::number(c, 16);
+    QProcess list;
+    list.start(QStandardPaths::findExecutable(QStringLiteral("fc-list")),
+               {u":charset=%1"_s.arg(codes.join(u' ')), QStringLiteral("family")});
+    list.waitForFinished(30000);
+    return !list.readAllStandardOutput().trimmed().isEmpty();
+}
+
+/** Texts beyond Latin-1, one a script, and the characters of each that Liberation Sans does not have. */
+struct ScriptSample
+{
+    const char *name;
+    QString text;
+    QString lacking;
+};
+
+const QList<ScriptSample> &scriptSamples()
+{
+    static const QList<ScriptSample> samples = {
+        {"Devanagari", u"नमस्ते दुनिया"_s, u"नमस्तेदुनिया"_s},
+        {"Tamil", u"வணக்கம் உலகம்"_s, u"வணக்கம்உலகம்"_s},
+        {"Bengali", u"নমস্কার বিশ্ব"_s, u"নমস্কারবিশ্ব"_s},
+        {"Thai", u"สวัสดีชาวโลก"_s, u"สวัสดีชาวโลก"_s},
+        {"Hebrew", u"שלום עולם"_s, u"שלוםעולם"_s},
+        {"Arabic", u"مرحبا بالعالم"_s, u"مرحبابالعالم"_s},
+        {"CJK", u"你好世界 こんにちは 안녕"_s, u"你好世界こんにちは안녕"_s},
+        // A joiner between two emoji leaves no mark and is no missing character.
+        {"emoji", u"🌍🙂 👩\u200D💻"_s, u"🌍🙂👩💻"_s},
+        {"combining marks", u"q\u0303 x\u0308 n\u0360g"_s, u"\u0303\u0308\u0360"_s},
+    };
+    return samples;
+}
+
+/**
+ * The report of a table whose one row holds "plain" and text, with text in
+ * all four places a report prints a text: the title, a heading, a data cell,
+ * a header line.
+ */
+Run reportOfText(const QString &dir, const QString &text,
+                 const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    Run failed;
+    failed.err = makeTable(QDir(dir).filePath(u"words.db"_s),
+                           {u"CREATE TABLE words (\"Name\" TEXT, \"%1\" TEXT)"_s.arg(text),
+                            u"INSERT INTO words VALUES ('plain', '%1')"_s.arg(text)});
+    QFile settings(QDir(dir).filePath(u"header.ini"_s));
+    if (failed.err.isEmpty()
+        && (!settings.open(QIODevice::WriteOnly) || settings.write(u"[reportheader]\n0=%1\n"_s.arg(text).toUtf8()) < 0))
+        failed.err = settings.errorString();
+    if (!failed.err.isEmpty())
+        return failed;
+    settings.close();
+    return report(dir, {u"words.db"_s, u"-s"_s, u"header.ini"_s, u"-c"_s, u"Name"_s, u"-c"_s, text, u"-t"_s, text},
+                  env);
+}
+
 /** The code points a text is made of, each once, in order: U+0928 U+092E ... */
 QStringList codePoints(const QString &text)
 {
@@ -135,6 +200,8 @@ private slots:
     void fieldWithAnEmptyNamePrintsWithAnEmptyHeading();
     void scriptWithoutAFontPrintsAsBoxes_data();
     void scriptWithoutAFontPrintsAsBoxes();
+    void scriptsPrintInTheInstalledFonts_data();
+    void scriptsPrintInTheInstalledFonts();
     void wrappedTextKeepsTheLinesOfItsCell();
 };
 
@@ -197,20 +264,9 @@ void tst_CliTables::fieldWithAnEmptyNamePrintsWithAnEmptyHeading()
 void tst_CliTables::scriptWithoutAFontPrintsAsBoxes_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("lacking"); // the characters the one Latin font does not have
-    const auto row = [](const char *name, const QString &text, const QString &lacking) {
-        QTest::newRow(name) << text << lacking;
-    };
-    row("Devanagari", u"नमस्ते दुनिया"_s, u"नमस्तेदुनिया"_s);
-    row("Tamil", u"வணக்கம் உலகம்"_s, u"வணக்கம்உலகம்"_s);
-    row("Bengali", u"নমস্কার বিশ্ব"_s, u"নমস্কারবিশ্ব"_s);
-    row("Thai", u"สวัสดีชาวโลก"_s, u"สวัสดีชาวโลก"_s);
-    row("Hebrew", u"שלום עולם"_s, u"שלוםעולם"_s);
-    row("Arabic", u"مرحبا بالعالم"_s, u"مرحبابالعالم"_s);
-    row("CJK", u"你好世界 こんにちは 안녕"_s, u"你好世界こんにちは안녕"_s);
-    // A joiner between two emoji leaves no mark and is no missing character.
-    row("emoji", u"🌍🙂 👩\u200D💻"_s, u"🌍🙂👩💻"_s);
-    row("combining marks", u"q\u0303 x\u0308 n\u0360g"_s, u"\u0303\u0308\u0360"_s);
+    QTest::addColumn<QString>("lacking");
+    for (const ScriptSample &sample : scriptSamples())
+        QTest::newRow(sample.name) << sample.text << sample.lacking;
 }
 
 void tst_CliTables::scriptWithoutAFontPrintsAsBoxes()
@@ -221,17 +277,7 @@ void tst_CliTables::scriptWithoutAFontPrintsAsBoxes()
     const QProcessEnvironment env = oneFontOnly(dir.path());
     if (env.isEmpty())
         QSKIP("Liberation Sans (fonts-liberation) or fc-match (fontconfig) is not installed");
-    // The text in all four places: the title, a heading, a data cell, a header line.
-    QCOMPARE(makeTable(dir.filePath(u"words.db"_s), {u"CREATE TABLE words (\"Name\" TEXT, \"%1\" TEXT)"_s.arg(text),
-                                                     u"INSERT INTO words VALUES ('plain', '%1')"_s.arg(text)}),
-             QString());
-    QFile settings(dir.filePath(u"header.ini"_s));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(u"[reportheader]\n0=%1\n"_s.arg(text).toUtf8());
-    settings.close();
-    const Run r = report(dir.path(),
-                         {u"words.db"_s, u"-s"_s, u"header.ini"_s, u"-c"_s, u"Name"_s, u"-c"_s, text, u"-t"_s, text},
-                         env);
+    const Run r = reportOfText(dir.path(), text, env);
     // The report is made, and the one warning names each character without a font once.
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(!lineStartingWith(r.text, u"plain"_s).isEmpty(), qPrintable(r.text));
@@ -244,6 +290,31 @@ void tst_CliTables::scriptWithoutAFontPrintsAsBoxes()
     for (const QRegularExpressionMatch &m : code.globalMatch(lines.first()))
         named << m.captured();
     QCOMPARE(named, codePoints(lacking));
+}
+
+void tst_CliTables::scriptsPrintInTheInstalledFonts_data()
+{
+    QTest::addColumn<QString>("text");
+    // Emoji are left out: the set-up installs no font for them.
+    for (const ScriptSample &sample : scriptSamples())
+        if (qstrcmp(sample.name, "emoji") != 0)
+            QTest::newRow(sample.name) << sample.text;
+}
+
+void tst_CliTables::scriptsPrintInTheInstalledFonts()
+{
+    QFETCH(QString, text);
+    // The set-up installs fonts for these scripts (fonts-noto-core, fonts-noto-cjk).
+    if (!someFontHas(text)) {
+        if (qEnvironmentVariable("CI") == u"true"_s)
+            QFAIL("No installed font has this script; the set-up installs fonts-noto-core and fonts-noto-cjk");
+        QSKIP("No installed font has this script (fonts-noto-core, fonts-noto-cjk)");
+    }
+    QTemporaryDir dir;
+    const Run r = reportOfText(dir.path(), text);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QVERIFY2(!lineStartingWith(r.text, u"plain"_s).isEmpty(), qPrintable(r.text));
 }
 
 void tst_CliTables::wrappedTextKeepsTheLinesOfItsCell()
