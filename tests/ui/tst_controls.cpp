@@ -231,12 +231,15 @@ void tst_Controls::radioGroupChoice()
         seen << group.ItemIndex() * 10 + depth;
     };
 
-    // A user's choice of the other item runs the handler after the change.
-    QTest::mouseClick(group.button(0), Qt::LeftButton);
+    // A user's choice of the other item runs the handler after the change. A
+    // radio button takes clicks on its mark and caption only: click the mark,
+    // wherever the system's font ends the caption.
+    const auto onMark = [](QAbstractButton *b) { return QPoint(6, b->height() / 2); };
+    QTest::mouseClick(group.button(0), Qt::LeftButton, {}, onMark(group.button(0)));
     QCOMPARE(seen, QList<int>({0}));
     QCOMPARE(group.ItemIndex(), 0);
     // Choosing the chosen item runs nothing.
-    QTest::mouseClick(group.button(0), Qt::LeftButton);
+    QTest::mouseClick(group.button(0), Qt::LeftButton, {}, onMark(group.button(0)));
     QCOMPARE(seen.size(), 1);
     QVERIFY(group.button(0)->isChecked());
 
@@ -258,7 +261,7 @@ void tst_Controls::radioGroupChoice()
     QVERIFY(group.button(0)->isChecked());
     // With no item chosen a user's choice is a change too.
     group.setItemIndex(-1);
-    QTest::mouseClick(group.button(1), Qt::LeftButton);
+    QTest::mouseClick(group.button(1), Qt::LeftButton, {}, onMark(group.button(1)));
     QCOMPARE(seen, QList<int>({0, 11, 0, 10}));
     // An index outside the items counts as none.
     group.setItemIndex(7);
@@ -268,7 +271,7 @@ void tst_Controls::radioGroupChoice()
     // An error in a user's choice goes to the error box.
     BoxRecorder boxes;
     group.OnClick = [](QObject *) { throw TabulonError(QStringLiteral("radio failed")); };
-    QTest::mouseClick(group.button(0), Qt::LeftButton);
+    QTest::mouseClick(group.button(0), Qt::LeftButton, {}, onMark(group.button(0)));
     QCOMPARE(boxes.errors, QStringList(QStringLiteral("radio failed")));
     QCOMPARE(group.ItemIndex(), 0);
 }
