@@ -13,6 +13,41 @@ namespace {
 
 const QColor kLineColor(128, 128, 128);
 
+/**
+ * A number, date or time is drawn whole or not at all: in the largest smaller
+ * size of its font that holds it (down to 6 points), else as "#" marks across
+ * the box, as the report prints it.
+ */
+void drawWhole(QPainter *painter, const QRect &box, Qt::Alignment align, QString text)
+{
+    const QFont designed = painter->font();
+    if (QFontMetricsF(designed).horizontalAdvance(text) > box.width()) {
+        const bool pixels = designed.pixelSize() > 0;
+        const qreal step = pixels ? 1 : 0.5;
+        const qreal smallest = pixels ? 8 : 6;
+        bool fits = false;
+        QFont font = designed;
+        for (qreal size = (pixels ? designed.pixelSize() : designed.pointSizeF()) - step; size >= smallest;
+             size -= step) {
+            if (pixels)
+                font.setPixelSize(int(size));
+            else
+                font.setPointSizeF(size);
+            if (QFontMetricsF(font).horizontalAdvance(text) <= box.width()) {
+                fits = true;
+                break;
+            }
+        }
+        if (fits) {
+            painter->setFont(font);
+        } else {
+            const qreal mark = QFontMetricsF(designed).horizontalAdvance(QLatin1Char('#'));
+            text = QString(mark > 0 ? int(box.width() / mark) : 0, QLatin1Char('#'));
+        }
+    }
+    painter->drawText(box, int(align | Qt::TextSingleLine), text);
+}
+
 } // namespace
 
 GridDelegate::GridDelegate(DBGrid *grid)
@@ -55,8 +90,13 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         if (!text.isEmpty()) {
             painter->setFont(m_grid->font());
             painter->setPen(fg);
-            const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width());
-            painter->drawText(inner, int(align | Qt::TextSingleLine), shown);
+            const auto *model = static_cast<const GridModel *>(index.model());
+            if (showsWholeOrNot(model->fieldType(index.column()), text)) {
+                drawWhole(painter, inner, align, text);
+            } else {
+                const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width());
+                painter->drawText(inner, int(align | Qt::TextSingleLine), shown);
+            }
         }
     }
 
