@@ -85,7 +85,9 @@ void tst_Expression::integerTotalsAreExact_data()
                                                 << u"1"_qs << u"0.063"_qs;
     QTest::newRow("negative half") << QVariantList{-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}
                                    << u"-1"_qs << u"-0.063"_qs;
-    QTest::newRow("empty values left out") << QVariantList{p53, QVariant(), 1} << u"9007199254740993"_qs
+    QTest::newRow("empty values left out")
+        << QVariantList{p53, QVariant(), QVariant(QMetaType(QMetaType::LongLong)), QVariant(QMetaType(QMetaType::Int)), 1}
+        << u"9007199254740993"_qs
                                            << u"4503599627370496.500"_qs;
 }
 

@@ -43,6 +43,8 @@ std::optional<double> number(const QVariant &v)
 /** The value of an integer type exactly; nothing for any other value. */
 std::optional<Decimal::Int128> integer(const QVariant &v)
 {
+    if (v.isNull()) // a driver's empty value keeps its column's type
+        return std::nullopt;
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::Short:
