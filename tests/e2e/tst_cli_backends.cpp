@@ -367,8 +367,7 @@ void tst_CliBackends::exactValuesPrintExactly_data()
     QTest::newRow("numeric(20,2) and numeric(38,10), grouped")
         << kPostgres << decimals << columns << grouped
         << QStringList{u"1 12,345,678,901,234,567.89 9,999,999,999,999,999,999,999,999,999.9999999999 0.10"_qs,
-                       u"2 -0.10 -0.0000000001 1.00"_qs,
-                       u"3 0.00 1,234,567,890,123,456,789.0000000000 1,234.50"_qs}
+                       u"2 -0.10 -0.0000000001 1.00"_qs, u"3 0.00 1,234,567,890,123,456,789.0000000000 1,234.50"_qs}
         << QString();
     QTest::newRow("numeric(20,2) and numeric(38,10), not grouped")
         << kPostgres << decimals << columns << plain
@@ -403,11 +402,9 @@ void tst_CliBackends::exactValuesPrintExactly_data()
                            "(4, -9007199254740992)"_qs};
     const QStringList wide{u"-c"_qs, u"No."_qs, u"-c"_qs, u"n"_qs};
     QTest::newRow("sum of 2^53, 1, 1, -2^53")
-        << kSqlite << sums << wide + QStringList{u"--sum"_qs, u"n"_qs} << grouped << QStringList{u"2"_qs}
-        << QString();
-    QTest::newRow("average of 2^53, 1, 1, -2^53")
-        << kSqlite << sums << wide + QStringList{u"--average"_qs, u"n"_qs} << grouped << QStringList{u"0.500"_qs}
-        << QString();
+        << kSqlite << sums << wide + QStringList{u"--sum"_qs, u"n"_qs} << grouped << QStringList{u"2"_qs} << QString();
+    QTest::newRow("average of 2^53, 1, 1, -2^53") << kSqlite << sums << wide + QStringList{u"--average"_qs, u"n"_qs}
+                                                  << grouped << QStringList{u"0.500"_qs} << QString();
     QTest::newRow("sum of 2^63-1, 2, -(2^63-1)")
         << kSqlite
         << QStringList{u"CREATE TABLE \"Exact\" (id INTEGER PRIMARY KEY, n INTEGER)"_qs,
@@ -438,8 +435,8 @@ void tst_CliBackends::exactValuesPrintExactly()
     settingsFile.close();
     const QString name = (pg ? m_pg.url().toString() : file) + u"?table=Exact"_qs;
 
-    const clirun::Run r =
-        clirun::run(QStringList{name} + args + QStringList{u"--pdf"_qs, u"report.pdf"_qs}, out.path());
+    const clirun::Run r = clirun::run(QStringList{name} + args + QStringList{u"--pdf"_qs, u"report.pdf"_qs},
+                                      out.path());
     if (!message.isEmpty()) {
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
@@ -481,7 +478,8 @@ void tst_CliBackends::datesAndTimesPrintWhole()
                                   QDateTime(QDate(2024, 12, 28), QTime(23, 59, 58)),
                                   QDateTime(QDate(1999, 9, 29), QTime(10, 8, 0)),
                                   QDateTime(QDate(2100, 11, 17), QTime(0, 0, 1))};
-    QStringList setup{u"CREATE TABLE times (id INTEGER PRIMARY KEY, \"Day\" DATE, \"At\" TIME, \"Stamp\" TIMESTAMP)"_qs};
+    QStringList setup{
+        u"CREATE TABLE times (id INTEGER PRIMARY KEY, \"Day\" DATE, \"At\" TIME, \"Stamp\" TIMESTAMP)"_qs};
     for (const QDateTime &v : values)
         setup << u"INSERT INTO times (\"Day\", \"At\", \"Stamp\") VALUES ('%1', '%2', '%3')"_qs.arg(
             v.date().toString(Qt::ISODate), v.time().toString(Qt::ISODate), v.toString(Qt::ISODate));

@@ -6,13 +6,13 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
-#include <QFontMetricsF>
-#include <QScopeGuard>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -312,11 +312,9 @@ void tst_DBGrid::defaultWidthHoldsTheLongestValue()
     // The cell draws its text 2 pixels in from either side.
     const auto holds = [&](const Field &field, const QString &text) {
         const int width = DBGrid::defaultColumnWidth(font, font, &field);
-        return fm.horizontalAdvance(text) <= width - 4 ? QString()
-                                                       : QStringLiteral("%1 (%2 px) in %3 px")
-                                                             .arg(text)
-                                                             .arg(fm.horizontalAdvance(text))
-                                                             .arg(width);
+        return fm.horizontalAdvance(text) <= width - 4
+                   ? QString()
+                   : QStringLiteral("%1 (%2 px) in %3 px").arg(text).arg(fm.horizontalAdvance(text)).arg(width);
     };
     const Field date(QStringLiteral("d"), ftDate, 0), time(QStringLiteral("t"), ftTime, 1),
         stamp(QStringLiteral("s"), ftDateTime, 2);

@@ -1,5 +1,5 @@
-#include "enginetest.h"
 #include "decimal.h"
+#include "enginetest.h"
 #include "expression.h"
 #include "numbermask.h"
 #include "tabulonerror.h"
@@ -77,18 +77,16 @@ void tst_Expression::integerTotalsAreExact_data()
                                     << u"6148914691236517205.667"_qs;
     QTest::newRow("below -2^63") << QVariantList{-max, -max, -3} << u"-18446744073709551617"_qs
                                  << u"-6148914691236517205.667"_qs;
-    QTest::newRow("2^53 + 1 is kept") << QVariantList{p53, 1} << u"9007199254740993"_qs
-                                      << u"4503599627370496.500"_qs;
+    QTest::newRow("2^53 + 1 is kept") << QVariantList{p53, 1} << u"9007199254740993"_qs << u"4503599627370496.500"_qs;
     QTest::newRow("32-bit values") << QVariantList{int(2147483647), int(2147483647)} << u"4294967294"_qs
                                    << u"2147483647.000"_qs;
-    QTest::newRow("half rounds away from zero") << QVariantList{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}
-                                                << u"1"_qs << u"0.063"_qs;
-    QTest::newRow("negative half") << QVariantList{-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}
-                                   << u"-1"_qs << u"-0.063"_qs;
-    QTest::newRow("empty values left out")
-        << QVariantList{p53, QVariant(), QVariant(QMetaType(QMetaType::LongLong)), QVariant(QMetaType(QMetaType::Int)), 1}
-        << u"9007199254740993"_qs
-                                           << u"4503599627370496.500"_qs;
+    QTest::newRow("half rounds away from zero")
+        << QVariantList{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << u"1"_qs << u"0.063"_qs;
+    QTest::newRow("negative half") << QVariantList{-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << u"-1"_qs
+                                   << u"-0.063"_qs;
+    QTest::newRow("empty values left out") << QVariantList{p53, QVariant(), QVariant(QMetaType(QMetaType::LongLong)),
+                                                           QVariant(QMetaType(QMetaType::Int)), 1}
+                                           << u"9007199254740993"_qs << u"4503599627370496.500"_qs;
 }
 
 void tst_Expression::integerTotalsAreExact()

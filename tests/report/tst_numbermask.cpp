@@ -90,13 +90,13 @@ void tst_NumberMask::exactDecimals_data()
     QTest::newRow("numeric(20,2), grouped") << u",#0.00"_qs << u"en_US"_qs << big << u"12,345,678,901,234,567.89"_qs;
     QTest::newRow("numeric(20,2), not grouped") << u"#0.00"_qs << u"en_US"_qs << big << u"12345678901234567.89"_qs;
     QTest::newRow("numeric(20,2), German") << u",#0.00"_qs << u"de_DE"_qs << big << u"12.345.678.901.234.567,89"_qs;
-    QTest::newRow("numeric(20,2), French") << u",#0.00"_qs << u"fr_FR"_qs << big
-                                           << u"12\u202F345\u202F678\u202F901\u202F234\u202F567,89"_qs;
-    QTest::newRow("numeric(38,10), largest") << u",#0.0000000000"_qs << u"C"_qs
-                                             << u"9999999999999999999999999999.9999999999"_qs
-                                             << u"9,999,999,999,999,999,999,999,999,999.9999999999"_qs;
-    QTest::newRow("numeric(38,10), smallest step") << u",#0.0000000000"_qs << u"C"_qs << u"-0.0000000001"_qs
-                                                   << u"-0.0000000001"_qs;
+    QTest::newRow("numeric(20,2), French")
+        << u",#0.00"_qs << u"fr_FR"_qs << big << u"12\u202F345\u202F678\u202F901\u202F234\u202F567,89"_qs;
+    QTest::newRow("numeric(38,10), largest")
+        << u",#0.0000000000"_qs << u"C"_qs << u"9999999999999999999999999999.9999999999"_qs
+        << u"9,999,999,999,999,999,999,999,999,999.9999999999"_qs;
+    QTest::newRow("numeric(38,10), smallest step")
+        << u",#0.0000000000"_qs << u"C"_qs << u"-0.0000000001"_qs << u"-0.0000000001"_qs;
     QTest::newRow("exponent form read") << u",#0.0000000000"_qs << u"C"_qs << u"1e-10"_qs << u"0.0000000001"_qs;
     QTest::newRow("scale padded") << u"#0.00"_qs << u"C"_qs << u"0.1"_qs << u"0.10"_qs;
     QTest::newRow("half away from zero") << u"#0.00"_qs << u"C"_qs << u"0.005"_qs << u"0.01"_qs;

@@ -163,11 +163,11 @@ void tst_TextFit::rowNumbersAreWholeOrMarked()
     fixture::ReportBands b = fixture::addBands(report);
     report.setDataSet(table.get());
     // The row number as the composer lays it out, with the next column right beside it.
-    ReportElement *number =
-        fixture::addText(b.detail, ElementKind::SysData, 6, 1, width, 28, fixture::arial(12), TextAlignment::Left);
+    ReportElement *number = fixture::addText(b.detail, ElementKind::SysData, 6, 1, width, 28, fixture::arial(12),
+                                             TextAlignment::Left);
     number->setSysData(SysDataKind::DetailNo);
-    ReportElement *next =
-        fixture::addText(b.detail, ElementKind::DBText, 12 + width, 1, 100, 28, fixture::arial(12), TextAlignment::Left);
+    ReportElement *next = fixture::addText(b.detail, ElementKind::DBText, 12 + width, 1, 100, 28, fixture::arial(12),
+                                           TextAlignment::Left);
     next->setDataField(u"i0"_s);
     ReportPrinter *printer = report.prepare();
     const QString file = m_dir.filePath(u"rownumbers.pdf"_s);

@@ -325,9 +325,8 @@ QString fieldTypeDescription(TFieldType type)
 QString noTotalMessage(const QString &columnTitle, TFieldType type, const QString &declaredType)
 {
     const QString declared = declaredType.trimmed();
-    const QString what = declared.isEmpty()
-                             ? fieldTypeDescription(type)
-                             : QStringLiteral("%1 (%2)").arg(declared, fieldTypeDescription(type));
+    const QString what = declared.isEmpty() ? fieldTypeDescription(type)
+                                            : QStringLiteral("%1 (%2)").arg(declared, fieldTypeDescription(type));
     return QStringLiteral("The column \"%1\" is of type %2, which carries no sum or average: only integer "
                           "columns (INTEGER, INT; not SMALLINT, BIGINT or a key the database numbers), "
                           "floating-point columns (REAL, FLOAT, DOUBLE PRECISION) and currency columns carry one.")

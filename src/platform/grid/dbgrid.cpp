@@ -11,9 +11,9 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QFontMetrics>
-#include <QLocale>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSqlError>
