@@ -1,4 +1,5 @@
 #include "dbgrid.h"
+#include "griddelegate.h"
 #include "gridmodel.h"
 #include "sqlfixture.h"
 #include "tabulonerror.h"
@@ -91,6 +92,7 @@ private slots:
     void invalidNumberIsRefusedWithAMessage();
     void defaultWidthHoldsTheLongestValue_data();
     void defaultWidthHoldsTheLongestValue();
+    void numbersAndDatesAreDrawnWholeOrMarked();
     void typedTextByFieldType_data();
     void typedTextByFieldType();
     void refusedWriteKeepsTheRowAndItsEdits();
@@ -332,6 +334,39 @@ void tst_DBGrid::defaultWidthHoldsTheLongestValue()
     grouped.setNumberOptions(QLocale::DefaultNumberOptions);
     const QString widest = grouped.toString(-123456789012345678.0, 'f', 0) + l.decimalPoint() + QStringLiteral("99");
     QVERIFY2(holds(decimal, widest).isEmpty(), qPrintable(holds(decimal, widest)));
+}
+
+void tst_DBGrid::numbersAndDatesAreDrawnWholeOrMarked()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    const QString date = QStringLiteral("28 Dec 2024");
+    const qreal width = QFontMetricsF(font).horizontalAdvance(date);
+    // Room enough: as designed.
+    WholeText w = fitWhole(font, int(width) + 1, date);
+    QCOMPARE(w.text, date);
+    QCOMPARE(w.font.pixelSize(), 11);
+    // A little short: whole, in the largest smaller size that holds it.
+    w = fitWhole(font, int(width * 0.85), date);
+    QCOMPARE(w.text, date);
+    QVERIFY(w.font.pixelSize() < 11 && w.font.pixelSize() >= 8);
+    QVERIFY(QFontMetricsF(w.font).horizontalAdvance(date) <= int(width * 0.85));
+    QFont larger = w.font;
+    larger.setPixelSize(w.font.pixelSize() + 1);
+    QVERIFY(QFontMetricsF(larger).horizontalAdvance(date) > int(width * 0.85));
+    // Far too short: marks across the cell, never a part of the value.
+    w = fitWhole(font, int(width / 3), date);
+    QVERIFY(!w.text.isEmpty());
+    QCOMPARE(w.text, QString(w.text.size(), QLatin1Char('#')));
+    QVERIFY(QFontMetricsF(font).horizontalAdvance(w.text) <= int(width / 3));
+    // Which cells follow the rule: numbers and dates of their type, not text or values stored against the type.
+    QVERIFY(showsWholeOrNot(ftBCD, QStringLiteral("-12345678901234567.89")));
+    QVERIFY(showsWholeOrNot(ftDate, date));
+    QVERIFY(showsWholeOrNot(ftDateTime, QStringLiteral("12/28/24 11:59 PM")));
+    QVERIFY(!showsWholeOrNot(ftInteger, QStringLiteral("abc")));
+    QVERIFY(!showsWholeOrNot(ftFloat, QStringLiteral("Inf")));
+    QVERIFY(!showsWholeOrNot(ftDate, QStringLiteral("someday")));
+    QVERIFY(!showsWholeOrNot(ftString, QStringLiteral("2024")));
 }
 
 void tst_DBGrid::typedTextByFieldType_data()
