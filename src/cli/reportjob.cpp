@@ -103,8 +103,10 @@ QString checkRequest(const ReportRequest &request, const QList<GridColumn> &colu
         if (request.sums.contains(title) && request.averages.contains(title))
             return QStringLiteral("The column \"%1\" can have a sum or an average, not both.").arg(title);
         const Field *field = byTitle.value(title);
-        if (!field || !canCarryTotal(field->dataType()))
-            return QStringLiteral("The column \"%1\" is not numeric: it can have no sum or average.").arg(title);
+        if (!field)
+            return QStringLiteral("The column \"%1\" can have no sum or average.").arg(title);
+        if (!canCarryTotal(field->dataType()))
+            return noTotalMessage(title, field->dataType(), field->declaredType());
     }
     return QString();
 }
@@ -141,6 +143,7 @@ QString chooseColumns(const ReportRequest &request, const QList<GridColumn> &gri
         c.fieldName = field->fieldName();
         c.title = title;
         c.fieldType = field->dataType();
+        c.fieldScale = field->scale();
         // As the program's grid shows the column: its default width and alignment.
         c.width = DBGrid::defaultColumnWidth(pixelFont("MS Sans Serif", 11), pixelFont("MS Sans Serif", 13), field);
         c.alignment = Column::defaultAlignment(c.fieldType) == taRightJustify ? TextAlignment::Right

@@ -116,6 +116,14 @@ QString decimalMask(int decimals, bool useseparator)
     return mask;
 }
 
+QString exactDecimalMask(int scale, bool useseparator)
+{
+    QString mask = integerMask(useseparator);
+    if (scale > 0)
+        mask += QLatin1Char('.') + QString(scale, QLatin1Char('0'));
+    return mask;
+}
+
 int rowNumberColumnWidth(const DataSet &dataSet)
 {
     return 10 * int(QString::number(dataSet.recordCount()).size());
@@ -256,6 +264,9 @@ void addColumnElements(const ReportBands &bands, DataSet *dataSet, const Composi
     } else if (isDecimalField(type)) {
         dataMask = decMask;
         totalMask = decMask;
+    } else if (type == ftBCD && column.fieldScale >= 0) {
+        // An exact decimal prints its declared scale, grouped as the page says.
+        dataMask = exactDecimalMask(column.fieldScale, composition.useseparator);
     }
 
     const int occurrence = ++state.placed[column.gridIndex];

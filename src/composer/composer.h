@@ -13,6 +13,8 @@ class DataSet;
 QString integerMask(bool useseparator);
 /** Decimal numbers: the integer mask with 1 to 5 decimal places (",#0.000"); any other count prints whole numbers. */
 QString decimalMask(int decimals, bool useseparator);
+/** An exact decimal field of a declared scale: the integer mask with that many decimal places (",#0.00"). */
+QString exactDecimalMask(int scale, bool useseparator);
 
 /**
  * What the user is told about columns left out because they do not fit the

@@ -26,6 +26,8 @@ struct CompositionColumn
     TextAlignment alignment = TextAlignment::Left;
     /** Type of the field, which decides the number masks; ftUnknown for the row number. */
     TFieldType fieldType = ftUnknown;
+    /** Digits after the point an exact decimal field declares; -1 when none is declared. */
+    int fieldScale = -1;
     /** What the footer and summary cells compute; a field that cannot carry a total computes none. */
     TotalKind total = TotalKind::None;
 

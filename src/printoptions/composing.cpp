@@ -95,6 +95,7 @@ CompositionColumn Tprintoptions::compositionColumn(const DBGridColumns *columns,
     // A field the data set does not know fails when its column is placed.
     const Field *field = dataSet ? dataSet->findField(c.fieldName) : nullptr;
     c.fieldType = field ? field->dataType() : ftUnknown;
+    c.fieldScale = field ? field->scale() : -1;
     return c;
 }
 

@@ -46,21 +46,23 @@ QStringList modelRows(const Table &table)
     for (int r = 0; r < model->rowCount(); ++r) {
         QStringList values;
         for (int c = 0; c < model->columnCount(); ++c)
-            values << fieldDisplayText(table.fields().at(size_t(c))->dataType(), model->data(model->index(r, c)));
+            values << fieldDisplayText(table.fields().at(size_t(c))->dataType(), model->data(model->index(r, c)),
+                                       table.fields().at(size_t(c))->scale());
         out << values.join(u'|');
     }
     return out;
 }
 
 /** Every value of a snapshot through a record reader, as modelRows() gives them. */
-QStringList readerRows(const DataSetSnapshot &snapshot, QString *error = nullptr)
+QStringList readerRows(const DataSetSnapshot &snapshot, QString *error = nullptr, const Table *table = nullptr)
 {
     QStringList out;
     RecordReader reader(snapshot);
     while (reader.next()) {
         QStringList values;
         for (int c = 0; c < reader.fieldNames().size(); ++c)
-            values << fieldDisplayText(reader.fieldType(c), reader.value(c));
+            values << fieldDisplayText(reader.fieldType(c), reader.value(c),
+                                       table ? table->fields().at(size_t(c))->scale() : -1);
         out << values.join(u'|');
     }
     if (error)
@@ -82,6 +84,8 @@ private slots:
     void oddNamesAndKeyOrder();
     void editsAreSeenAfterReopening_data() { backends(); }
     void editsAreSeenAfterReopening();
+    void exactDecimalsAreWrittenAndReadAsTheirDigits_data() { backends(); }
+    void exactDecimalsAreWrittenAndReadAsTheirDigits();
     void readerStreamsInKeyOrderOnAnotherThread_data() { backends(); }
     void readerStreamsInKeyOrderOnAnotherThread();
     void readerKeepsTheGridsOrderWhateverTheIndexes_data() { backends(); }
@@ -242,7 +246,7 @@ void tst_Backends::everyFieldType()
                                                          QLocale::ShortFormat));
     QCOMPARE(modelRows(table), QStringList{expected});
     QString readError;
-    QCOMPARE(readerRows(table.snapshot(), &readError), QStringList{expected});
+    QCOMPARE(readerRows(table.snapshot(), &readError, &table), QStringList{expected});
     QCOMPARE(readError, QString());
 
     // The bytes come back as they were stored.
@@ -348,10 +352,52 @@ void tst_Backends::editsAreSeenAfterReopening()
     again.setSource(tableName(backend, QStringLiteral("edits")));
     error = openError(again);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    const QStringList expected{QStringLiteral("1|uno|10.75"), QStringLiteral("3|three|3"), QStringLiteral("4|four|")};
+    // A decimal shows its declared scale on either engine.
+    const QStringList expected{QStringLiteral("1|uno|10.75"), QStringLiteral("3|three|3.00"),
+                               QStringLiteral("4|four|")};
     QCOMPARE(modelRows(again), expected);
-    QCOMPARE(readerRows(again.snapshot()), expected);
+    QCOMPARE(readerRows(again.snapshot(), nullptr, &again), expected);
     QCOMPARE(again.recordCount(), 3);
+}
+
+void tst_Backends::exactDecimalsAreWrittenAndReadAsTheirDigits()
+{
+    QFETCH(QString, backend);
+    const bool pg = backend == kPostgres;
+    if (pg)
+        PGTEST_REQUIRE(m_pg);
+    QVERIFY(exec(backend, {QStringLiteral("DROP TABLE IF EXISTS money"),
+                           QStringLiteral("CREATE TABLE money (\"No\" integer PRIMARY KEY, \"A\" numeric(20,2), "
+                                          "\"B\" numeric(38,10))"),
+                           QStringLiteral("INSERT INTO money VALUES (1, 0.1, -0.0000000001)")}));
+    Table table;
+    table.setSource(tableName(backend, QStringLiteral("money")));
+    QString error = openError(table);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(table.fields().at(1)->precision(), 20);
+    QCOMPARE(table.fields().at(1)->scale(), 2);
+    QCOMPARE(table.fields().at(2)->scale(), 10);
+    QCOMPARE(modelRows(table), QStringList{QStringLiteral("1|0.10|-0.0000000001")});
+    // What the grid sends for a typed decimal: its digits as text.
+    TableModel *model = table.model();
+    QVERIFY(model->setData(model->index(0, 1), QStringLiteral("12345678901234567.89")));
+    QVERIFY(model->setData(model->index(0, 2), QStringLiteral("9999999999999999999999999999.9999999999")));
+    QVERIFY2(model->submitAll(), qPrintable(model->lastError().text()));
+    table.close();
+    QVERIFY(openError(table).isEmpty());
+    // The server keeps every digit; SQLite keeps a double's fifteen and more, never an exponent.
+    const QString expected = pg ? QStringLiteral("1|12345678901234567.89|9999999999999999999999999999.9999999999")
+                                : QStringLiteral("1|12345678901234568.00|10000000000000000000000000000.0000000000");
+    QCOMPARE(modelRows(table), QStringList{expected});
+    QCOMPARE(readerRows(table.snapshot(), nullptr, &table), QStringList{expected});
+    if (!pg)
+        return;
+    // A value the column cannot hold is refused with the server's own message.
+    model = table.model();
+    QVERIFY(model->setData(model->index(0, 1), QStringLiteral("123456789012345678901.5")));
+    QVERIFY(!model->submitAll());
+    QVERIFY2(model->lastError().text().contains(QLatin1String("numeric field overflow")),
+             qPrintable(model->lastError().text()));
 }
 
 void tst_Backends::readerStreamsInKeyOrderOnAnotherThread()

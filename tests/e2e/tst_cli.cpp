@@ -99,9 +99,11 @@ void tst_Cli::badInput_data()
     QTest::newRow("unknown column") << QStringList{u"@T"_qs, u"-c"_qs, u"Length"_qs} + pdf << 1
                                     << "no column titled \"Length\"";
     QTest::newRow("total on a text column")
-        << QStringList{u"@T"_qs, u"--sum"_qs, u"Common_Name"_qs} + name + pdf << 1 << "is not numeric";
+        << QStringList{u"@T"_qs, u"--sum"_qs, u"Common_Name"_qs} + name + pdf << 1
+        << "\"Common_Name\" is of type VARCHAR(30) (text), which carries no sum or average: only integer columns";
     QTest::newRow("total on the row number")
-        << QStringList{u"@T"_qs, u"-c"_qs, u"No."_qs, u"--average"_qs, u"No."_qs} + pdf << 1 << "is not numeric";
+        << QStringList{u"@T"_qs, u"-c"_qs, u"No."_qs, u"--average"_qs, u"No."_qs} + pdf << 1
+        << "\"No.\" can have no sum or average";
     QTest::newRow("total on a column not printed")
         << QStringList{u"@T"_qs, u"--sum"_qs, u"Length (cm)"_qs} + name + pdf << 1 << "not among the columns";
     QTest::newRow("missing settings file")

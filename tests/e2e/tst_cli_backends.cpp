@@ -105,6 +105,10 @@ private slots:
     void serverFailuresAreToldAndWriteNothing_data();
     void serverFailuresAreToldAndWriteNothing();
     void droppedConnectionEndsTheReportWithNothingWritten();
+    void exactValuesPrintExactly_data();
+    void exactValuesPrintExactly();
+    void datesAndTimesPrintWhole_data();
+    void datesAndTimesPrintWhole();
 
 private:
     /** Makes the table of every type on the back end, once; false on an error. */
@@ -342,6 +346,167 @@ void tst_CliBackends::droppedConnectionEndsTheReportWithNothingWritten()
     QVERIFY2(err.startsWith(u"tabulon-report: "_qs), qPrintable(err));
     QVERIFY2(err.contains(u"terminat"_qs), qPrintable(err));
     QCOMPARE(entries(out.path()), QStringList());
+}
+
+void tst_CliBackends::exactValuesPrintExactly_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QStringList>("setup");    // makes the table "Exact"
+    QTest::addColumn<QStringList>("args");     // after the table's name
+    QTest::addColumn<QByteArray>("settings");  // prsetup.ini
+    QTest::addColumn<QStringList>("expected"); // lines of the PDF's text, blanks squeezed
+    QTest::addColumn<QString>("message");      // a failure's message, else empty
+
+    const QByteArray grouped = "[0]\nop0=0\nop1=1\n";
+    const QByteArray plain = "[0]\nop0=0\nop1=1\nfasela=0\n";
+    const QStringList decimals{
+        u"CREATE TABLE \"Exact\" (id integer PRIMARY KEY, a numeric(20,2), b numeric(38,10), c numeric(14,2))"_qs,
+        u"INSERT INTO \"Exact\" VALUES (1, 12345678901234567.89, 9999999999999999999999999999.9999999999, 0.10), "
+        "(2, -0.10, -0.0000000001, 1), (3, 0, 1234567890123456789, 1234.5)"_qs};
+    const QStringList columns{u"-c"_qs, u"No."_qs, u"-c"_qs, u"a"_qs, u"-c"_qs, u"b"_qs, u"-c"_qs, u"c"_qs};
+    QTest::newRow("numeric(20,2) and numeric(38,10), grouped")
+        << kPostgres << decimals << columns << grouped
+        << QStringList{u"1 12,345,678,901,234,567.89 9,999,999,999,999,999,999,999,999,999.9999999999 0.10"_qs,
+                       u"2 -0.10 -0.0000000001 1.00"_qs, u"3 0.00 1,234,567,890,123,456,789.0000000000 1,234.50"_qs}
+        << QString();
+    QTest::newRow("numeric(20,2) and numeric(38,10), not grouped")
+        << kPostgres << decimals << columns << plain
+        << QStringList{u"1 12345678901234567.89 9999999999999999999999999999.9999999999 0.10"_qs,
+                       u"3 0.00 1234567890123456789.0000000000 1234.50"_qs}
+        << QString();
+    QTest::newRow("no total on numeric(14,2)")
+        << kPostgres << decimals << QStringList{u"-c"_qs, u"c"_qs, u"--sum"_qs, u"c"_qs} << grouped << QStringList()
+        << u"The column \"c\" is of type numeric(14,2) (exact decimal), which carries no sum or average: only "
+           "integer columns (INTEGER, INT; not SMALLINT, BIGINT or a key the database numbers), floating-point "
+           "columns (REAL, FLOAT, DOUBLE PRECISION) and currency columns carry one."_qs;
+    const QStringList bigint{u"CREATE TABLE \"Exact\" (id integer PRIMARY KEY, amount bigint)"_qs,
+                             u"INSERT INTO \"Exact\" VALUES (1, 5)"_qs};
+    QTest::newRow("no total on bigint")
+        << kPostgres << bigint << QStringList{u"-c"_qs, u"amount"_qs, u"--average"_qs, u"amount"_qs} << grouped
+        << QStringList() << u"The column \"amount\" is of type bigint (64-bit integer), which carries no sum"_qs;
+    // SQLite keeps a decimal column's values as 64-bit integers or doubles:
+    // they print at the declared scale, never in exponent form.
+    QTest::newRow("DECIMAL(20,2) and NUMERIC(38,10)")
+        << kSqlite
+        << QStringList{u"CREATE TABLE \"Exact\" (id INTEGER PRIMARY KEY, a DECIMAL(20,2), b NUMERIC(38,10), "
+                       "c NUMERIC(14,2))"_qs,
+                       u"INSERT INTO \"Exact\" VALUES (1, 0.1, 1e27, 1e-10), (2, 1234.5, -1e-10, 12), "
+                       "(3, 1234567890123456789, 1234567890123456789, -0.005)"_qs}
+        << columns << grouped
+        << QStringList{u"1 0.10 1,000,000,000,000,000,000,000,000,000.0000000000 0.00"_qs,
+                       u"2 1,234.50 -0.0000000001 12.00"_qs,
+                       u"3 1,234,567,890,123,456,789.00 1,234,567,890,123,456,789.0000000000 -0.01"_qs}
+        << QString();
+    const QStringList sums{u"CREATE TABLE \"Exact\" (id INTEGER PRIMARY KEY, n INTEGER)"_qs,
+                           u"INSERT INTO \"Exact\" VALUES (1, 9007199254740992), (2, 1), (3, 1), "
+                           "(4, -9007199254740992)"_qs};
+    const QStringList wide{u"-c"_qs, u"No."_qs, u"-c"_qs, u"n"_qs};
+    QTest::newRow("sum of 2^53, 1, 1, -2^53")
+        << kSqlite << sums << wide + QStringList{u"--sum"_qs, u"n"_qs} << grouped << QStringList{u"2"_qs} << QString();
+    QTest::newRow("average of 2^53, 1, 1, -2^53") << kSqlite << sums << wide + QStringList{u"--average"_qs, u"n"_qs}
+                                                  << grouped << QStringList{u"0.500"_qs} << QString();
+    QTest::newRow("sum of 2^63-1, 2, -(2^63-1)")
+        << kSqlite
+        << QStringList{u"CREATE TABLE \"Exact\" (id INTEGER PRIMARY KEY, n INTEGER)"_qs,
+                       u"INSERT INTO \"Exact\" VALUES (1, 9223372036854775807), (2, 2), (3, -9223372036854775807)"_qs}
+        << wide + QStringList{u"--sum"_qs, u"n"_qs} << grouped << QStringList{u"2"_qs} << QString();
+}
+
+void tst_CliBackends::exactValuesPrintExactly()
+{
+    QFETCH(QString, backend);
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+    const bool pg = backend == kPostgres;
+    if (pg)
+        PGTEST_REQUIRE(m_pg);
+    QTemporaryDir out;
+    const QString file = out.filePath(u"exact.db"_qs);
+    if (pg)
+        QVERIFY(execOnServer(QStringList{u"DROP TABLE IF EXISTS \"Exact\""_qs} + setup));
+    else
+        QCOMPARE(fixture::exec(file, setup), QString());
+    QFile settingsFile(out.filePath(u"prsetup.ini"_qs));
+    QVERIFY(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write(settings);
+    settingsFile.close();
+    const QString name = (pg ? m_pg.url().toString() : file) + u"?table=Exact"_qs;
+
+    const clirun::Run r = clirun::run(QStringList{name} + args + QStringList{u"--pdf"_qs, u"report.pdf"_qs},
+                                      out.path());
+    if (!message.isEmpty()) {
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QProcess toText;
+    toText.start(QStandardPaths::findExecutable(u"pdftotext"_qs),
+                 {u"-layout"_qs, out.filePath(u"report.pdf"_qs), u"-"_qs});
+    QVERIFY(toText.waitForFinished(30000));
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(toText.readAllStandardOutput()).split(u'\n'))
+        lines << line.simplified();
+    for (const QString &line : expected)
+        QVERIFY2(lines.contains(line), qPrintable(u"no line \""_qs + line + u"\" in:\n"_qs + lines.join(u'\n')));
+}
+
+void tst_CliBackends::datesAndTimesPrintWhole_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("portrait");
+    for (const char *column : {"Day", "At", "Stamp"})
+        for (const char *locale : {"en_US", "de_DE", "fr_FR", "ja_JP"})
+            for (const bool portrait : {true, false})
+                QTest::addRow("%s, %s, %s", column, locale, portrait ? "portrait" : "landscape")
+                    << QString::fromLatin1(column) << QString::fromLatin1(locale) << portrait;
+}
+
+void tst_CliBackends::datesAndTimesPrintWhole()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, locale);
+    QFETCH(bool, portrait);
+    QTemporaryDir out;
+    const QString file = out.filePath(u"times.db"_qs);
+    // Long texts in every locale: two-digit days and months, afternoon hours, a Wednesday in September.
+    const QList<QDateTime> values{QDateTime(QDate(2024, 2, 2), QTime(13, 45, 10)),
+                                  QDateTime(QDate(2024, 12, 28), QTime(23, 59, 58)),
+                                  QDateTime(QDate(1999, 9, 29), QTime(10, 8, 0)),
+                                  QDateTime(QDate(2100, 11, 17), QTime(0, 0, 1))};
+    QStringList setup{
+        u"CREATE TABLE times (id INTEGER PRIMARY KEY, \"Day\" DATE, \"At\" TIME, \"Stamp\" TIMESTAMP)"_qs};
+    for (const QDateTime &v : values)
+        setup << u"INSERT INTO times (\"Day\", \"At\", \"Stamp\") VALUES ('%1', '%2', '%3')"_qs.arg(
+            v.date().toString(Qt::ISODate), v.time().toString(Qt::ISODate), v.toString(Qt::ISODate));
+    QCOMPARE(fixture::exec(file, setup), QString());
+    QFile settingsFile(out.filePath(u"prsetup.ini"_qs));
+    QVERIFY(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write(portrait ? "[0]\nop0=1\nop1=0\n" : "[0]\nop0=0\nop1=1\n");
+    settingsFile.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LC_ALL"_qs, locale + u".UTF-8"_qs);
+    const clirun::Run r = clirun::run({file, u"-c"_qs, u"No."_qs, u"-c"_qs, column, u"--pdf"_qs, u"report.pdf"_qs},
+                                      out.path(), env);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QProcess toText;
+    toText.start(QStandardPaths::findExecutable(u"pdftotext"_qs), {out.filePath(u"report.pdf"_qs), u"-"_qs});
+    QVERIFY(toText.waitForFinished(30000));
+    QString text = QString::fromUtf8(toText.readAllStandardOutput());
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    const QLocale l(locale);
+    for (const QDateTime &v : values) {
+        QString shown = column == u"Day"_qs  ? l.toString(v.date(), QLocale::ShortFormat)
+                        : column == u"At"_qs ? l.toString(v.time(), QLocale::ShortFormat)
+                                             : l.toString(v, QLocale::ShortFormat);
+        shown.removeIf([](QChar c) { return c.isSpace(); });
+        QVERIFY2(text.contains(shown), qPrintable(u"\""_qs + shown + u"\" not whole in: "_qs + text));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CliBackends)

@@ -97,7 +97,7 @@ void tst_ReportJob::failsWithTheReasonAndWritesNothing_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("total on a text column")
-        << QStringList{u"Category"_s} << QStringList{u"Category"_s} << u"10"_s << u"is not numeric"_s;
+        << QStringList{u"Category"_s} << QStringList{u"Category"_s} << u"10"_s << u"which carries no sum or average"_s;
     QTest::newRow("margin that is no whole number")
         << QStringList{u"Category"_s} << QStringList{} << u"1x"_s << u"'1x' is not a valid integer value"_s;
     QTest::newRow("margins wider than the page")

@@ -1,15 +1,19 @@
 #include "dbgrid.h"
+#include "griddelegate.h"
 #include "gridmodel.h"
 #include "sqlfixture.h"
 #include "tabulonerror.h"
 #include "tabulontest.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -86,6 +90,9 @@ private slots:
     void widthsVisibilityAndColours();
     void editIsWrittenWhenTheRowIsLeft();
     void invalidNumberIsRefusedWithAMessage();
+    void defaultWidthHoldsTheLongestValue_data();
+    void defaultWidthHoldsTheLongestValue();
+    void numbersAndDatesAreDrawnWholeOrMarked();
     void typedTextByFieldType_data();
     void typedTextByFieldType();
     void refusedWriteKeepsTheRowAndItsEdits();
@@ -288,6 +295,80 @@ void tst_DBGrid::invalidNumberIsRefusedWithAMessage()
     QCOMPARE(f.file().at(0), QStringLiteral("1|Pike|90.5"));
 }
 
+void tst_DBGrid::defaultWidthHoldsTheLongestValue_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"C", "en_US", "de_DE", "fr_FR", "ja_JP"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+void tst_DBGrid::defaultWidthHoldsTheLongestValue()
+{
+    QFETCH(QString, locale);
+    const QLocale l(locale);
+    QLocale::setDefault(l);
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    const QFontMetricsF fm(font);
+    // The cell draws its text 2 pixels in from either side.
+    const auto holds = [&](const Field &field, const QString &text) {
+        const int width = DBGrid::defaultColumnWidth(font, font, &field);
+        return fm.horizontalAdvance(text) <= width - 4
+                   ? QString()
+                   : QStringLiteral("%1 (%2 px) in %3 px").arg(text).arg(fm.horizontalAdvance(text)).arg(width);
+    };
+    const Field date(QStringLiteral("d"), ftDate, 0), time(QStringLiteral("t"), ftTime, 1),
+        stamp(QStringLiteral("s"), ftDateTime, 2);
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day) {
+            const QDateTime v(QDate(2024, month, day), QTime(month + 11, 59, 58));
+            for (const QString &why : {holds(date, l.toString(v.date(), QLocale::ShortFormat)),
+                                       holds(time, l.toString(v.time(), QLocale::ShortFormat)),
+                                       holds(stamp, l.toString(v, QLocale::ShortFormat))})
+                QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+    Field decimal(QStringLiteral("a"), ftBCD, 3);
+    decimal.setDeclaredType(QStringLiteral("NUMERIC(20,2)"));
+    QLocale grouped = l;
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    const QString widest = grouped.toString(-123456789012345678.0, 'f', 0) + l.decimalPoint() + QStringLiteral("99");
+    QVERIFY2(holds(decimal, widest).isEmpty(), qPrintable(holds(decimal, widest)));
+}
+
+void tst_DBGrid::numbersAndDatesAreDrawnWholeOrMarked()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    const QString date = QStringLiteral("28 Dec 2024");
+    const qreal width = QFontMetricsF(font).horizontalAdvance(date);
+    // Room enough: as designed.
+    WholeText w = fitWhole(font, int(width) + 1, date);
+    QCOMPARE(w.text, date);
+    QCOMPARE(w.font.pixelSize(), 11);
+    // A little short: whole, in the largest smaller size that holds it.
+    w = fitWhole(font, int(width * 0.85), date);
+    QCOMPARE(w.text, date);
+    QVERIFY(w.font.pixelSize() < 11 && w.font.pixelSize() >= 8);
+    QVERIFY(QFontMetricsF(w.font).horizontalAdvance(date) <= int(width * 0.85));
+    QFont larger = w.font;
+    larger.setPixelSize(w.font.pixelSize() + 1);
+    QVERIFY(QFontMetricsF(larger).horizontalAdvance(date) > int(width * 0.85));
+    // Far too short: marks across the cell, never a part of the value.
+    w = fitWhole(font, int(width / 3), date);
+    QVERIFY(!w.text.isEmpty());
+    QCOMPARE(w.text, QString(w.text.size(), QLatin1Char('#')));
+    QVERIFY(QFontMetricsF(font).horizontalAdvance(w.text) <= int(width / 3));
+    // Which cells follow the rule: numbers and dates of their type, not text or values stored against the type.
+    QVERIFY(showsWholeOrNot(ftBCD, QStringLiteral("-12345678901234567.89")));
+    QVERIFY(showsWholeOrNot(ftDate, date));
+    QVERIFY(showsWholeOrNot(ftDateTime, QStringLiteral("12/28/24 11:59 PM")));
+    QVERIFY(!showsWholeOrNot(ftInteger, QStringLiteral("abc")));
+    QVERIFY(!showsWholeOrNot(ftFloat, QStringLiteral("Inf")));
+    QVERIFY(!showsWholeOrNot(ftDate, QStringLiteral("someday")));
+    QVERIFY(!showsWholeOrNot(ftString, QStringLiteral("2024")));
+}
+
 void tst_DBGrid::typedTextByFieldType_data()
 {
     QTest::addColumn<int>("type");
@@ -307,6 +388,12 @@ void tst_DBGrid::typedTextByFieldType_data()
     QTest::newRow("float") << int(ftFloat) << "2.5e3" << QVariant(2500.0) << "";
     QTest::newRow("float, text") << int(ftFloat) << "abc" << QVariant() << "'abc' is not a valid floating point value";
     QTest::newRow("float, emptied is null") << int(ftFloat) << "  " << QVariant() << "";
+    QTest::newRow("exact decimal keeps every digit")
+        << int(ftBCD) << "12345678901234567.89" << QVariant(QStringLiteral("12345678901234567.89")) << "";
+    QTest::newRow("exact decimal in exponent form")
+        << int(ftBCD) << "-1e-10" << QVariant(QStringLiteral("-0.0000000001")) << "";
+    QTest::newRow("exact decimal, text") << int(ftBCD) << "1.2.3" << QVariant()
+                                         << "'1.2.3' is not a valid decimal number";
     QTest::newRow("boolean") << int(ftBoolean) << "True" << QVariant(true) << "";
     QTest::newRow("date, ISO") << int(ftDate) << "2024-02-29" << QVariant(QStringLiteral("2024-02-29")) << "";
     QTest::newRow("date, no such day") << int(ftDate) << "2023-02-29" << QVariant()

@@ -1,5 +1,7 @@
+#include "decimal.h"
 #include "enginetest.h"
 #include "expression.h"
+#include "numbermask.h"
 #include "tabulonerror.h"
 
 namespace {
@@ -24,6 +26,8 @@ class tst_Expression : public QObject
 private slots:
     void aggregates_data();
     void aggregates();
+    void integerTotalsAreExact_data();
+    void integerTotalsAreExact();
     void nullRule();
     void resetStartsOver();
     void variablesAndArithmetic();
@@ -58,6 +62,58 @@ void tst_Expression::aggregates()
     e->accumulate(record(2.0, 20.0));
     e->accumulate(record(3.0, 45.0));
     QCOMPARE(e->evaluate(record(3.0, 45.0)).toDouble(), expected);
+}
+
+void tst_Expression::integerTotalsAreExact_data()
+{
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<QString>("average"); // with three decimals, as the composer's mask prints it
+    const qlonglong p53 = qlonglong(1) << 53;
+    const qlonglong max = std::numeric_limits<qlonglong>::max();
+    QTest::newRow("2^53, 1, 1, -2^53") << QVariantList{p53, 1, 1, -p53} << u"2"_qs << u"0.500"_qs;
+    QTest::newRow("2^63-1, 2, -(2^63-1)") << QVariantList{max, 2, -max} << u"2"_qs << u"0.667"_qs;
+    QTest::newRow("beyond 64 bits") << QVariantList{max, max, 3} << u"18446744073709551617"_qs
+                                    << u"6148914691236517205.667"_qs;
+    QTest::newRow("below -2^63") << QVariantList{-max, -max, -3} << u"-18446744073709551617"_qs
+                                 << u"-6148914691236517205.667"_qs;
+    QTest::newRow("2^53 + 1 is kept") << QVariantList{p53, 1} << u"9007199254740993"_qs << u"4503599627370496.500"_qs;
+    QTest::newRow("32-bit values") << QVariantList{int(2147483647), int(2147483647)} << u"4294967294"_qs
+                                   << u"2147483647.000"_qs;
+    QTest::newRow("half rounds away from zero")
+        << QVariantList{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << u"1"_qs << u"0.063"_qs;
+    QTest::newRow("negative half") << QVariantList{-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << u"-1"_qs
+                                   << u"-0.063"_qs;
+    QTest::newRow("empty values left out") << QVariantList{p53, QVariant(), QVariant(QMetaType(QMetaType::LongLong)),
+                                                           QVariant(QMetaType(QMetaType::Int)), 1}
+                                           << u"9007199254740993"_qs << u"4503599627370496.500"_qs;
+}
+
+void tst_Expression::integerTotalsAreExact()
+{
+    QFETCH(QVariantList, values);
+    QFETCH(QString, sum);
+    QFETCH(QString, average);
+    auto s = Expression::compile(u"sum(Species No)"_qs, lookup);
+    auto a = Expression::compile(u"average(Species No)"_qs, lookup);
+    for (const QVariant &v : values) {
+        s->accumulate(record(v, 1.0));
+        a->accumulate(record(v, 1.0));
+    }
+    const NumberMask plain(u"#0"_qs), threeDecimals(u"#0.000"_qs);
+    QCOMPARE(threeDecimals.format(Decimal::fromValue(a->evaluate({})), QLocale::c()), average);
+    QCOMPARE(plain.format(Decimal::fromValue(s->evaluate({})), QLocale::c()), sum);
+    // Within 64 bits the sum is a plain integer.
+    const Decimal exact = Decimal::fromText(sum);
+    if (exact.integerDigits().size() < 19)
+        QCOMPARE(s->evaluate({}).typeId(), int(QMetaType::LongLong));
+
+    // Floating-point values add up in doubles, as before.
+    auto f = Expression::compile(u"sum(Length (cm))"_qs, lookup);
+    f->accumulate(record(1, 0.1));
+    f->accumulate(record(1, 0.2));
+    QCOMPARE(f->evaluate({}).typeId(), int(QMetaType::Double));
+    QCOMPARE(f->evaluate({}).toDouble(), 0.1 + 0.2);
 }
 
 void tst_Expression::nullRule()

@@ -34,6 +34,8 @@ private slots:
     void cleanup();
     void numbersAreWholeOrMarked_data();
     void numbersAreWholeOrMarked();
+    void rowNumbersAreWholeOrMarked_data();
+    void rowNumbersAreWholeOrMarked();
     void captionsShrinkBeforeTheyAreCut_data();
     void captionsShrinkBeforeTheyAreCut();
     void underlineStaysUnderItsText_data();
@@ -141,6 +143,57 @@ void tst_TextFit::numbersAreWholeOrMarked()
     QVERIFY(shrunk > 0);
     if (separator && decimals == 5)
         QVERIFY(marked > 0);
+}
+
+void tst_TextFit::rowNumbersAreWholeOrMarked_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("room to spare") << 40;
+    QTest::newRow("one digit too wide") << 6;
+    QTest::newRow("narrower than a digit in 6 points") << 3;
+}
+
+void tst_TextFit::rowNumbersAreWholeOrMarked()
+{
+    QFETCH(int, width);
+    if (!havePoppler())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    auto table = numbersTable(false);
+    Report report;
+    fixture::ReportBands b = fixture::addBands(report);
+    report.setDataSet(table.get());
+    // The row number as the composer lays it out, with the next column right beside it.
+    ReportElement *number = fixture::addText(b.detail, ElementKind::SysData, 6, 1, width, 28, fixture::arial(12),
+                                             TextAlignment::Left);
+    number->setSysData(SysDataKind::DetailNo);
+    ReportElement *next = fixture::addText(b.detail, ElementKind::DBText, 12 + width, 1, 100, 28, fixture::arial(12),
+                                           TextAlignment::Left);
+    next->setDataField(u"i0"_s);
+    ReportPrinter *printer = report.prepare();
+    const QString file = m_dir.filePath(u"rownumbers.pdf"_s);
+    QVERIFY2(printer->exportPdf(file), qPrintable(printer->errorString()));
+    const auto words = pdfWordBoxes(file);
+    const QList<PageText> texts = printer->page(1).texts();
+    int row = 0;
+    for (const PageText &t : texts) {
+        if (t.box.width() != width)
+            continue;
+        ++row;
+        const QString inPdf = wordsIn(words, t.box.adjusted(-3, 0, 3, 0));
+        QVERIFY2(inPdf == QString::number(row) || isMarks(inPdf) || inPdf.isEmpty(),
+                 qPrintable(u"row %1 prints \"%2\""_s.arg(row).arg(inPdf)));
+        // Nothing of it reaches the next column.
+        for (const auto &w : words)
+            if (w.first.center().y() > t.box.top() && w.first.center().y() < t.box.bottom()
+                && w.first.left() < t.box.right() + 6 - 0.5)
+                QVERIFY2(w.first.right() <= t.box.right() + 1,
+                         qPrintable(u"row %1: \"%2\" ends at %3, its box at %4"_s.arg(row)
+                                        .arg(w.second)
+                                        .arg(w.first.right())
+                                        .arg(t.box.right())));
+    }
+    // A box narrower than a mark in the smallest size stays empty.
+    QCOMPARE(row, width > 4 ? 2 : 0);
 }
 
 void tst_TextFit::captionsShrinkBeforeTheyAreCut_data()

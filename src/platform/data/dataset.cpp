@@ -370,6 +370,8 @@ void Table::doOpen()
                 type = fieldTypeFromMetaType(f.metaType().id());
             // The empty name is a name: never the null string that means "no field".
             fields.push_back(std::make_unique<Field>(f.name().isNull() ? QStringLiteral("") : f.name(), type, i));
+            if (isSqlite(d->driverName))
+                fields.back()->setDeclaredType(declared.value(f.name()));
         }
 
         QStringList names;
@@ -430,8 +432,10 @@ void Table::openServerTable()
         fail(e.message());
     }
     std::vector<std::unique_ptr<Field>> fields;
-    for (int i = 0; i < int(table.fieldNames.size()); ++i)
+    for (int i = 0; i < int(table.fieldNames.size()); ++i) {
         fields.push_back(std::make_unique<Field>(table.fieldNames.at(i), table.fieldTypes.at(size_t(i)), i));
+        fields.back()->setDeclaredType(table.declaredTypes.value(i));
+    }
 
     TableModel::Source source;
     source.from = table.qualifiedSqlName();

@@ -23,9 +23,30 @@ public:
     QString displayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
     void setDisplayLabel(const QString &label) { m_displayLabel = label; }
 
+    /**
+     * The column's type as the database declares it ("NUMERIC(20,2)",
+     * "numeric(14,2)", "bigint"); empty when the source declares none.
+     */
+    const QString &declaredType() const { return m_declaredType; }
+    /** Sets the declared type, and with it the precision and scale of an exact decimal field. */
+    void setDeclaredType(const QString &declaredType)
+    {
+        m_declaredType = declaredType;
+        m_precision = m_scale = -1;
+        if (m_dataType == ftBCD)
+            declaredPrecision(declaredType, &m_precision, &m_scale);
+    }
+    /** Digits an exact decimal field declares ("NUMERIC(20,2)": 20); -1 when none is declared. */
+    int precision() const { return m_precision; }
+    /** Digits after the point an exact decimal field declares ("NUMERIC(20,2)": 2); -1 when none is declared. */
+    int scale() const { return m_scale; }
+
 private:
     QString m_fieldName;
     TFieldType m_dataType;
     int m_index;
     QString m_displayLabel;
+    QString m_declaredType;
+    int m_precision = -1;
+    int m_scale = -1;
 };

@@ -1,9 +1,12 @@
 #include "fieldtype.h"
 
+#include "decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <QMetaType>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <optional>
@@ -71,6 +74,23 @@ TFieldType fieldTypeFromDeclaration(const QString &declaredType, bool autoIncrem
     if (has("TIME"))
         return ftTime;
     return ftString;
+}
+
+void declaredPrecision(const QString &declaredType, int *precision, int *scale)
+{
+    static const QRegularExpression declared(QStringLiteral(R"(\(\s*(\d{1,9})\s*(?:,\s*(-?\d{1,9})\s*)?\))"));
+    int p = -1, s = -1;
+    const QRegularExpressionMatch m = declared.match(declaredType);
+    if (m.hasMatch()) {
+        p = m.captured(1).toInt();
+        s = m.capturedLength(2) > 0 ? m.captured(2).toInt() : 0;
+        if (s < 0)
+            s = 0; // a negative scale rounds left of the point: whole numbers
+    }
+    if (precision)
+        *precision = p;
+    if (scale)
+        *scale = s;
 }
 
 TFieldType fieldTypeFromMetaType(int metaTypeId)
@@ -153,6 +173,11 @@ QString asStored(const QVariant &value)
 
 QString fieldDisplayText(TFieldType type, const QVariant &value)
 {
+    return fieldDisplayText(type, value, -1);
+}
+
+QString fieldDisplayText(TFieldType type, const QVariant &value, int scale)
+{
     if (value.isNull() || !value.isValid())
         return {};
     QLocale locale;
@@ -178,8 +203,16 @@ QString fieldDisplayText(TFieldType type, const QVariant &value)
             return locale.toString(qlonglong(*d));
         return asStored(value);
     }
+    case ftBCD: {
+        // Exact: the digits the database holds, at the declared scale.
+        Decimal d = Decimal::fromValue(value);
+        if (!d.isValid())
+            return asStored(value);
+        if (scale >= 0)
+            d = d.rounded(scale);
+        return d.toString(locale, false);
+    }
     case ftFloat:
-    case ftBCD:
     case ftCurrency: {
         const std::optional<double> d = numberOf(value);
         if (!d || !std::isfinite(*d))
@@ -234,6 +267,26 @@ bool isNumericFieldType(TFieldType type)
     }
 }
 
+bool isTemporalFieldType(TFieldType type)
+{
+    return type == ftDate || type == ftTime || type == ftDateTime;
+}
+
+bool showsWholeOrNot(TFieldType type, const QString &text)
+{
+    const bool number = isNumericFieldType(type);
+    if (!number && !isTemporalFieldType(type))
+        return false;
+    bool digits = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digits = true;
+        else if (number && c.isLetter())
+            return false;
+    }
+    return digits;
+}
+
 bool canCarryTotal(TFieldType type)
 {
     return type == ftInteger || isDecimalField(type);
@@ -242,4 +295,40 @@ bool canCarryTotal(TFieldType type)
 bool isDecimalField(TFieldType type)
 {
     return type == ftFloat || type == ftCurrency;
+}
+
+QString fieldTypeDescription(TFieldType type)
+{
+    switch (type) {
+    case ftUnknown: return QStringLiteral("unknown type");
+    case ftString: return QStringLiteral("text");
+    case ftSmallint: return QStringLiteral("16-bit integer");
+    case ftInteger: return QStringLiteral("32-bit integer");
+    case ftWord: return QStringLiteral("16-bit unsigned integer");
+    case ftBoolean: return QStringLiteral("true or false");
+    case ftFloat: return QStringLiteral("floating point");
+    case ftCurrency: return QStringLiteral("currency");
+    case ftBCD: return QStringLiteral("exact decimal");
+    case ftDate: return QStringLiteral("date");
+    case ftTime: return QStringLiteral("time");
+    case ftDateTime: return QStringLiteral("date and time");
+    case ftBytes: return QStringLiteral("bytes");
+    case ftAutoInc: return QStringLiteral("integer numbered by the database");
+    case ftBlob: return QStringLiteral("binary data");
+    case ftMemo: return QStringLiteral("long text");
+    case ftGraphic: return QStringLiteral("picture");
+    case ftLargeint: return QStringLiteral("64-bit integer");
+    }
+    return QStringLiteral("unknown type");
+}
+
+QString noTotalMessage(const QString &columnTitle, TFieldType type, const QString &declaredType)
+{
+    const QString declared = declaredType.trimmed();
+    const QString what = declared.isEmpty() ? fieldTypeDescription(type)
+                                            : QStringLiteral("%1 (%2)").arg(declared, fieldTypeDescription(type));
+    return QStringLiteral("The column \"%1\" is of type %2, which carries no sum or average: only integer "
+                          "columns (INTEGER, INT; not SMALLINT, BIGINT or a key the database numbers), "
+                          "floating-point columns (REAL, FLOAT, DOUBLE PRECISION) and currency columns carry one.")
+        .arg(columnTitle, what);
 }

@@ -35,6 +35,12 @@ QString fieldTypeName(TFieldType type);
  */
 TFieldType fieldTypeFromDeclaration(const QString &declaredType, bool autoIncrement = false);
 
+/**
+ * The precision and scale a declared type gives in parentheses: "NUMERIC(20,2)"
+ * gives 20 and 2, "DECIMAL(10)" 10 and 0; -1 for what it does not declare.
+ */
+void declaredPrecision(const QString &declaredType, int *precision, int *scale);
+
 /** The field type for a value type reported by a database driver. */
 TFieldType fieldTypeFromMetaType(int metaTypeId);
 
@@ -45,12 +51,41 @@ TFieldType fieldTypeFromMetaType(int metaTypeId);
  */
 QString fieldDisplayText(TFieldType type, const QVariant &value);
 
+/**
+ * The same, an exact decimal (ftBCD) with scale digits after the point when
+ * scale is 0 or more ("0.10" for 0.1 at scale 2), else with the digits it
+ * holds; always its exact digits, never in exponent form.
+ */
+QString fieldDisplayText(TFieldType type, const QVariant &value, int scale);
+
+/** What a field type holds, in words: "32-bit integer", "exact decimal", "date" ... */
+QString fieldTypeDescription(TFieldType type);
+
+/**
+ * The message for a sum or an average asked of a report column whose field
+ * cannot carry one: which types can, and what this one is (its declared type
+ * when known).
+ */
+QString noTotalMessage(const QString &columnTitle, TFieldType type, const QString &declaredType = QString());
+
 /** True for the types whose values are numbers. */
 bool isNumericFieldType(TFieldType type);
 
+/** True for dates, times and timestamps. */
+bool isTemporalFieldType(TFieldType type);
+
+/**
+ * Whether a field's display text is shown whole or not at all, never cut: a
+ * number (digits and no letter) of a numeric field, a date or time (with a
+ * digit) of a temporal one. A value stored against its field's type ("abc" in
+ * a number column) is text like any other.
+ */
+bool showsWholeOrNot(TFieldType type, const QString &text);
+
 /**
  * True for the fields a report column can sum or average: 32-bit integers,
- * floating point and currency. Other integer and decimal types cannot.
+ * floating point and currency. Other integer and decimal types cannot. Sums
+ * of integers are exact, however large.
  */
 bool canCarryTotal(TFieldType type);
 

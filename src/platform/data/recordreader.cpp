@@ -51,6 +51,9 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     else
         db.setConnectOptions(snapshot.connectOptions);
+    // Exact numerics arrive as the server's digits, never through a double.
+    if (isPostgresDriver(snapshot.driverName))
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
         m_error = db.lastError().text();
         return;

@@ -31,6 +31,8 @@ void configureServerConnection(QSqlDatabase &db, const TableName &name)
     if (!timeoutGiven && qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT"))
         options += QLatin1String(options.isEmpty() ? "connect_timeout=10" : ";connect_timeout=10");
     db.setConnectOptions(options);
+    // Exact numerics arrive as the server's digits, never through a double.
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
 }
 
 namespace {
@@ -188,6 +190,7 @@ ServerTable readServerTable(const QSqlDatabase &db, const TableName &name)
                      .arg(column, name.displayName()));
         result.fieldNames.append(column);
         result.fieldTypes.push_back(fieldTypeFromServerType(type, query.value(2).toString(), query.value(3).toBool()));
+        result.declaredTypes.append(query.value(4).toString());
     }
     query.finish();
 

@@ -36,8 +36,9 @@ struct ServerTable
     QString relationKind; // pg_class.relkind: "r" table, "v" view, ...
     QStringList fieldNames;
     std::vector<TFieldType> fieldTypes;
-    QStringList keyColumns;  // the primary key's columns in key order; empty: none
-    qint64 rowEstimate = -1; // rows by the server's statistics, not counted; -1: none (a view, never analysed)
+    QStringList declaredTypes; // as the server writes each column's type: "numeric(14,2)", "bigint"
+    QStringList keyColumns;    // the primary key's columns in key order; empty: none
+    qint64 rowEstimate = -1;   // rows by the server's statistics, not counted; -1: none (a view, never analysed)
 
     /** schema.table, each part quoted. */
     QString qualifiedSqlName() const;

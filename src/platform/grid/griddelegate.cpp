@@ -4,6 +4,7 @@
 #include "dbgrid_p.h"
 #include "gridmodel.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -14,6 +15,26 @@ namespace {
 const QColor kLineColor(128, 128, 128);
 
 } // namespace
+
+WholeText fitWhole(const QFont &font, int width, const QString &text)
+{
+    if (QFontMetricsF(font).horizontalAdvance(text) <= width)
+        return {font, text};
+    const bool pixels = font.pixelSize() > 0;
+    const qreal step = pixels ? 1 : 0.5;
+    const qreal smallest = pixels ? 8 : 6; // 6 points in pixels at 96 dpi
+    QFont smaller = font;
+    for (qreal size = (pixels ? font.pixelSize() : font.pointSizeF()) - step; size >= smallest; size -= step) {
+        if (pixels)
+            smaller.setPixelSize(int(size));
+        else
+            smaller.setPointSizeF(size);
+        if (QFontMetricsF(smaller).horizontalAdvance(text) <= width)
+            return {smaller, text};
+    }
+    const qreal mark = QFontMetricsF(font).horizontalAdvance(QLatin1Char('#'));
+    return {font, QString(mark > 0 ? int(width / mark) : 0, QLatin1Char('#'))};
+}
 
 GridDelegate::GridDelegate(DBGrid *grid)
     : QStyledItemDelegate(grid),
@@ -55,8 +76,16 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         if (!text.isEmpty()) {
             painter->setFont(m_grid->font());
             painter->setPen(fg);
-            const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width());
-            painter->drawText(inner, int(align | Qt::TextSingleLine), shown);
+            const auto *model = static_cast<const GridModel *>(index.model());
+            if (showsWholeOrNot(model->fieldType(index.column()), text)) {
+                // A number, date or time is drawn whole or not at all, as the report prints it.
+                const WholeText whole = fitWhole(m_grid->font(), inner.width(), text);
+                painter->setFont(whole.font);
+                painter->drawText(inner, int(align | Qt::TextSingleLine), whole.text);
+            } else {
+                const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width());
+                painter->drawText(inner, int(align | Qt::TextSingleLine), shown);
+            }
         }
     }
 

@@ -2,7 +2,22 @@
 
 #include "dbgrid.h"
 
+#include <QFont>
 #include <QStyledItemDelegate>
+
+/** A text as a cell draws it, and the font it is drawn in. */
+struct WholeText
+{
+    QFont font;
+    QString text;
+};
+
+/**
+ * How a cell draws a number, date or time that must not be cut: in font when
+ * it fits width, else in the largest smaller size that holds it (down to 6
+ * points), else as "#" marks across the width in font.
+ */
+WholeText fitWhole(const QFont &font, int width, const QString &text);
 
 /** Paints the cells in their column's colour with the grid's lines; edits memos in several lines. */
 class GridDelegate : public QStyledItemDelegate

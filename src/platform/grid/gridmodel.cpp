@@ -1,6 +1,7 @@
 #include "gridmodel.h"
 
 #include "dbgrid_p.h"
+#include "decimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -94,9 +95,29 @@ CellInput parseCellInput(TFieldType type, const QString &text)
         return in;
     }
     switch (type) {
-    case ftFloat:
-    case ftCurrency:
     case ftBCD: {
+        // Typed in the locale's form (as a floating-point value is read) or in
+        // plain C notation; sent as its exact digits.
+        Decimal exact;
+        if (locale.toDouble(t, &ok); ok) {
+            QString plain = t;
+            plain.remove(locale.groupSeparator());
+            plain.replace(locale.decimalPoint(), QLatin1String("."));
+            plain.replace(locale.negativeSign(), QLatin1String("-"));
+            plain.replace(locale.positiveSign(), QLatin1String("+"));
+            plain.replace(locale.exponential(), QLatin1String("e"), Qt::CaseInsensitive);
+            exact = Decimal::fromText(plain);
+        }
+        if (!exact.isValid())
+            exact = Decimal::fromText(t);
+        if (!exact.isValid())
+            in.error = QStringLiteral("'%1' is not a valid decimal number").arg(t);
+        else
+            in.value = exact.toString();
+        return in;
+    }
+    case ftFloat:
+    case ftCurrency: {
         double v = locale.toDouble(t, &ok);
         if (!ok)
             v = t.toDouble(&ok);
@@ -219,6 +240,15 @@ TFieldType GridModel::fieldType(int column) const
     return f ? f->dataType() : ftUnknown;
 }
 
+int GridModel::fieldScale(int column) const
+{
+    DBGridColumns *cols = m_grid->columns();
+    if (column < 0 || column >= cols->count())
+        return -1;
+    const Field *f = cols->items(column)->field();
+    return f ? f->scale() : -1;
+}
+
 int GridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_source)
@@ -292,7 +322,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return singleLine(value.toString());
         if (type == ftUnknown && value.typeId() == QMetaType::QByteArray)
             return fieldDisplayText(ftBlob, value);
-        return fieldDisplayText(type, value);
+        return fieldDisplayText(type, value, fieldScale(col));
     }
     case Qt::DecorationRole: {
         if (!isPictureType(type) || value.isNull())
@@ -308,7 +338,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return QString();
         if (type == ftMemo || type == ftString)
             return value.toString();
-        return fieldDisplayText(type, value);
+        return fieldDisplayText(type, value, fieldScale(col));
     case Qt::ToolTipRole:
         if (type == ftMemo && !value.isNull() && !value.toString().isEmpty())
             return value.toString();

@@ -13,7 +13,11 @@
 
 #include <vector>
 
-/** The editable value a text typed into a cell stands for, by field type. */
+/**
+ * The editable value a text typed into a cell stands for, by field type: an
+ * exact decimal as its digits in plain C notation ("12345678901234567.89"),
+ * never through a double, for the database to take or refuse.
+ */
 struct CellInput
 {
     QVariant value;
@@ -39,6 +43,8 @@ public:
     /** Source column of a grid column, -1 when its field is unknown. */
     int sourceColumn(int column) const;
     TFieldType fieldType(int column) const;
+    /** Digits after the point the column's exact decimal field declares; -1 when none. */
+    int fieldScale(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

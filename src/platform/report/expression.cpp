@@ -1,8 +1,10 @@
 #include "expression.h"
 
+#include "decimal.h"
 #include "tabulonerror.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 struct Expression::Node
@@ -13,8 +15,10 @@ struct Expression::Node
     int index = -1;          // Field, Variable; the field of an aggregate over a plain field
     std::unique_ptr<Node> a; // operand; an aggregate's expression
     std::unique_ptr<Node> b;
-    // Aggregate state
+    // Aggregate state: integers add up exactly, apart from floating-point values
+    Decimal::Int128 exactSum = 0;
     double sum = 0;
+    bool inexact = false; // a value that is no integer was added
     qint64 count = 0;
     std::optional<double> extreme;
 };
@@ -25,11 +29,36 @@ std::optional<double> number(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return std::nullopt;
+    if (v.typeId() == qMetaTypeId<Decimal>()) {
+        const double d = v.value<Decimal>().toDouble();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
     bool ok = false;
     const double d = v.toDouble(&ok);
     if (!ok || !std::isfinite(d))
         return std::nullopt;
     return d;
+}
+
+/** The value of an integer type exactly; nothing for any other value. */
+std::optional<Decimal::Int128> integer(const QVariant &v)
+{
+    if (v.isNull()) // a driver's empty value keeps its column's type
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return Decimal::Int128(v.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return Decimal::Int128(v.toULongLong());
+    default: break;
+    }
+    if (v.typeId() == qMetaTypeId<Decimal>())
+        return v.value<Decimal>().toInteger();
+    return std::nullopt;
 }
 
 class Parser
@@ -321,6 +350,26 @@ private:
     std::vector<Expression::Node *> &m_aggregates;
 };
 
+/** Digits after the point of an average of integers: enough for any mask to round it right. */
+constexpr int AverageDigits = 30;
+
+/** A sum with a floating-point value in it, as a double. */
+double total(const Expression::Node &n)
+{
+    // A sum of floating-point values alone is left exactly as they added up.
+    return n.exactSum == 0 ? n.sum : double(n.exactSum) + n.sum;
+}
+
+/** A sum: exact while every value was an integer (a 64-bit one, or a Decimal beyond), else a double. */
+QVariant sumOf(const Expression::Node &n)
+{
+    if (n.inexact)
+        return total(n);
+    if (n.exactSum >= std::numeric_limits<qint64>::min() && n.exactSum <= std::numeric_limits<qint64>::max())
+        return QVariant(qlonglong(n.exactSum));
+    return QVariant::fromValue(Decimal::fromInteger(n.exactSum));
+}
+
 QVariant eval(const Expression::Node &n, const Expression::Record &record, const Expression::VariableValue &vars)
 {
     using N = Expression::Node;
@@ -351,8 +400,15 @@ QVariant eval(const Expression::Node &n, const Expression::Record &record, const
         default: return *b == 0 ? QVariant() : QVariant(*a / *b);
         }
     }
-    case N::Sum: return n.sum;
-    case N::Average: return n.count ? QVariant(n.sum / double(n.count)) : QVariant();
+    case N::Sum: return sumOf(n);
+    case N::Average: {
+        if (!n.count)
+            return QVariant();
+        // Integers: the exact sum over the count, with more digits than any mask prints.
+        if (!n.inexact)
+            return QVariant::fromValue(Decimal::quotient(n.exactSum, n.count, AverageDigits));
+        return QVariant(total(n) / double(n.count));
+    }
     case N::Count: return double(n.count);
     case N::Min:
     case N::Max: return n.extreme ? QVariant(*n.extreme) : QVariant();
@@ -410,14 +466,21 @@ void Expression::accumulate(const Record &record)
         }
         // An aggregate inside another's argument sees the values before this record.
         const Node &arg = *n->a;
-        const auto v = arg.kind == Node::Field
-                           ? (arg.index >= 0 && size_t(arg.index) < record.size() ? number(record[size_t(arg.index)])
-                                                                                  : std::nullopt)
-                           : number(eval(arg, record, {}));
+        const QVariant value = arg.kind == Node::Field
+                                   ? (arg.index >= 0 && size_t(arg.index) < record.size() ? record[size_t(arg.index)]
+                                                                                          : QVariant())
+                                   : eval(arg, record, {});
+        const auto whole = integer(value);
+        const auto v = whole ? std::optional<double>(double(*whole)) : number(value);
         if (!v)
             continue;
         ++n->count;
-        n->sum += *v;
+        if (whole) {
+            n->exactSum += *whole;
+        } else {
+            n->sum += *v;
+            n->inexact = true;
+        }
         if (n->kind == Node::Min)
             n->extreme = n->extreme ? std::min(*n->extreme, *v) : *v;
         else if (n->kind == Node::Max)
@@ -428,7 +491,9 @@ void Expression::accumulate(const Record &record)
 void Expression::reset()
 {
     for (Node *n : m_aggregates) {
+        n->exactSum = 0;
         n->sum = 0;
+        n->inexact = false;
         n->count = 0;
         n->extreme.reset();
     }

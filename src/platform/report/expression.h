@@ -22,6 +22,12 @@
  * and MAX pass it by. SUM over no values is 0; AVERAGE, MIN and MAX over no
  * values are null and print blank. Arithmetic with a null gives null, and so
  * does a division by zero.
+ *
+ * Integers add up exactly: a SUM of integer values is exact whatever its size
+ * (a qlonglong, or a Decimal beyond 64 bits), and their AVERAGE is that exact
+ * sum over the count (a Decimal). Once a value that is no integer (a double,
+ * a number in a text) comes in, SUM and AVERAGE are doubles, as for
+ * floating-point fields. MIN, MAX and the arithmetic work in doubles.
  */
 class Expression
 {
@@ -52,7 +58,7 @@ public:
     void accumulate(const Record &record);
     /** Starts every aggregate over. */
     void reset();
-    /** The value now: a double, a QString or a null QVariant. */
+    /** The value now: a double, a qlonglong or Decimal (exact totals), a QString or a null QVariant. */
     QVariant evaluate(const Record &record, const VariableValue &variables = {}) const;
 
     struct Node;

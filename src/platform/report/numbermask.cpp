@@ -143,3 +143,35 @@ QString NumberMask::format(double value, const QLocale &locale) const
         return text;
     return m_prefix + text + m_suffix;
 }
+
+QString NumberMask::format(const Decimal &value, const QLocale &locale) const
+{
+    if (!value.isValid())
+        return QString();
+    if (m_empty) {
+        // As a double prints without a mask, to fifteen decimals at most.
+        const Decimal plain = value.scale() > 15 ? value.rounded(15).trimmed() : value;
+        return m_prefix + plain.toString(locale, false) + m_suffix;
+    }
+    prepare(locale);
+    const Decimal r = value.rounded(m_maxFraction);
+    QByteArray fraction = r.fractionDigits();
+    // Optional decimals ("#") are dropped when they are trailing zeros.
+    while (fraction.size() > m_minFraction && fraction.endsWith('0'))
+        fraction.chop(1);
+    const QByteArray integer = r.integerDigits();
+    QString text;
+    if (!(m_minInteger == 0 && integer == "0" && !fraction.isEmpty())) { // "#.##" prints 0.5 as ".5"
+        text = integer.size() <= 18 ? m_locale.toString(integer.toLongLong())
+                                    : localizedIntegerDigits(integer, m_locale, m_grouping);
+        for (qsizetype i = integer.size(); i < m_minInteger; ++i)
+            text.prepend(m_zero);
+    }
+    if (!fraction.isEmpty())
+        text += m_point + localizedDigits(fraction, m_locale);
+    if (r.isNegative())
+        text.prepend(m_minus);
+    if (m_prefix.isEmpty() && m_suffix.isEmpty())
+        return text;
+    return m_prefix + text + m_suffix;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decimal.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -27,6 +29,12 @@ public:
      * for one thread at a time.
      */
     QString format(double value, const QLocale &locale = QLocale()) const;
+    /**
+     * An exact decimal formatted with the mask, rounded half away from zero to
+     * its decimals and never through a double: digits beyond a double's
+     * fifteen are printed as they are. The empty mask gives its plain digits.
+     */
+    QString format(const Decimal &value, const QLocale &locale = QLocale()) const;
 
     int decimals() const { return m_maxFraction; }
     bool grouping() const { return m_grouping; }

@@ -23,13 +23,35 @@ int bandIndex(BandType type)
 
 } // namespace
 
+namespace {
+
+/** Whether a 64-bit integer is one a double holds exactly (up to 2^53). */
+bool fitsDouble(const QVariant &integer)
+{
+    constexpr qint64 limit = qint64(1) << 53;
+    if (integer.typeId() == QMetaType::ULongLong)
+        return integer.toULongLong() <= quint64(limit);
+    const qint64 v = integer.toLongLong();
+    return v >= -limit && v <= limit;
+}
+
+} // namespace
+
 QString cellText(TFieldType type, const QVariant &value, const NumberMask &mask, const QLocale &locale)
 {
     if (!mask.isEmpty() && isNumericFieldType(type) && !value.isNull()) {
-        bool ok = false;
-        const double d = value.toDouble(&ok);
-        if (ok && std::isfinite(d)) // an infinite value is no number: shown as stored
-            return mask.format(d, locale);
+        // Exact decimals, and integers a double does not hold, from their digits.
+        const bool integer = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong;
+        if (type == ftBCD || (integer && !fitsDouble(value))) {
+            const Decimal exact = Decimal::fromValue(value);
+            if (exact.isValid())
+                return mask.format(exact, locale);
+        } else {
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            if (ok && std::isfinite(d)) // an infinite value is no number: shown as stored
+                return mask.format(d, locale);
+        }
     }
     switch (type) {
     case ftString:
@@ -523,6 +545,12 @@ private:
                     *number = true;
                 return e.mask.format(v.toDouble(), m_plan.locale);
             }
+            if (v.typeId() == QMetaType::LongLong || v.typeId() == qMetaTypeId<Decimal>()) {
+                // An exact total: formatted from its digits, never through a double.
+                if (number)
+                    *number = true;
+                return e.mask.format(Decimal::fromValue(v), m_plan.locale);
+            }
             return v.toString();
         }
         case ElementKind::SysData:
@@ -547,19 +575,10 @@ private:
             return PageBuilder::Fit::Clip; // a print event's own text is no longer the element's value
         switch (e.kind) {
         case ElementKind::Label: return PageBuilder::Fit::Shrink;
-        case ElementKind::DBText: {
-            if (!isNumericFieldType(e.fieldType))
-                return PageBuilder::Fit::Clip;
-            // A value stored against its column's type prints as it is.
-            bool digits = false;
-            for (QChar c : text) {
-                if (c.isDigit())
-                    digits = true;
-                else if (c.isLetter())
-                    return PageBuilder::Fit::Clip;
-            }
-            return digits ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
-        }
+        case ElementKind::DBText:
+            // A number, date or time is never cut; a value stored against its
+            // column's type prints as it is.
+            return showsWholeOrNot(e.fieldType, text) ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
         case ElementKind::Expr: return number ? PageBuilder::Fit::Number : PageBuilder::Fit::Clip;
         case ElementKind::SysData:
             return e.sysData == SysDataKind::ReportTitle ? PageBuilder::Fit::Shrink : PageBuilder::Fit::Number;

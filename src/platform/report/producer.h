@@ -127,8 +127,9 @@ public:
 
 /**
  * The text a data cell prints for value: with a mask and a numeric field the
- * number formatted with it, otherwise the field's display text (a memo its
- * text, a graphic a marker).
+ * number formatted with it (an exact decimal, or an integer beyond 2^53, from
+ * its digits), otherwise the field's display text (a memo its text, a graphic
+ * a marker, an exact decimal its own digits).
  */
 QString cellText(TFieldType type, const QVariant &value, const NumberMask &mask, const QLocale &locale);
 
