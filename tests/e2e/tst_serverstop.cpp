@@ -32,7 +32,9 @@
 
 namespace {
 
-const int kRows = 1000000;
+// Wide rows: the connection's buffers hold few of them, so that a report
+// soon runs dry once the server stops, also on a busy machine.
+const int kRows = 60000;
 
 /** The postmaster's pid and its children's, read from /proc. */
 QList<pid_t> serverProcesses(const QString &folder)
@@ -145,9 +147,10 @@ void tst_ServerStop::initTestCase()
     db.setDatabaseName(u"postgres"_qs);
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
     QSqlQuery q(db);
-    for (const QString &sql : {u"CREATE TABLE big (k integer PRIMARY KEY, name text)"_qs,
-                               u"INSERT INTO big SELECT x, 'row ' || x FROM generate_series(1, %1) AS x"_qs.arg(kRows),
-                               u"VACUUM ANALYZE big"_qs})
+    for (const QString &sql :
+         {u"CREATE TABLE big (k integer PRIMARY KEY, name text)"_qs,
+          u"INSERT INTO big SELECT x, 'row ' || x || repeat('x', 1000) FROM generate_series(1, %1) AS x"_qs.arg(kRows),
+          u"VACUUM ANALYZE big"_qs})
         QVERIFY2(q.exec(sql), qPrintable(sql + u": "_qs + q.lastError().text()));
     db.close();
 }

@@ -96,6 +96,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
             m_error = failure(m_query.lastError());
             return;
         }
+        m_wait->setWaiting(false); // the first row is there: now only next() waits
         m_cancel = snapshot;
     } else {
         const QString sql = QStringLiteral("SELECT %1 FROM %2%3")
@@ -165,11 +166,14 @@ bool RecordReader::next()
         m_error = m_rows->errorString();
         return false;
     }
-    if (m_query.next()) {
-        if (m_wait)
-            m_wait->progress();
+    // Only the time spent waiting for the server's rows counts against a limit.
+    if (m_wait)
+        m_wait->setWaiting(true);
+    const bool more = m_query.next();
+    if (m_wait)
+        m_wait->setWaiting(false);
+    if (more)
         return true;
-    }
     m_atEnd = true;
     if (m_query.lastError().isValid())
         m_error = failure(m_query.lastError());

@@ -132,7 +132,8 @@ struct ServerWait::Entry
     bool aborted = false;
     QString statement;
     QString timeout;
-    std::atomic<quint64> progress{0};
+    std::atomic<quint64> progress{0}; // answers so far
+    std::atomic<bool> waiting{true};
     // The watchdog's own: the answers counted at its last look, and since when.
     quint64 seen = 0;
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
@@ -202,7 +203,7 @@ private:
                 if (!entry)
                     continue;
                 const quint64 progress = entry->progress.load(std::memory_order_relaxed);
-                if (progress != entry->seen) {
+                if (progress != entry->seen || !entry->waiting.load(std::memory_order_relaxed)) {
                     entry->seen = progress;
                     entry->since = now;
                 } else if (now - entry->since >= seconds(m_limit)) {
@@ -249,10 +250,13 @@ ServerWait::~ServerWait()
     m_entry->socket = -1;
 }
 
-void ServerWait::progress() noexcept
+void ServerWait::setWaiting(bool waiting) noexcept
 {
-    if (m_entry)
+    if (!m_entry)
+        return;
+    if (!waiting)
         m_entry->progress.fetch_add(1, std::memory_order_relaxed);
+    m_entry->waiting.store(waiting, std::memory_order_relaxed);
 }
 
 void ServerWait::abort() noexcept

@@ -50,7 +50,7 @@ QString lostConnectionMessage(const QSqlError &error, const QString &whatToDo);
  * is gone. For another driver or a closed connection it does nothing.
  *
  * With a limit set (setServerWaitLimit), a watchdog ends every statement that
- * has waited that long without an answer (progress() counts one).
+ * has waited that long for the server without an answer.
  */
 class ServerWait
 {
@@ -61,8 +61,12 @@ public:
     ServerWait(const ServerWait &) = delete;
     ServerWait &operator=(const ServerWait &) = delete;
 
-    /** An answer came: the wait starts again. Cheap (one relaxed atomic increment). */
-    void progress() noexcept;
+    /**
+     * Whether the statement waits for the server now (true from the start):
+     * time spent not waiting (the reader's consumer busy) never counts
+     * against the limit. Cheap: relaxed atomics.
+     */
+    void setWaiting(bool waiting) noexcept;
     /** Ends the wait now; any thread. */
     void abort() noexcept;
     /** Whether the wait was ended by abort() or by the watchdog. */
