@@ -142,7 +142,13 @@ int main(int argc, char **argv)
                                                    "standard output)."),
                                     QStringLiteral("file"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Show the toolkit's own notices."));
-    parser.addOptions({column, sum, average, title, settings, pdf, printer, layout, verbose});
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("A server's table: give up, naming the statement, when the "
+                                                    "server does not answer within this many seconds (also the "
+                                                    "time to connect, unless the URL gives connect_timeout). "
+                                                    "Default: no limit."),
+                                     QStringLiteral("seconds"));
+    parser.addOptions({column, sum, average, title, settings, pdf, printer, layout, verbose, timeout});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return complain(parser.errorText(), Usage);
@@ -177,6 +183,14 @@ int main(int argc, char **argv)
                                              : ReportRequest::Output::Layout;
     if (request.columns.isEmpty())
         return complain(QStringLiteral("Give at least one --column."), Usage);
+    if (parser.isSet(timeout)) {
+        bool number = false;
+        request.timeout = parser.value(timeout).toInt(&number);
+        if (!number || request.timeout < 1 || request.timeout > 86400)
+            return complain(QStringLiteral("--timeout takes a whole number of seconds from 1 to 86400, not \"%1\".")
+                                .arg(parser.value(timeout)),
+                            Usage);
+    }
 
     if (request.table.isSqlite()) {
         const QString tableFile = request.table.filePath;

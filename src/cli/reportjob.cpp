@@ -12,12 +12,15 @@
 #include "reportlayout.h"
 #include "reportpdf.h"
 #include "reportprinter.h"
+#include "serverconnection.h"
 #include "systemprinter.h"
 #include "tabulonerror.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -164,7 +167,64 @@ QString chooseColumns(const ReportRequest &request, const QList<GridColumn> &gri
 
 } // namespace
 
+namespace {
+
+/** Sets a limit on the server's answers for as long as it lives. */
+class ServerTimeout
+{
+public:
+    explicit ServerTimeout(int seconds)
+        : m_seconds(seconds)
+    {
+        if (m_seconds > 0)
+            setServerWaitLimit(m_seconds);
+    }
+    ~ServerTimeout()
+    {
+        if (m_seconds > 0)
+            setServerWaitLimit(0);
+    }
+    ServerTimeout(const ServerTimeout &) = delete;
+    ServerTimeout &operator=(const ServerTimeout &) = delete;
+
+    /**
+     * The reason of a failure the limit caused, as sentences naming the
+     * statement that waited (the one that stopped the report when it says
+     * so itself, else the first one given up); empty when the limit had no part.
+     */
+    QString message(const QString &error) const
+    {
+        if (m_seconds <= 0)
+            return QString();
+        const QString waited = error.startsWith(QLatin1String("The server gave no answer")) ? error
+                                                                                            : serverWaitTimeout();
+        return waited.isEmpty()
+                   ? waited
+                   : waited + QStringLiteral(" Check that the server runs, or allow more time with --timeout.");
+    }
+
+private:
+    int m_seconds;
+};
+
+bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings);
+
+} // namespace
+
 bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings)
+{
+    const ServerTimeout timeout(request.timeout);
+    if (runReport(request, out, error, warnings))
+        return true;
+    // A statement given up for the limit fails as a lost connection does: say why.
+    if (const QString waited = timeout.message(*error); !waited.isEmpty())
+        *error = waited;
+    return false;
+}
+
+namespace {
+
+bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings)
 {
     const auto fail = [error](const QString &why) {
         *error = why;
@@ -177,7 +237,13 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
     table.setObjectName(QStringLiteral("Table1"));
     if (!request.table.isValid())
         return fail(QStringLiteral("No table named."));
-    table.setSource(request.table);
+    TableName source = request.table;
+    const bool timeoutGiven = std::any_of(source.options.cbegin(), source.options.cend(), [](const auto &option) {
+        return option.first == QLatin1String("connect_timeout");
+    });
+    if (request.timeout > 0 && source.isPostgres() && !timeoutGiven)
+        source.options.append({QStringLiteral("connect_timeout"), QString::number(std::max(2, request.timeout))});
+    table.setSource(source);
     try {
         table.open();
     } catch (const TabulonError &e) {
@@ -259,3 +325,5 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
         *warnings << missingFontNotice(missing);
     return true;
 }
+
+} // namespace

@@ -20,6 +20,7 @@ struct ReportRequest
     QString title;              // the report title, as typed
     PageSetupSettings settings; // the page settings, as the settings file holds them
     Output output = Output::Layout;
+    int timeout = 0; // seconds a server may take to answer a statement (and to connect); 0: no limit
 };
 
 /**
@@ -29,7 +30,8 @@ struct ReportRequest
  * options dialog, composed by the same composer on the same six bands. A PDF
  * or the layout (JSON) is written to out; for the printer out is not used.
  * Needs a QGuiApplication. Returns false with the reason in error; nothing is
- * written to out then. Notices that do not stop the report (columns left out
+ * written to out then. With a timeout, a server's statement that waits longer
+ * for an answer is given up and the reason names it. Notices that do not stop the report (columns left out
  * because they do not fit the page) go to warnings.
  */
 bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings = nullptr);

@@ -663,7 +663,10 @@ void tst_Backends::droppedConnectionEndsTheRead()
     while (reader.next())
         ++count;
     QVERIFY2(count < 200000, qPrintable(QString::number(count)));
-    QVERIFY2(reader.errorString().contains(QLatin1String("terminat")), qPrintable(reader.errorString()));
+    // One sentence: the connection is lost, the server's reason, what to do; none of the driver's words.
+    QCOMPARE(reader.errorString(),
+             QStringLiteral("The connection to the server was lost (the server said: terminating connection due to "
+                            "administrator command); make the report again once the server can be reached."));
     // The grid's own connection is not the one that was lost.
     QCOMPARE(table.model()->data(table.model()->index(199999, 0)).toInt(), 200000);
 }

@@ -344,7 +344,10 @@ void tst_CliBackends::droppedConnectionEndsTheReportWithNothingWritten()
     QCOMPARE(report.exitStatus(), QProcess::NormalExit);
     QCOMPARE(report.exitCode(), 1);
     QVERIFY2(err.startsWith(u"tabulon-report: "_qs), qPrintable(err));
-    QVERIFY2(err.contains(u"terminat"_qs), qPrintable(err));
+    QVERIFY2(err.contains(u"The connection to the server was lost (the server said: terminating connection due to "
+                          "administrator command); make the report again once the server can be reached."_qs),
+             qPrintable(err));
+    QVERIFY2(!err.contains(u"QPSQL"_qs), qPrintable(err));
     QCOMPARE(entries(out.path()), QStringList());
 }
 

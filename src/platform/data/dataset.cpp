@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "recordreader.h"
+#include "serverconnection.h"
 #include "servertable.h"
 #include "tablemodel.h"
 #include "tabulonerror.h"
@@ -427,6 +428,7 @@ void Table::openServerTable()
 
     ServerTable table;
     try {
+        ServerWait wait(db, QStringLiteral("reading the description of %1 in the server's catalogue").arg(shown));
         table = readServerTable(db, d->source);
     } catch (const TabulonError &e) {
         fail(e.message());

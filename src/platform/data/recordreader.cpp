@@ -1,5 +1,6 @@
 #include "recordreader.h"
 
+#include "serverconnection.h"
 #include "servertable.h"
 
 #include <QAtomicInteger>
@@ -75,6 +76,11 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         QString from = quotedIdentifier(db, snapshot.tableName);
         if (!snapshot.schemaName.isEmpty())
             from = quotedIdentifier(db, snapshot.schemaName) + u'.' + from;
+        const QString select =
+            QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")), from, order);
+        // From here on a stop ends any wait for the server at once.
+        m_wait = std::make_unique<ServerWait>(db, QStringLiteral("reading the rows (%1)").arg(select));
+        m_stopWaiting.emplace(stop, [wait = m_wait.get()] { wait->abort(); });
         QSqlQuery setup(db);
         // The session's number lets a stop cancel its query; without a key the
         // rows come in their stored order, as the grid shows them (a scan that
@@ -82,17 +88,18 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         if (!setup.exec(QStringLiteral("SET application_name = 'tabulon-reader'"))
             || (keys.isEmpty() && !setup.exec(QStringLiteral("SET synchronize_seqscans = off")))
             || !setup.exec(QStringLiteral("SELECT pg_backend_pid()")) || !setup.next()) {
-            m_error = setup.lastError().text();
+            m_error = failure(setup.lastError());
             return;
         }
         m_backendPid = setup.value(0).toLongLong();
         setup.finish();
         // Forward only, the driver streams the rows one by one while the
         // server goes on producing them: nothing is buffered.
-        if (!m_query.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")), from, order))) {
-            m_error = m_query.lastError().text();
+        if (!m_query.exec(select)) {
+            m_error = failure(m_query.lastError());
             return;
         }
+        m_wait->setWaiting(false); // the first row is there: now only next() waits
         m_cancel = snapshot;
     } else {
         const QString sql = QStringLiteral("SELECT %1 FROM %2%3")
@@ -110,9 +117,16 @@ RecordReader::~RecordReader()
 {
     if (m_rows)
         return;
+    // No stop may reach the socket once the connection closes.
+    m_stopWaiting.reset();
+    const bool ended = m_wait && m_wait->aborted();
+    m_wait.reset();
     // Stopped before the end: the server stops sending now, or the driver
-    // would read the rest of the result before letting the connection go.
-    if (m_open && !m_atEnd && m_backendPid > 0 && !cancelRunningStatement(QSqlDatabase::database(m_connection, false)))
+    // would read the rest of the result before letting the connection go. A
+    // wait ended by a stop has let go of the session already: the server ends
+    // the query as it next sends.
+    if (m_open && !m_atEnd && !ended && m_backendPid > 0
+        && !cancelRunningStatement(QSqlDatabase::database(m_connection, false)))
         cancelServerQuery();
     m_query = QSqlQuery();
     {
@@ -155,10 +169,27 @@ bool RecordReader::next()
         m_error = m_rows->errorString();
         return false;
     }
-    if (m_query.next())
+    // Only the time spent waiting for the server's rows counts against a limit.
+    if (m_wait)
+        m_wait->setWaiting(true);
+    const bool more = m_query.next();
+    if (m_wait)
+        m_wait->setWaiting(false);
+    if (more)
         return true;
     m_atEnd = true;
     if (m_query.lastError().isValid())
-        m_error = m_query.lastError().text();
+        m_error = failure(m_query.lastError());
     return false;
+}
+
+QString RecordReader::failure(const QSqlError &error) const
+{
+    if (m_wait && m_wait->aborted()) {
+        const QString timeout = m_wait->timeoutMessage();
+        return timeout.isEmpty() ? QStringLiteral("The report was stopped.") : timeout;
+    }
+    if (serverConnectionLost(QSqlDatabase::database(m_connection, false), error))
+        return lostConnectionMessage(error, QStringLiteral("make the report again once the server can be reached"));
+    return error.text();
 }

@@ -4,13 +4,19 @@
 #include "rowstore.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stop_token>
+
+class ServerWait;
 
 /**
  * A value as the data set hands it on: the same value type from every back
@@ -30,11 +36,13 @@ inline QVariant normalizedValue(QVariant value)
  *
  * On a server the rows come in the primary key's order, streamed one by one
  * (the driver's forward-only mode): memory stays bounded whatever the table's
- * size. Destroying the reader before the end cancels the server's query
- * (libpq's cancel request; else pg_cancel_backend over a short connection of
- * its own) instead of reading
- * the rest of the result. A lost connection ends the read with the server's
- * message in errorString().
+ * size. A stop of the stop token ends a wait for the server at once, whatever
+ * the server does (ServerWait: the connection's socket is shut down, and the
+ * session with it). Destroying the reader before the end otherwise cancels the
+ * server's query (libpq's cancel request; else pg_cancel_backend over a short
+ * connection of its own) instead of reading the rest of the result. A lost
+ * connection ends the read with one sentence that says so, with the server's
+ * own reason when it gave one, in errorString().
  */
 class RecordReader
 {
@@ -66,6 +74,8 @@ public:
 
 private:
     void cancelServerQuery();
+    /** The message of a failed statement: a lost connection or a wait ended says so. */
+    QString failure(const QSqlError &error) const;
 
     std::unique_ptr<RowStoreCursor> m_rows; // reading a row store instead of a database
     QString m_connection;
@@ -78,6 +88,9 @@ private:
     std::vector<TFieldType> m_types;
     bool m_open = false;
     QString m_error;
+    // A server's statement, and a stop that ends its wait (declared last: goes first).
+    std::unique_ptr<ServerWait> m_wait;
+    std::optional<std::stop_callback<std::function<void()>>> m_stopWaiting;
 };
 
 /** Quotes a table or field name as an SQL identifier for the given database. */

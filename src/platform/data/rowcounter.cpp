@@ -1,5 +1,7 @@
 #include "rowcounter.h"
 
+#include "serverconnection.h"
+
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -93,7 +95,9 @@ void RowCounter::run()
             if (ok) {
                 QSqlQuery count(db);
                 count.setForwardOnly(true);
-                if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from)) && count.next())
+                const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from);
+                ServerWait wait(db, QStringLiteral("counting the rows (%1)").arg(sql));
+                if (count.exec(sql) && count.next())
                     rows = count.value(0).toLongLong();
             }
             bool current;

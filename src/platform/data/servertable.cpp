@@ -1,5 +1,6 @@
 #include "servertable.h"
 
+#include "serverconnection.h"
 #include "tabulonerror.h"
 
 #include <QSqlDriver>
@@ -8,8 +9,6 @@
 #include <QVariant>
 
 #include <algorithm>
-
-#include <dlfcn.h>
 
 bool isPostgresDriver(const QString &driverName)
 {
@@ -37,29 +36,16 @@ void configureServerConnection(QSqlDatabase &db, const TableName &name)
 
 namespace {
 
-/**
- * libpq's cancel functions, from the libpq the driver has loaded (looked up,
- * not linked: the driver's plugin brings libpq, the build needs no headers).
- */
+/** libpq's cancel functions, from the libpq the driver has loaded. */
 struct LibpqCancel
 {
     using GetCancel = void *(*)(void *connection);
     using Cancel = int (*)(void *request, char *error, int errorSize);
     using FreeCancel = void (*)(void *request);
-    GetCancel get = nullptr;
-    Cancel cancel = nullptr;
-    FreeCancel release = nullptr;
+    GetCancel get = reinterpret_cast<GetCancel>(libpqFunction("PQgetCancel"));
+    Cancel cancel = reinterpret_cast<Cancel>(libpqFunction("PQcancel"));
+    FreeCancel release = reinterpret_cast<FreeCancel>(libpqFunction("PQfreeCancel"));
 
-    LibpqCancel()
-    {
-        void *libpq = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
-        if (!libpq)
-            return;
-        get = reinterpret_cast<GetCancel>(dlsym(libpq, "PQgetCancel"));
-        cancel = reinterpret_cast<Cancel>(dlsym(libpq, "PQcancel"));
-        release = reinterpret_cast<FreeCancel>(dlsym(libpq, "PQfreeCancel"));
-        dlclose(libpq); // loaded by the driver, it stays
-    }
     bool usable() const { return get && cancel && release; }
 };
 
@@ -67,14 +53,7 @@ struct LibpqCancel
 
 bool cancelRunningStatement(const QSqlDatabase &db)
 {
-    if (!isPostgresDriver(db.driverName()) || !db.driver())
-        return false;
-    const QVariant handle = db.driver()->handle();
-    // libpq's PGconn, named by its struct's name or by its typedef.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return false;
-    void *connection = *static_cast<void *const *>(handle.constData());
+    void *connection = libpqConnection(db);
     static const LibpqCancel libpq;
     if (!connection || !libpq.usable())
         return false;

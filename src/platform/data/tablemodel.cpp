@@ -2,6 +2,7 @@
 
 #include "recordreader.h"
 #include "rowcounter.h"
+#include "serverconnection.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -19,6 +21,17 @@ bool isSqlite(const QSqlDatabase &db)
 }
 
 const QLatin1String kReadOnly("The table has no primary key: its records cannot be changed.");
+
+/** Equal values as the same driver reads them back; a NaN equals a NaN. */
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double && std::isnan(a.toDouble())
+        && std::isnan(b.toDouble()))
+        return true;
+    return a == b;
+}
 
 } // namespace
 
@@ -118,11 +131,19 @@ bool TableModel::select()
     bool ok = true;
     QSqlError error;
     QSqlQuery count(m_db);
-    if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from)) && count.next()) {
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from);
+    ServerWait wait(m_db, QStringLiteral("counting the rows (%1)").arg(sql));
+    if (count.exec(sql) && count.next()) {
         rows = int(std::min<qlonglong>(count.value(0).toLongLong(), std::numeric_limits<int>::max() - 1));
     } else {
         error = count.lastError();
         ok = false;
+        if (wait.aborted() && !wait.timeoutMessage().isEmpty())
+            error = QSqlError(QString(), wait.timeoutMessage(), QSqlError::ConnectionError);
+        else if (noteLost(error))
+            error = QSqlError(QString(),
+                              lostConnectionMessage(error, QStringLiteral("try again once the server can be reached")),
+                              QSqlError::ConnectionError);
     }
     resetRows(rows);
     m_error = error;
@@ -183,10 +204,14 @@ int TableModel::exactRowCount()
     if (rows < 0) {
         // The background count failed (a lost connection): count here.
         QSqlQuery count(m_db);
-        if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from)) && count.next())
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from);
+        ServerWait wait(m_db, QStringLiteral("counting the rows (%1)").arg(sql));
+        if (count.exec(sql) && count.next()) {
             rows = count.value(0).toLongLong();
-        else
+        } else {
             m_readError = count.lastError();
+            noteLost(m_readError);
+        }
     }
     if (rows >= 0)
         correctCount(rows);
@@ -265,6 +290,8 @@ const TableModel::Page *TableModel::page(int pageNo) const
 {
     if (Page *cached = m_pages.object(pageNo))
         return cached;
+    if (m_lost)
+        return nullptr; // nothing to read from until the connection is made again
     const int start = pageNo * kPageRows;
     const int end = std::min(m_count, start + kPageRows);
     if (start < 0 || end <= start)
@@ -345,6 +372,7 @@ const TableModel::Page *TableModel::page(int pageNo) const
     }
     if (!ok) {
         m_readError = query.lastError();
+        readFailed();
         return nullptr;
     }
     const int keys = int(m_keyColumns.size());
@@ -359,8 +387,10 @@ const TableModel::Page *TableModel::page(int pageNo) const
             p->values.push_back(normalizedValue(query.value(keys + c)));
         ++p->rows;
     }
-    if (query.lastError().isValid())
+    if (query.lastError().isValid()) {
         m_readError = query.lastError();
+        readFailed();
+    }
     if (backwards) {
         // Rows came last first: put them in order.
         for (int a = 0, b = p->rows - 1; a < b; ++a, --b) {
@@ -454,6 +484,8 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
             }
             e.values.resize(size_t(columnCount()));
             e.changed.assign(size_t(columnCount()), 0);
+            for (int c = 0; c < columnCount(); ++c)
+                e.seen.push_back(storedValue(tr, c));
             it = m_edits.emplace(tr, std::move(e)).first;
         }
         edit = &it->second;
@@ -527,20 +559,28 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
             fail(QStringLiteral("The record cannot be read."), m_readError);
             return false;
         }
-        std::vector<QVariant> binds;
-        const QString where = keyCondition(binds, key, key);
-        QSqlQuery query(m_db);
-        query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_from, where));
-        for (const QVariant &v : binds)
-            query.addBindValue(v);
-        if (!query.exec()) {
-            fail(QStringLiteral("The record cannot be deleted."), query.lastError());
+        const bool deleted = withConnection([&] {
+            std::vector<QVariant> binds;
+            const QString where = keyCondition(binds, key, key);
+            QSqlQuery query(m_db);
+            query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_from, where));
+            for (const QVariant &v : binds)
+                query.addBindValue(v);
+            if (!query.exec()) {
+                if (noteLost(query.lastError()))
+                    fail(lostConnectionText());
+                else
+                    fail(QStringLiteral("The record cannot be deleted."), query.lastError());
+                return false;
+            }
+            if (query.numRowsAffected() == 0) {
+                fail(QStringLiteral("The record cannot be deleted: it is no longer in the table."));
+                return false;
+            }
+            return true;
+        });
+        if (!deleted)
             return false;
-        }
-        if (query.numRowsAffected() == 0) {
-            fail(QStringLiteral("The record cannot be deleted: it is no longer in the table."));
-            return false;
-        }
         beginRemoveRows({}, r, r);
         std::map<int, RowEdit> moved;
         for (auto &[at, e] : m_edits)
@@ -577,7 +617,7 @@ QString TableModel::keyCondition(std::vector<QVariant> &binds, const std::vector
     return parts.join(QLatin1String(" AND "));
 }
 
-bool TableModel::writeRow(RowEdit &edit, bool insert)
+bool TableModel::writeRow(RowEdit &edit, bool insert, int tableRow)
 {
     QStringList names;
     std::vector<QVariant> binds;
@@ -607,32 +647,154 @@ bool TableModel::writeRow(RowEdit &edit, bool insert)
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                   .arg(m_from, sets.join(QLatin1String(", ")), keyCondition(binds, edit.key, edit.key));
     }
-    QSqlQuery query(m_db);
-    if (!query.prepare(sql)) {
-        fail(QStringLiteral("The record cannot be written."), query.lastError());
+    const auto failed = [this](const QSqlError &error) {
+        if (noteLost(error))
+            fail(lostConnectionText());
+        else
+            fail(QStringLiteral("The record cannot be written."), error);
         return false;
+    };
+    // A row found by its key is written only as the user saw it: the check
+    // and the write are one transaction, the row locked in between. (A row
+    // without a key is found by all the values seen: the write is conditional
+    // as it stands.)
+    const bool checked = !insert && !m_keyColumns.isEmpty() && !edit.seen.empty();
+    QSqlQuery transaction(m_db);
+    if (checked) {
+        if (!transaction.exec(QLatin1String(isSqlite(m_db) ? "BEGIN IMMEDIATE" : "BEGIN")))
+            return failed(transaction.lastError());
+        const Check check = checkStored(edit, tableRow);
+        if (check != Check::Unchanged) {
+            transaction.exec(QStringLiteral("ROLLBACK"));
+            return check == Check::AlreadyWritten;
+        }
     }
+    QSqlQuery query(m_db);
+    bool ok = query.prepare(sql);
     for (const QVariant &v : binds)
         query.addBindValue(v);
-    if (!query.exec()) {
-        fail(QStringLiteral("The record cannot be written."), query.lastError());
-        return false;
-    }
-    if (!insert && query.numRowsAffected() == 0) {
+    ok = ok && query.exec();
+    if (ok && !insert && query.numRowsAffected() == 0) {
+        if (checked)
+            transaction.exec(QStringLiteral("ROLLBACK"));
         fail(QStringLiteral("The record cannot be written: it is no longer in the table."));
         return false;
+    }
+    if (!ok) {
+        const QSqlError error = query.lastError();
+        if (checked)
+            transaction.exec(QStringLiteral("ROLLBACK"));
+        return failed(error);
+    }
+    query.finish();
+    if (checked && !transaction.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = transaction.lastError();
+        transaction.exec(QStringLiteral("ROLLBACK"));
+        return failed(error);
     }
     return true;
 }
 
-bool TableModel::submitAll()
+TableModel::Check TableModel::checkStored(const RowEdit &edit, int tableRow)
 {
-    m_error = {};
+    QStringList columns;
+    for (const QString &name : m_fieldNames)
+        columns.append(q(name));
+    std::vector<QVariant> binds;
+    QSqlQuery now(m_db);
+    now.setForwardOnly(true);
+    bool ok = now.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                              .arg(columns.isEmpty() ? QStringLiteral("1") : columns.join(QLatin1String(", ")), m_from,
+                                   keyCondition(binds, edit.key, edit.key),
+                                   QLatin1String(isSqlite(m_db) ? "" : " FOR UPDATE")));
+    for (const QVariant &v : binds)
+        now.addBindValue(v);
+    if (!ok || !now.exec()) {
+        if (noteLost(now.lastError()))
+            fail(lostConnectionText());
+        else
+            fail(QStringLiteral("The record cannot be written."), now.lastError());
+        return Check::Failed;
+    }
+    if (!now.next()) {
+        fail(QStringLiteral("The record cannot be written: it is no longer in the table."));
+        return Check::Failed;
+    }
+    const int cols = columnCount();
+    std::vector<QVariant> stored;
+    for (int c = 0; c < cols; ++c)
+        stored.push_back(normalizedValue(now.value(c)));
+    now.finish();
+    bool theirs = false, mine = true;
+    for (int c = 0; c < cols; ++c) {
+        if (!edit.changed[size_t(c)])
+            continue;
+        if (!sameValue(stored[size_t(c)], edit.seen[size_t(c)]))
+            theirs = true;
+        if (!sameValue(stored[size_t(c)], edit.values[size_t(c)]))
+            mine = false;
+    }
+    if (!theirs)
+        return Check::Unchanged;
+    if (mine)
+        return Check::AlreadyWritten; // the table holds what was typed already
+    // Someone else changed a value the user changed too: the user decides.
+    // The row shows what the table holds now, the edits on top.
+    const int row = m_insertedRow >= 0 && tableRow >= m_insertedRow ? tableRow + 1 : tableRow;
+    if (tableRow >= 0) {
+        if (Page *p = m_pages.object(tableRow / kPageRows); p && tableRow % kPageRows < p->rows)
+            std::copy(stored.begin(), stored.end(), p->values.begin() + (tableRow % kPageRows) * cols);
+        emit dataChanged(index(row, 0), index(row, std::max(0, cols - 1)));
+    }
+    m_conflict.row = row;
+    m_conflict.seen = edit.seen;
+    m_conflict.stored = stored;
+    m_conflict.mine = edit.values;
+    m_conflict.changed = edit.changed;
+    fail(QStringLiteral("The record was changed by someone else while you edited it: your changes were not "
+                        "written."));
+    return Check::Conflict;
+}
+
+void TableModel::acceptConflict()
+{
+    if (m_conflict.row < 0)
+        return;
+    const auto it = m_edits.find(tableRow(m_conflict.row));
+    if (it != m_edits.end())
+        it->second.seen = m_conflict.stored;
+    m_conflict = {};
+}
+
+void TableModel::dropConflict()
+{
+    if (m_conflict.row < 0)
+        return;
+    const int row = m_conflict.row;
+    m_conflict = {};
+    revertRow(row);
+}
+
+template<class Write>
+bool TableModel::withConnection(Write write)
+{
+    if (m_lost && !reconnect())
+        return false;
+    if (write())
+        return true;
+    if (!m_lost)
+        return false;
+    // The server ended the connection (a restart, an administrator): once more on a new one.
+    return reconnect() && write();
+}
+
+bool TableModel::submitPending()
+{
     while (!m_edits.empty()) {
         auto it = m_edits.begin();
-        if (!writeRow(it->second, false))
-            return false;
         const int tr = it->first;
+        if (!writeRow(it->second, false, tr))
+            return false;
         m_edits.erase(it);
         m_pages.remove(tr / kPageRows);
         m_anchors.clear(); // a written key may have moved its row
@@ -648,6 +810,87 @@ bool TableModel::submitAll()
         resetRows(m_count + 1);
         countAgain();
     }
+    return true;
+}
+
+bool TableModel::submitAll()
+{
+    m_error = {};
+    m_conflict = {};
+    return withConnection([this] { return submitPending(); });
+}
+
+bool TableModel::noteLost(const QSqlError &error) const
+{
+    if (!serverConnectionLost(m_db, error))
+        return false;
+    m_lost = true;
+    m_lostError = error;
+    return true;
+}
+
+void TableModel::readFailed() const
+{
+    const bool first = !m_lost;
+    if (!noteLost(m_readError) || !first)
+        return;
+    // A failed write says why itself; a read runs while the grid paints: told on the event queue.
+    auto *self = const_cast<TableModel *>(this);
+    QMetaObject::invokeMethod(
+        self, [self] { emit self->connectionLost(); }, Qt::QueuedConnection);
+}
+
+QString TableModel::lostConnectionText() const
+{
+    return lostConnectionMessage(m_lostError, QStringLiteral("changes not yet written are kept: press F5 (Refresh) "
+                                                             "to connect again and read the rows once the server "
+                                                             "can be reached"));
+}
+
+void TableModel::forgetRows()
+{
+    m_pages.clear();
+    m_anchors.clear();
+    m_readError = {};
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, 0, std::max(0, rowCount() - 1));
+}
+
+bool TableModel::reconnect()
+{
+    m_db.close();
+    if (!m_db.open()) {
+        const QString reason = m_db.lastError().databaseText().trimmed();
+        m_lost = true;
+        m_error = QSqlError(QString(),
+                            lostConnectionMessage(m_lostError,
+                                                  QStringLiteral("connecting again failed (%1): changes not yet "
+                                                                 "written are kept, press F5 (Refresh) to try again")
+                                                      .arg(reason.isEmpty() ? m_db.lastError().text() : reason)),
+                            QSqlError::ConnectionError);
+        return false;
+    }
+    m_lost = false;
+    m_lostError = {};
+    forgetRows();
+    return true;
+}
+
+bool TableModel::refresh()
+{
+    m_error = {};
+    if (m_lost && !reconnect())
+        return false;
+    if (!isDirty()) {
+        if (m_keepsCount && m_counter) {
+            // A large table: its rows as they stand, counted again in the background.
+            selectCountingLater(m_count, DataSetSnapshot());
+            return true;
+        }
+        return select();
+    }
+    forgetRows();
     return true;
 }
 

@@ -73,8 +73,49 @@ public:
     /** Deletes the rows from the table at once (a pending new row is only dropped). */
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
-    /** Writes every pending edit and new row; on failure the edits stay and lastError() tells why. */
+    /**
+     * Writes every pending edit and new row; on failure the edits stay and
+     * lastError() tells why. A row is written only while the table still holds
+     * the values shown when its editing began, in the columns changed: when
+     * someone else has changed one of them meanwhile, nothing is written and
+     * conflict() holds the row as it is now (the model shows it so, with the
+     * edits on top). A connection the server has lost is made again, once, and
+     * the write tried again on it.
+     */
     bool submitAll();
+
+    /** A row that someone else changed while it was being edited. */
+    struct WriteConflict
+    {
+        int row = -1;                 // the model's row; -1: none
+        std::vector<QVariant> seen;   // the row's values when its editing began, by column
+        std::vector<QVariant> stored; // the row's values in the table now, by column
+        std::vector<QVariant> mine;   // the values typed, by column (the changed ones)
+        std::vector<char> changed;    // per column: typed by the user
+    };
+    /** The conflict the last submitAll() stopped at; row -1 when none. */
+    const WriteConflict &conflict() const { return m_conflict; }
+    /** Takes the conflict's row as it is now for the one edited: the next submitAll() writes over it. */
+    void acceptConflict();
+    /** Gives up the edits of the conflict's row: it shows the table's values. */
+    void dropConflict();
+
+    /**
+     * True when the server has ended this model's connection (a restart, an
+     * administrator, the network): rows not read yet stay empty until
+     * reconnect(). Edits are kept meanwhile.
+     */
+    bool isConnectionLost() const { return m_lost; }
+    /** The lost connection as one sentence, with the server's reason and what to do. */
+    QString lostConnectionText() const;
+    /** Opens the connection again and forgets the rows read; false with lastError() when it cannot. */
+    bool reconnect();
+    /**
+     * Reads the table again as it is now, connecting again if the connection
+     * was lost: without pending edits counts the rows again too (as select()
+     * does), with them keeps the count and the edits and reads the values again.
+     */
+    bool refresh();
     void revertRow(int row);
     void revertAll();
     /**
@@ -111,6 +152,10 @@ public:
     bool submit() override { return true; }
     void revert() override {}
 
+signals:
+    /** A read found that the server ended the connection; raised once per loss, on the event queue. */
+    void connectionLost();
+
 private:
     struct Page
     {
@@ -123,6 +168,7 @@ private:
         std::vector<QVariant> key;
         std::vector<QVariant> values;
         std::vector<char> changed;
+        std::vector<QVariant> seen; // the row's values when its editing began
     };
 
     struct Anchor
@@ -140,7 +186,19 @@ private:
     std::vector<QVariant> keyOf(int tableRow) const;
     QString keyCondition(std::vector<QVariant> &binds, const std::vector<QVariant> &key,
                          const std::vector<QVariant> &original) const;
-    bool writeRow(RowEdit &edit, bool insert);
+    bool writeRow(RowEdit &edit, bool insert, int tableRow = -1);
+    enum class Check { Unchanged, AlreadyWritten, Conflict, Failed };
+    /** Compares the row in the table with what the edit saw, inside the write's transaction. */
+    Check checkStored(const RowEdit &edit, int tableRow);
+    bool submitPending();
+    /** Runs write once, and once more on a new connection when the server lost the old one. */
+    template<class Write>
+    bool withConnection(Write write);
+    /** Notes a lost connection after a failed statement; true when it was lost. */
+    bool noteLost(const QSqlError &error) const;
+    /** After a failed read (m_readError): a connection lost now is told by connectionLost(). */
+    void readFailed() const;
+    void forgetRows();
     QString q(const QString &identifier) const;
     void resetRows(int count);
     void countArrived(qint64 rows, quint64 generation);
@@ -171,5 +229,8 @@ private:
     bool m_countExact = true;
     bool m_keepsCount = false; // a new row adds one to the count rather than counting again
     quint64 m_countGeneration = 0;
+    WriteConflict m_conflict;
+    mutable bool m_lost = false; // the server ended the connection
+    mutable QSqlError m_lostError;
     std::unique_ptr<RowCounter> m_counter; // last: goes first, while the connection is still there
 };

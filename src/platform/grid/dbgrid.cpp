@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QSqlError>
 
 #include <algorithm>
@@ -258,6 +259,20 @@ bool gridConfirm(const QString &question, QWidget *parent)
     return QMessageBox::question(parent, Application::title(), question, QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel)
            == QMessageBox::Ok;
+}
+
+bool gridChoose(const QString &question, const QString &yes, const QString &no, QWidget *parent)
+{
+    if (const auto &f = confirmFunction())
+        return f(question);
+    QMessageBox box(QMessageBox::Warning, Application::title(), question, QMessageBox::NoButton, parent);
+    QPushButton *accept = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton *reject = box.addButton(no, QMessageBox::RejectRole);
+    // Escape and Enter take the answer that writes over nothing.
+    box.setDefaultButton(reject);
+    box.setEscapeButton(reject);
+    box.exec();
+    return box.clickedButton() == accept;
 }
 
 void DBGrid::setConfirmFunction(ConfirmFunction confirm)

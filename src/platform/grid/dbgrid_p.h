@@ -11,6 +11,7 @@
 
 class GridDelegate;
 class GridModel;
+class TableModel;
 class QKeyEvent;
 
 /** What of a column changed, so that the grid redoes no more than needed. */
@@ -18,6 +19,8 @@ enum class GridColumnAspect { Title, Field, Width, Visibility, Look };
 
 /** Asks the grid's confirmation question (replaceable through DBGrid::setConfirmFunction). */
 bool gridConfirm(const QString &question, QWidget *parent);
+/** Asks a question with two answers named yes and no; true for yes (replaceable as gridConfirm). */
+bool gridChoose(const QString &question, const QString &yes, const QString &no, QWidget *parent);
 
 struct Column::Private
 {
@@ -62,6 +65,18 @@ public:
     void post(bool commitEditor);
     /** post() under the application's error handling. */
     void guardedPost();
+    /**
+     * Asks the user about a row someone else changed while it was edited:
+     * write over it, or keep the edits aside (on the clipboard) and show the
+     * row as it is now.
+     */
+    void resolveConflict(TableModel *source);
+    /** The table's connection was lost: say so, unless a write has made it again already. */
+    void connectionLost();
+    /** Connects again when the connection was lost; throws when it cannot. */
+    void reconnectIfLost();
+    /** F5: reads the table again (connecting again when needed), keeping edits and the current cell. */
+    void refresh();
     int rowHeight() const;
     Table *table() const;
     bool selectionShown() const;
@@ -83,5 +98,6 @@ public:
     bool syncingRecNo = false;
     bool inserting = false;
     int columnsChangeDepth = 0;
-    int insertedRow = -1; // a row inserted by the user and not yet touched
+    int insertedRow = -1;                   // a row inserted by the user and not yet touched
+    QMetaObject::Connection lostConnection; // the table model's connectionLost
 };

@@ -7,8 +7,11 @@
 #include "tablemodel.h"
 #include "tabulonerror.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -118,6 +121,9 @@ void DBGrid::Private::rebind()
         endColumnsChange();
     }
 
+    QObject::disconnect(lostConnection);
+    if (source)
+        lostConnection = QObject::connect(source, &TableModel::connectionLost, q, [this] { connectionLost(); });
     model->setSource(source);
     model->beginStructureChange();
     model->endStructureChange();
@@ -232,10 +238,103 @@ void DBGrid::Private::post(bool commitEditor)
     }
     if (!source->isDirty())
         return;
-    if (!source->submitAll()) {
-        const QString message = source->lastError().text();
-        throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be written") : message);
+    while (!source->submitAll()) {
+        if (source->conflict().row < 0) {
+            const QString message = source->lastError().text();
+            throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be written") : message);
+        }
+        resolveConflict(source); // and write what is left
     }
+    model->emitRowHeadersChanged();
+}
+
+namespace {
+
+/** A value as the conflict's question shows it: on one line, not too long. */
+QString shownValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("(empty)");
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("(%1 bytes of data)").arg(value.toByteArray().size());
+    QString text = value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString(Qt::ISODate) : value.toString();
+    text.replace(u'\n', u' ');
+    if (text.size() > 80)
+        text = text.left(79) + QChar(0x2026);
+    return text;
+}
+
+bool sameShown(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && (a.isNull() || a == b);
+}
+
+} // namespace
+
+void DBGrid::Private::resolveConflict(TableModel *source)
+{
+    const TableModel::WriteConflict conflict = source->conflict();
+    const QStringList names = source->fieldNames();
+    QStringList theirs, mine, aside;
+    for (int c = 0; c < int(names.size()) && c < int(conflict.stored.size()); ++c) {
+        const QString name = names.at(c).isEmpty() ? QStringLiteral("\"\"") : names.at(c);
+        if (!sameShown(conflict.stored[size_t(c)], conflict.seen[size_t(c)]))
+            theirs.append(QStringLiteral("    %1: %2").arg(name, shownValue(conflict.stored[size_t(c)])));
+        if (conflict.changed[size_t(c)]) {
+            mine.append(QStringLiteral("    %1: %2").arg(name, shownValue(conflict.mine[size_t(c)])));
+            aside.append(names.at(c) + u'\t' + conflict.mine[size_t(c)].toString());
+        }
+    }
+    const QString question = QStringLiteral(
+                                 "Someone else changed this record while you edited it.\n\nIn the table now:\n%1\n\n"
+                                 "Your changes:\n%2\n\nOverwrite: write your changes over theirs.\nKeep Mine Aside: "
+                                 "show the record as it is now; your changes go to the clipboard.")
+                                 .arg(theirs.join(u'\n'), mine.join(u'\n'));
+    if (gridChoose(question, QStringLiteral("Overwrite"), QStringLiteral("Keep Mine Aside"), q)) {
+        source->acceptConflict();
+        return;
+    }
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(aside.join(u'\n'));
+    source->dropConflict();
+    model->emitRowHeadersChanged();
+}
+
+void DBGrid::Private::connectionLost()
+{
+    TableModel *source = model->source();
+    if (!source || !source->isConnectionLost())
+        return; // a write has connected again already
+    ui::showError(source->lostConnectionText());
+}
+
+void DBGrid::Private::reconnectIfLost()
+{
+    TableModel *source = model->source();
+    if (source && source->isConnectionLost() && !source->reconnect())
+        throw TabulonError(source->lastError().text());
+}
+
+void DBGrid::Private::refresh()
+{
+    // A cell being edited goes to the model first: its edits are kept.
+    const QModelIndex cur = q->currentIndex();
+    if (cur.isValid() && q->state() == QAbstractItemView::EditingState) {
+        if (QWidget *editor = q->indexWidget(cur)) {
+            q->commitData(editor);
+            q->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+    TableModel *source = model->source();
+    if (!source)
+        return;
+    if (!source->refresh())
+        throw TabulonError(source->lastError().text());
+    if (cur.isValid() && model->rowCount() > 0) {
+        const int row = std::min(cur.row(), model->rowCount() - 1);
+        q->setCurrentIndex(model->index(row, cur.column()));
+    }
+    q->viewport()->update();
     model->emitRowHeadersChanged();
 }
 
@@ -288,6 +387,20 @@ void DBGrid::Private::currentChanged(const QModelIndex &current, const QModelInd
 
 bool DBGrid::Private::keyPress(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        ui::guard([this] { refresh(); });
+        return true;
+    }
+    // Any other key is the next action after a lost connection: connect again first.
+    if (model->source() && model->source()->isConnectionLost()) {
+        bool connected = false;
+        ui::guard([&] {
+            reconnectIfLost();
+            connected = true;
+        });
+        if (!connected)
+            return true;
+    }
     TableModel *source = model->source();
     const bool editing = (q->options() & dgEditing) && source && !source->isReadOnly();
     const QModelIndex cur = q->currentIndex();
