@@ -55,6 +55,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         m_error = db.lastError().text();
         return;
     }
+    forwardServerNotices(db);
 
     QStringList columns;
     for (const QString &name : m_fieldNames)
@@ -66,8 +67,8 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
     for (const QString &k : snapshot.keyColumns)
         keys.append(quotedIdentifier(db, k));
     const QString order = keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
-    m_query = QSqlQuery(db);
-    m_query.setForwardOnly(true);
+    m_query = std::make_unique<QSqlQuery>(db);
+    m_query->setForwardOnly(true);
     if (isPostgresDriver(snapshot.driverName)) {
         QString from = quotedIdentifier(db, snapshot.tableName);
         if (!snapshot.schemaName.isEmpty())
@@ -86,8 +87,8 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         setup.finish();
         // Forward only, the driver streams the rows one by one while the
         // server goes on producing them: nothing is buffered.
-        if (!m_query.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")), from, order))) {
-            m_error = m_query.lastError().text();
+        if (!m_query->exec(QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")), from, order))) {
+            m_error = m_query->lastError().text();
             return;
         }
         m_cancel = snapshot;
@@ -95,8 +96,8 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         const QString sql = QStringLiteral("SELECT %1 FROM %2%3")
                                 .arg(columns.join(QLatin1String(", ")), quotedIdentifier(db, snapshot.tableName),
                                      order);
-        if (!m_query.exec(sql)) {
-            m_error = m_query.lastError().text();
+        if (!m_query->exec(sql)) {
+            m_error = m_query->lastError().text();
             return;
         }
     }
@@ -111,7 +112,7 @@ RecordReader::~RecordReader()
     // would read the rest of the result before letting the connection go.
     if (m_open && !m_atEnd && m_backendPid > 0 && !cancelRunningStatement(QSqlDatabase::database(m_connection, false)))
         cancelServerQuery();
-    m_query = QSqlQuery();
+    m_query.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isValid())
@@ -152,10 +153,12 @@ bool RecordReader::next()
         m_error = m_rows->errorString();
         return false;
     }
-    if (m_query.next())
+    if (!m_query)
+        return false;
+    if (m_query->next())
         return true;
     m_atEnd = true;
-    if (m_query.lastError().isValid())
-        m_error = m_query.lastError().text();
+    if (m_query->lastError().isValid())
+        m_error = m_query->lastError().text();
     return false;
 }
