@@ -1,5 +1,7 @@
 #include "rowcounter.h"
 
+#include "servertable.h"
+
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -70,6 +72,7 @@ void RowCounter::run()
         db.setConnectOptions(m_where.connectOptions);
         bool ok = db.open();
         if (ok) {
+            forwardServerNotices(db);
             QSqlQuery setup(db);
             ok = setup.exec(QStringLiteral("SET application_name = 'tabulon-count'"))
                  && setup.exec(QStringLiteral("SELECT pg_backend_pid()")) && setup.next();

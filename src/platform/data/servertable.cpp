@@ -2,12 +2,15 @@
 
 #include "tabulonerror.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <dlfcn.h>
 
@@ -63,16 +66,65 @@ struct LibpqCancel
 
 } // namespace
 
-bool cancelRunningStatement(const QSqlDatabase &db)
+namespace {
+
+/** libpq's PGconn of an open QPSQL connection; null for another driver. */
+void *libpqConnection(const QSqlDatabase &db)
 {
     if (!isPostgresDriver(db.driverName()) || !db.driver())
-        return false;
+        return nullptr;
     const QVariant handle = db.driver()->handle();
-    // libpq's PGconn, named by its struct's name or by its typedef.
+    // Named by its struct's name or by its typedef.
     if (!handle.isValid()
         || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return false;
-    void *connection = *static_cast<void *const *>(handle.constData());
+        return nullptr;
+    return *static_cast<void *const *>(handle.constData());
+}
+
+/** The program's name and a colon, as its own messages begin. */
+const QByteArray &programPrefix()
+{
+    static const QByteArray prefix = [] {
+        const QString name = QCoreApplication::instance()
+                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                 : QString();
+        return name.isEmpty() ? QByteArray() : (name + QStringLiteral(": ")).toLocal8Bit();
+    }();
+    return prefix;
+}
+
+void printServerNotice(void *, const char *message)
+{
+    // One write a line, so that the notices of two threads never mix.
+    QByteArray line = programPrefix() + QByteArray(message);
+    if (!line.endsWith('\n'))
+        line += '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void forwardServerNotices(const QSqlDatabase &db)
+{
+    using NoticeProcessor = void (*)(void *arg, const char *message);
+    using SetNoticeProcessor = NoticeProcessor (*)(void *connection, NoticeProcessor processor, void *arg);
+    static const SetNoticeProcessor setProcessor = [] {
+        void *libpq = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (!libpq)
+            return SetNoticeProcessor(nullptr);
+        auto set = reinterpret_cast<SetNoticeProcessor>(dlsym(libpq, "PQsetNoticeProcessor"));
+        dlclose(libpq); // loaded by the driver, it stays
+        return set;
+    }();
+    programPrefix(); // made once, on the thread that opens the first connection
+    if (void *connection = libpqConnection(db); connection && setProcessor)
+        setProcessor(connection, &printServerNotice, nullptr);
+}
+
+bool cancelRunningStatement(const QSqlDatabase &db)
+{
+    void *connection = libpqConnection(db);
     static const LibpqCancel libpq;
     if (!connection || !libpq.usable())
         return false;
