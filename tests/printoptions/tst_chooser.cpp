@@ -462,7 +462,10 @@ void tst_Chooser::titleDeduplication()
         expectedLabels << expected.at(i);
     }
     QCOMPARE(labels, expectedLabels);
-    QCOMPARE(fx.rowLabel(0)->Width(), labelWidth);
+    // Ten pixels a character of the longest title, but never narrower than the heading.
+    const auto *header1 = fx.dialog->ScrollBox2->findControl<TLabel>(QStringLiteral("header1"));
+    QCOMPARE(fx.rowLabel(0)->Width(),
+             std::max(labelWidth, QFontMetrics(header1->font()).horizontalAdvance(u"Field Name"_qs) + 2));
 }
 
 void tst_Chooser::numericTest_data()
