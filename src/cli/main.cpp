@@ -1,6 +1,7 @@
 // tabulon-report: makes the report of a table without a person at the screen,
 // with the program's own composer and report engine and no widget at all.
 
+#include "outputfile.h"
 #include "pagesetupfile.h"
 #include "reportjob.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -133,7 +133,9 @@ int main(int argc, char **argv)
                                                      "in the current directory when there is one, else the "
                                                      "built-in settings."),
                                       QStringLiteral("file"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the report to this PDF file."),
+    const QCommandLineOption pdf(QStringLiteral("pdf"),
+                                 QStringLiteral("Write the report to this PDF file (- for standard output; a "
+                                                "device or a pipe is written to, never replaced)."),
                                  QStringLiteral("file"));
     const QCommandLineOption printer(QStringLiteral("print"),
                                      QStringLiteral("Print the report on the default printer."));
@@ -159,6 +161,14 @@ int main(int argc, char **argv)
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
         return complain(QStringLiteral("Give exactly one table (see --help)."), Usage);
+    // An output or a setting given twice is not guessed at.
+    for (const QCommandLineOption *once : {&pdf, &layout, &printer, &title, &settings}) {
+        qsizetype given = 0;
+        for (const QString &optionName : once->names())
+            given += parser.optionNames().count(optionName);
+        if (given > 1)
+            return complain(QStringLiteral("Give --%1 only once.").arg(once->names().constLast()), Usage);
+    }
     const int outputs = int(parser.isSet(pdf)) + int(parser.isSet(printer)) + int(parser.isSet(layout));
     if (outputs != 1)
         return complain(QStringLiteral("Give exactly one output: --pdf FILE, --print or --layout FILE."), Usage);
@@ -213,25 +223,20 @@ int main(int argc, char **argv)
         request.settings = readPageSetupFile(settingsPath);
     }
 
-    // The output is written to a temporary file beside it and takes its name
-    // only when complete.
+    // A regular file (or a new name) is written to a temporary file beside it
+    // and takes its name only when complete; a device, a pipe or standard
+    // output ("-") is written to in place (OutputFile).
     QString outputPath = parser.isSet(pdf) ? parser.value(pdf) : parser.value(layout);
-    const bool toStdout = request.output == ReportRequest::Output::Layout && outputPath == QLatin1String("-");
-    std::unique_ptr<QSaveFile> saveFile;
-    QFile stdoutFile;
-    QIODevice *out = nullptr;
+    std::unique_ptr<OutputFile> output;
     if (request.output != ReportRequest::Output::Printer) {
-        if (toStdout) {
-            if (!stdoutFile.open(stdout, QIODevice::WriteOnly))
-                return complain(QStringLiteral("Cannot write to standard output."));
-            out = &stdoutFile;
-        } else {
-            if (outputPath.isEmpty())
-                return complain(QStringLiteral("The output file name is empty."), Usage);
+        if (outputPath.isEmpty())
+            return complain(QStringLiteral("The output file name is empty."), Usage);
+        QString target = outputPath;
+        if (!OutputFile::writesInPlace(outputPath)) {
             outputPath = QFileInfo(outputPath).absoluteFilePath();
             // Links are followed to the file they lead to: that file is the one
             // replaced, and it must not be one the report reads.
-            const QString target = writeTarget(outputPath);
+            target = writeTarget(outputPath);
             if (target.isEmpty())
                 return complain(QStringLiteral("Cannot write %1: its symbolic links lead round in a circle.")
                                     .arg(QDir::toNativeSeparators(outputPath)));
@@ -245,25 +250,24 @@ int main(int argc, char **argv)
             if (QFileInfo(outputPath).isSymLink())
                 warn(QStringLiteral("The output %1 is a symbolic link: the report replaces %2.")
                          .arg(QDir::toNativeSeparators(outputPath), QDir::toNativeSeparators(target)));
-            saveFile = std::make_unique<QSaveFile>(target);
-            if (!saveFile->open(QIODevice::WriteOnly))
-                return complain(QStringLiteral("Cannot write %1: %2")
-                                    .arg(QDir::toNativeSeparators(outputPath), saveFile->errorString()));
-            out = saveFile.get();
         }
+        output = std::make_unique<OutputFile>(outputPath, target);
+        if (!output->open())
+            return complain(output->errorString());
     }
 
     QString error;
     QStringList warnings;
-    const bool ok = runReportJob(request, out, &error, &warnings);
-    if (!ok)
+    const bool ok = runReportJob(request, output ? output->device() : nullptr, &error, &warnings);
+    if (!ok) {
+        // A failed write names the file it failed on (a full disk).
+        if (output && output->writeFailed())
+            return complain(output->writeError());
         return complain(error);
+    }
     for (const QString &warning : warnings)
         warn(warning);
-    if (saveFile && !saveFile->commit())
-        return complain(
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(outputPath), saveFile->errorString()));
-    if (toStdout)
-        stdoutFile.flush();
+    if (output && !output->commit())
+        return complain(output->errorString());
     return Ok;
 }

@@ -2,6 +2,7 @@
 
 #include "pagesettings.h"
 #include "profilefile.h"
+#include "tabulonerror.h"
 
 namespace {
 
@@ -68,10 +69,20 @@ void copyPageSetup(const PageSetupSettings &s, ReportPage &page, int &decimals, 
                    const std::function<int(const QString &)> &toWhole)
 {
     const auto whole = [&toWhole](const QString &text) { return toWhole(text.trimmed()); };
-    page.setLeftMargin(whole(s.leftmargin));
-    page.setRightMargin(whole(s.rightmargin));
-    page.setTopMargin(whole(s.topmargin));
-    page.setBottomMargin(whole(s.bottommargin));
+    // A margin below 0 would widen the page past its paper (blank pages); one
+    // past any paper is no margin either. Both are refused by their key.
+    const auto margin = [&whole](const char *key, const QString &text) {
+        const int mm = whole(text);
+        if (mm < 0 || mm > MaxMarginMm)
+            throw TabulonError(QStringLiteral("The page settings' %1=%2 cannot be used: a margin is a whole number "
+                                              "of millimetres from 0 to %3.")
+                                   .arg(QLatin1String(key), text.trimmed(), QString::number(MaxMarginMm)));
+        return mm;
+    };
+    page.setLeftMargin(margin("leftmargin", s.leftmargin));
+    page.setRightMargin(margin("rightmargin", s.rightmargin));
+    page.setTopMargin(margin("topmargin", s.topmargin));
+    page.setBottomMargin(margin("bottommargin", s.bottommargin));
     page.setOrientation(s.portrait() ? Orientation::Portrait : Orientation::Landscape);
     decimals = whole(s.digitno);
     useseparator = s.fasela;

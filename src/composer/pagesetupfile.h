@@ -59,7 +59,11 @@ bool writePageSetupFile(const QString &path, const PageSetupSettings &settings);
  * the order a print job does: the left, right, top and bottom margins, the
  * orientation, then the decimal places and the separator. Each text is
  * trimmed and made a whole number by toWhole, which throws on anything else;
- * what was copied before the failing text stays.
+ * a margin below 0 or above MaxMarginMm is refused with a TabulonError that
+ * names its key and value. What was copied before the failing text stays.
  */
+/** The largest margin a page can be given, in millimetres: more than any paper's length. */
+inline constexpr int MaxMarginMm = 1000;
+
 void copyPageSetup(const PageSetupSettings &settings, ReportPage &page, int &decimals, bool &useseparator,
                    const std::function<int(const QString &)> &toWhole);

@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "dbgrid.h"
 #include "fontsubstitutions.h"
+#include "outputfile.h"
 #include "pagesetupfile.h"
 #include "printjob.h"
 #include "printoptions.h"
@@ -16,7 +17,6 @@
 #include "viewprintsource.h"
 
 #include <QPointer>
-#include <QSaveFile>
 #include <QTableView>
 
 namespace {
@@ -61,7 +61,10 @@ TTabulonButton::TTabulonButton(QWidget *owner)
       d(std::make_unique<Private>())
 {
     setFlat(true);
-    resize(120, height());
+    // A button made in code shows its caption whole: a flat button without
+    // one would draw nothing at all.
+    setCaption(QStringLiteral("Tabulon"));
+    resize(std::max(120, sizeHint().width()), std::max(height(), sizeHint().height()));
 }
 
 TTabulonButton::~TTabulonButton() = default;
@@ -156,18 +159,25 @@ bool TTabulonButton::exportPdf(const QString &fileName, const QString &title)
 
         // The whole production is waited for here, without events: a view's
         // rows are all taken first.
-        if (viewSource && !viewSource->dataSet()->fillNow())
-            return fail(ItemModelDataSet::modelChangedMessage());
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
         QString why;
-        if (!writeReportPdf(report, &file, &why))
-            return fail(why); // the save file is discarded
+        if (viewSource && !viewSource->dataSet()->fillNow(&why))
+            return fail(why);
+        // A regular file is replaced only when the whole report is there; a
+        // device or a pipe is written to.
+        OutputFile file(fileName);
+        if (!file.open())
+            return fail(file.errorString());
+        if (!writeReportPdf(report, file.device(), &why))
+            return fail(file.writeFailed() ? file.writeError() : why); // a temporary file is discarded
         if (!file.commit())
             return fail(file.errorString());
     } catch (const TabulonError &e) {
         return fail(e.message());
+    } catch (const std::exception &e) {
+        // The host's model may throw anything: it never leaves this call.
+        return fail(QStringLiteral("The report could not be made: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        return fail(QStringLiteral("The report could not be made: an unknown error."));
     }
     return true;
 }

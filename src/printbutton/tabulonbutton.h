@@ -22,7 +22,10 @@ class TTabulonButton : public TSpeedButton
 {
     Q_OBJECT
 public:
-    /** A button bound to nothing; owner (may be null) becomes its parent widget. */
+    /**
+     * A flat button captioned "Tabulon", at least as large as its caption
+     * needs, bound to nothing; owner (may be null) becomes its parent widget.
+     */
     explicit TTabulonButton(QWidget *owner = nullptr);
     ~TTabulonButton() override;
 

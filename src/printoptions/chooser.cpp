@@ -7,6 +7,7 @@
 #include "dbgrid.h"
 #include "tabulonerror.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 
 #include <algorithm>
@@ -19,6 +20,12 @@ constexpr quint32 ShapeFill = 831487; // orange, 0x00BBGGRR
 constexpr int rowTop(int k)
 {
     return 33 * k + 5;
+}
+
+/** The width a label of this font needs to show the caption whole. */
+int captionWidth(const QFont &font, const QString &caption)
+{
+    return QFontMetrics(font).horizontalAdvance(caption) + 2;
 }
 
 TLabel *addLabel(TScrollBox *box, const QString &name, int left, int top, int width, const QString &caption)
@@ -118,12 +125,20 @@ void Tprintoptions::buildChooser()
     for (const QString &title : std::as_const(titles))
         M = std::max(M, int(title.length()));
     M = std::max(M, 3);
-    const int L = 10 * M;
+    // Ten pixels a character, but never less than a caption needs: the
+    // heading over short titles, a title of wide characters.
+    int L = 10 * M;
+    const QString fieldHeading = QStringLiteral("Field Name");
+    L = std::max(L, captionWidth(ScrollBox2->host()->font(), fieldHeading));
+    const QFont rowFont = ScrollBox1->host()->font();
+    for (int i = 0; i < count; ++i)
+        if (visible.at(i))
+            L = std::max(L, captionWidth(rowFont, titles.at(i)));
     int W = L + 110;
     if (ScrollBox1->Width() > L + 110)
         W = ScrollBox1->Width() - 25;
 
-    addLabel(ScrollBox2, QStringLiteral("header1"), 5, 7, L, QStringLiteral("Field Name"));
+    addLabel(ScrollBox2, QStringLiteral("header1"), 5, 7, L, fieldHeading);
 
     const QFont editFont = ui::pixelFont(QStringLiteral("MS Sans Serif"), 11);
     int editHeight = -1;

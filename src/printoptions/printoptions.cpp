@@ -197,8 +197,11 @@ void Tprintoptions::ExitClick(QObject *sender)
 void Tprintoptions::previewClick(QObject *sender)
 {
     if (checkedBoxes(0) == 0) {
-        // Whichever button was pressed, the hint shows on Preview.
-        Preview->setToolTip(QStringLiteral("You must choose one field at least to print!!"));
+        // Whichever button was pressed, the hint shows on Preview; the same
+        // words in a box, so that the press is never met with nothing.
+        const QString hint = QStringLiteral("You must choose one field at least to print!!");
+        Preview->setToolTip(hint);
+        ui::showMessage(hint);
         return;
     }
     Tprintform *form = currentReportForm();

@@ -15,26 +15,44 @@ private slots:
 void tst_CommandLine::refusedOrAnsweredWithoutAWindow_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("display"); // false: no display of any kind
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
 
-    QTest::newRow("two tables") << QStringList{u"a.db"_qs, u"b.db"_qs} << 2 << ""
+    const QString usage = u"postgresql://user@host:port/database?table=schema.table"_qs;
+    QTest::newRow("two tables") << QStringList{u"a.db"_qs, u"b.db"_qs} << true << 2 << ""
                                 << "tabulon: give at most one table";
-    QTest::newRow("unknown option") << QStringList{u"--frobnicate"_qs} << 2 << ""
+    QTest::newRow("unknown option") << QStringList{u"--frobnicate"_qs} << true << 2 << ""
                                     << "tabulon: Unknown option 'frobnicate'";
-    QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << "postgresql://user@host:port/database?table=schema.table"
-                          << "";
+    QTest::newRow("help") << QStringList{u"--help"_qs} << true << 0 << usage << "";
+    QTest::newRow("help without a display") << QStringList{u"--help"_qs} << false << 0 << usage << "";
+    QTest::newRow("short help without a display") << QStringList{u"-h"_qs} << false << 0 << usage << "";
+    QTest::newRow("version without a display") << QStringList{u"--version"_qs} << false << 0 << "tabulon 0.1"
+                                               << "";
+    QTest::newRow("window without a display") << QStringList{} << false << 1 << ""
+                                              << "tabulon: no display to show the window on: set DISPLAY or "
+                                                 "WAYLAND_DISPLAY (tabulon-report makes reports without one).\n";
+    QTest::newRow("table without a display") << QStringList{u"fish.db"_qs} << false << 1 << ""
+                                             << "tabulon: no display to show the window on";
 }
 
 void tst_CommandLine::refusedOrAnsweredWithoutAWindow()
 {
     QFETCH(QStringList, args);
+    QFETCH(bool, display);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
 
     QProcess p;
+    if (!display) {
+        // The toolkit left to find a display, with none to find.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+            env.remove(QString::fromLatin1(name));
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(TABULON), args);
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -45,6 +63,8 @@ void tst_CommandLine::refusedOrAnsweredWithoutAWindow()
     QVERIFY2(complained.contains(err), qPrintable(complained));
     if (err.isEmpty())
         QCOMPARE(complained, QString());
+    // One sentence, not the toolkit's page of advice.
+    QVERIFY2(complained.count(u'\n') <= 1, qPrintable(complained));
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

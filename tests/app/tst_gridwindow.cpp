@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 
@@ -30,6 +31,7 @@ private slots:
     void resizingKeepsPanelAndCloseButton();
     void printButtonStartsAJobOnTheGrid();
     void closeButtonClosesTheWindow();
+    void closingTheWindowEndsTheProgramWithItsDialogs();
     void panelButtonCaptionsReadInEveryState_data();
     void panelButtonCaptionsReadInEveryState();
 
@@ -229,6 +231,46 @@ void tst_GridWindow::closeButtonClosesTheWindow()
     QVERIFY(!form->isVisible());
     // The table stays open for the rest of the run.
     QVERIFY(form->Table1->active());
+}
+
+void tst_GridWindow::closingTheWindowEndsTheProgramWithItsDialogs()
+{
+    // The program's own wiring: the grid window is the main form.
+    TForm1 *form = createWindow();
+    QCOMPARE(Application::instance()->mainForm(), form);
+    Application::instance()->endWithMainForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+
+    // A real print job: Print Options runs modally over the window, which
+    // is closed then (as a window manager closes it).
+    QString modalWhenClosed;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            poll.stop();
+            modalWhenClosed = QString::fromLatin1(modal->metaObject()->className());
+            form->close();
+        }
+    });
+    poll.start();
+    QTimer::singleShot(0, form, [form] { QTest::mouseClick(form->TabulonButton1, Qt::LeftButton); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
+    watchdog.start(30000);
+
+    // The event loop ends with the window, not at the watchdog.
+    const int code = QCoreApplication::exec();
+    QCOMPARE(modalWhenClosed, QStringLiteral("Tprintoptions"));
+    QCOMPARE(code, 0);
+    QStringList open;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            open << QString::fromLatin1(w->metaObject()->className());
+    QCOMPARE(open, QStringList());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 TABULON_TEST_MAIN(tst_GridWindow)

@@ -614,7 +614,14 @@ void tst_Composer::hintOnEmptySelection()
     QCOMPARE(o->Print->toolTip(), QString());
     QCOMPARE(f.form->DetailBand1->elementCount(), 0);
     QCOMPARE(f.previews, 0);
-    QVERIFY(boxes.all.isEmpty());
+    // The hint shows only under the pointer: the press is answered in a box too.
+    QCOMPARE(boxes.messages, QStringList{hint});
+    QCOMPARE(boxes.errors, QStringList());
+    boxes.clear();
+    o->Preview->Click();
+    QCOMPARE(boxes.messages, QStringList{hint});
+    QCOMPARE(f.previews, 0);
+    boxes.clear();
 
     f.select(1);
     o->Preview->Click();

@@ -12,6 +12,8 @@ private slots:
     void displayNameReadsBack_data();
     void displayNameReadsBack();
     void optionsAreQuotedForTheDriver();
+    void passwordRefusedBeforeAnyOtherFault_data();
+    void passwordRefusedBeforeAnyOtherFault();
 };
 
 using Engine = TableName::Engine;
@@ -195,6 +197,20 @@ void tst_TableName::refuses_data()
                               << "port is not a number";
     QTest::newRow("path past the database") << "postgresql://h/d/e?table=t"
                                             << "more than a database";
+    QTest::newRow("unclosed bracket") << "postgresql://h@[::1:5432/postgres?table=fish"
+                                      << "not a valid URL";
+    QTest::newRow("NUL in the table") << "postgresql://h/d?table=fish%00"
+                                      << "A table's name cannot hold a NUL character";
+    QTest::newRow("NUL in an option") << "postgresql://h/d?table=fish&application_name=a%00b"
+                                      << "A connection option cannot hold a NUL character";
+    QTest::newRow("NUL in the database") << "postgresql://h/d%00x?table=fish"
+                                         << "cannot hold a NUL character";
+    QTest::newRow("option without a name") << "postgresql://h/d?table=fish&&"
+                                           << "An option in the server's URL has no name";
+    QTest::newRow("option with only a value") << "postgresql://h/d?table=fish&=x"
+                                              << "An option in the server's URL has no name";
+    QTest::newRow("misspelt scheme") << "postgre://h/d?table=t"
+                                     << "postgresql://... or postgres://..., not postgre://";
 }
 
 void tst_TableName::refuses()
@@ -239,6 +255,56 @@ void tst_TableName::optionsAreQuotedForTheDriver()
     QVERIFY(name.isValid());
     QCOMPARE(name.connectOptions(),
              QStringLiteral(R"(application_name='it\'s mine';sslmode='require';options='-c a=\\b')"));
+}
+
+void tst_TableName::passwordRefusedBeforeAnyOtherFault_data()
+{
+    QTest::addColumn<QString>("text");
+
+    // Every malformed form, and a sound one, with the secret in every place a
+    // URL can carry it. %1 is the user part, %2 a query item.
+    const QList<std::pair<const char *, QString>> forms{
+        {"sound", u"postgresql://%1h:5432/d?table=t%2"_qs},
+        {"unclosed bracket", u"postgresql://%1[::1:5432/postgres?table=fish%2"_qs},
+        {"port abc", u"postgresql://%1h:abc/d?table=t%2"_qs},
+        {"port 99999", u"postgresql://%1h:99999/d?table=t%2"_qs},
+        {"host list", u"postgresql://%1h:1,h:2/d?table=t%2"_qs},
+        {"bad host", u"postgresql://%1h^st/d?table=t%2"_qs},
+        {"fragment", u"postgresql://%1h/d?table=t%2#part"_qs},
+        {"path past the database", u"postgresql://%1h/d/e?table=t%2"_qs},
+        {"three-part table", u"postgresql://%1h/d?table=a.b.c%2"_qs},
+        {"unknown option", u"postgresql://%1h/d?table=t&colour=red%2"_qs},
+        {"nameless option", u"postgresql://%1h/d?table=t&&%2"_qs},
+        {"NUL", u"postgresql://%1h/d?table=fishNUL%2"_qs},
+        {"no table", u"postgresql://%1h/d?sslmode=disable%2"_qs},
+        {"blank before the scheme", u"  postgresql://%1h/d?table=t%2"_qs},
+        {"upper-case scheme", u"POSTGRES://%1h/d?table=t%2"_qs},
+        {"no slashes", u"postgresql:%1h/d?table=t%2"_qs},
+        {"misspelt scheme", u"postgre://%1h/d?table=t%2"_qs},
+    };
+    const QList<std::pair<const char *, std::pair<QString, QString>>> places{
+        {"user:secret@", {u"tabulon:sekret@"_qs, QString()}},
+        {":secret@", {u":sekret@"_qs, QString()}},
+        {"secret holding a slash", {u"tabulon:sek/sekret@"_qs, QString()}},
+        {"password=", {QString(), u"&password=sekret"_qs}},
+        {"sslpassword=", {QString(), u"&sslpassword=sekret"_qs}},
+        {"PASSWORD=", {QString(), u"&PASSWORD=sekret"_qs}},
+        {"encoded key", {QString(), u"&pass%77ord=sekret"_qs}},
+    };
+    for (const auto &[form, pattern] : forms)
+        for (const auto &[place, parts] : places)
+            QTest::addRow("%s, %s", form, place)
+                << pattern.arg(parts.first, parts.second).replace(u"NUL"_qs, u"%00"_qs);
+}
+
+void tst_TableName::passwordRefusedBeforeAnyOtherFault()
+{
+    QFETCH(QString, text);
+    QString error;
+    const TableName name = parseTableName(text, &error);
+    QVERIFY(!name.isValid());
+    QVERIFY2(error.startsWith(QLatin1String("A table's name must not hold a password.")), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("sekret")), qPrintable(error));
 }
 
 TABULON_CORE_TEST_MAIN(tst_TableName)

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 using clirun::Run;
@@ -69,6 +72,7 @@ private slots:
     void outputThroughALink();
     void leftOutColumnsAreTold();
     void pdfOfTheSampleReport();
+    void outputOntoDevicesAndPipes();
     void printOnTheDefaultPrinter();
 };
 
@@ -82,6 +86,13 @@ void tst_Cli::badInput_data()
     const QStringList name{u"-c"_qs, u"Common_Name"_qs};
     QTest::newRow("no output") << QStringList{u"@T"_qs} + name << 2 << "exactly one output";
     QTest::newRow("two outputs") << QStringList{u"@T"_qs, u"--print"_qs} + name + pdf << 2 << "exactly one output";
+    QTest::newRow("pdf twice") << QStringList{u"@T"_qs, u"--pdf"_qs, u"@D/a.pdf"_qs} + name + pdf << 2
+                               << "Give --pdf only once.";
+    QTest::newRow("layout twice") << QStringList{u"@T"_qs, u"--layout"_qs, u"-"_qs, u"--layout"_qs, u"@D/a.json"_qs}
+                                         + name
+                                  << 2 << "Give --layout only once.";
+    QTest::newRow("title twice") << QStringList{u"@T"_qs, u"-t"_qs, u"A"_qs, u"--title"_qs, u"B"_qs} + name + pdf << 2
+                                 << "Give --title only once.";
     QTest::newRow("no column") << QStringList{u"@T"_qs} + pdf << 2 << "at least one --column";
     QTest::newRow("missing table") << QStringList{u"@D/none.db"_qs} + name + pdf << 1 << "does not exist";
     QTest::newRow("table that is no database") << QStringList{u"@D/text.db"_qs} + name + pdf << 1 << "text";
@@ -144,6 +155,24 @@ void tst_Cli::badInput_data()
         << "leave no printable width";
     QTest::newRow("margins that leave no room for a row")
         << QStringList{u"@T"_qs, u"-s"_qs, u"@D/short.ini"_qs} + name + pdf << 1 << "leave too little printable height";
+    const QString range = u" cannot be used: a margin is a whole number of millimetres from 0 to 1000."_qs;
+    QTest::newRow("negative right margin") << QStringList{u"@T"_qs, u"-s"_qs, u"@D/right.ini"_qs} + name + pdf << 1
+                                           << u"The page settings' rightmargin=-1000"_qs + range;
+    QTest::newRow("negative left margin")
+        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/left.ini"_qs, u"--layout"_qs, u"-"_qs} + name << 1
+        << u"The page settings' leftmargin=-50"_qs + range;
+    QTest::newRow("lowest bottom margin") << QStringList{u"@T"_qs, u"-s"_qs, u"@D/bottom.ini"_qs} + name + pdf << 1
+                                          << u"The page settings' bottommargin=-2147483648"_qs + range;
+    QTest::newRow("password in a URL that does not parse")
+        << QStringList{u"postgresql://tabulon:sekret@[::1:5432/postgres?table=fish"_qs} + name + pdf << 1
+        << "A table's name must not hold a password.";
+    QTest::newRow("password in a URL with a bad port")
+        << QStringList{u"postgresql://tabulon:sekret@h:99999/postgres?table=fish"_qs} + name + pdf << 1
+        << "A table's name must not hold a password.";
+    QTest::newRow("NUL in a server's table") << QStringList{u"postgresql://h/d?table=fish%00"_qs} + name + pdf << 1
+                                             << "A table's name cannot hold a NUL character";
+    QTest::newRow("option without a name") << QStringList{u"postgresql://h/d?table=fish&&"_qs} + name + pdf << 1
+                                           << "An option in the server's URL has no name";
     QTest::newRow("no printer") << QStringList{u"@T"_qs, u"--print"_qs} + name << 1 << "No printer is installed.";
 }
 
@@ -160,6 +189,9 @@ void tst_Cli::badInput()
     write(dir.filePath(u"good.ini"_qs), "[0]\nleftmargin=12\n");
     write(dir.filePath(u"wide.ini"_qs), "[0]\nleftmargin=999\n");
     write(dir.filePath(u"short.ini"_qs), "[0]\nop0=0\ntopmargin=99\nbottommargin=99\n");
+    write(dir.filePath(u"right.ini"_qs), "[0]\nrightmargin=-1000\n");
+    write(dir.filePath(u"left.ini"_qs), "[0]\nleftmargin=-50\n");
+    write(dir.filePath(u"bottom.ini"_qs), "[0]\nbottommargin=-2147483648\n");
     QVERIFY(QFile::copy(sampleTable(), dir.filePath(u"copy.db"_qs)));
     QVERIFY(QDir(dir.path()).mkdir(u"data"_qs));
     const QString table = dir.filePath(u"data/biolife.db"_qs);
@@ -187,6 +219,7 @@ void tst_Cli::badInput()
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.err.startsWith(u"tabulon-report: "_qs), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"sekret"_qs), qPrintable(r.err));
     QCOMPARE(r.out, QString());
     // Nothing written, not even in part.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
@@ -371,6 +404,83 @@ void tst_Cli::pdfOfTheSampleReport()
     for (const char *expected : {"Fish list", "Common_Name", "Atlantic Salmon", "F.b.Page [ 2 ]", "[ 2 ]",
                                  "Continue - Fish list", "2,577.000"})
         QVERIFY2(text.contains(QLatin1String(expected)), expected);
+}
+
+void tst_Cli::outputOntoDevicesAndPipes()
+{
+    // Device nodes and a FIFO of the test's own: each is written to, and
+    // stays what it was; only a regular file is ever replaced.
+    QTemporaryDir dir;
+    const auto nodeKind = [](const QString &path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t(0);
+    };
+    const QByteArray pdfMagic = "%PDF-";
+
+    // Standard output, as "-" and as /dev/stdout.
+    const auto bytesOf = [&](const QStringList &args, int *exitCode, QString *err) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(TABULON_REPORT), args);
+        if (!p.waitForFinished(120000))
+            p.kill();
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.readAllStandardOutput();
+    };
+    int code = -1;
+    QString err;
+    QByteArray out = bytesOf(QStringList{sampleTable(), u"--pdf"_qs, u"-"_qs} + sampleChoice(), &code, &err);
+    QCOMPARE(code, 0);
+    QCOMPARE(err, QString());
+    QVERIFY(out.startsWith(pdfMagic));
+    QVERIFY(out.trimmed().endsWith("%%EOF"));
+    out = bytesOf(QStringList{sampleTable(), u"--layout"_qs, u"/dev/stdout"_qs} + sampleChoice(), &code, &err);
+    QCOMPARE(code, 0);
+    QVERIFY(!QJsonDocument::fromJson(out).object().isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+    // A FIFO: its reader gets the whole report, and the FIFO stays.
+    const QString fifo = dir.filePath(u"report.fifo"_qs);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(u"cat"_qs, {fifo});
+    QVERIFY(reader.waitForStarted());
+    const Run toFifo = run(QStringList{sampleTable(), u"--pdf"_qs, fifo} + sampleChoice(), dir.path());
+    if (toFifo.exitCode != 0)
+        reader.kill();
+    QVERIFY(reader.waitForFinished(60000));
+    QCOMPARE(toFifo.exitCode, 0);
+    QCOMPARE(toFifo.err, QString());
+    QVERIFY(reader.readAllStandardOutput().startsWith(pdfMagic));
+    QCOMPARE(nodeKind(fifo), mode_t(S_IFIFO));
+
+    // Device nodes as /dev/null (1, 3) and /dev/full (1, 7) are made.
+    const QString null = dir.filePath(u"null"_qs);
+    const QString full = dir.filePath(u"full"_qs);
+    if (::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0
+        || ::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        QSKIP("device nodes cannot be made here (not root)");
+    for (const QString &output : {u"--pdf"_qs, u"--layout"_qs}) {
+        const Run toNull = run(QStringList{sampleTable(), output, null} + sampleChoice(), dir.path());
+        QCOMPARE(toNull.exitCode, 0);
+        QCOMPARE(toNull.err, QString());
+        QCOMPARE(nodeKind(null), mode_t(S_IFCHR));
+
+        // A device that takes nothing: a clear write error naming it, exit 1.
+        const Run toFull = run(QStringList{sampleTable(), output, full} + sampleChoice(), dir.path());
+        QCOMPARE(toFull.exitCode, 1);
+        QCOMPARE(toFull.err, u"tabulon-report: Cannot write "_qs + full + u": No space left on device\n"_qs);
+        QCOMPARE(nodeKind(full), mode_t(S_IFCHR));
+    }
+    // Through a link the device is written to, never replaced.
+    QVERIFY(QFile::link(null, dir.filePath(u"to-null.pdf"_qs)));
+    const Run viaLink = run(QStringList{sampleTable(), u"--pdf"_qs, u"to-null.pdf"_qs} + sampleChoice(), dir.path());
+    QCOMPARE(viaLink.exitCode, 0);
+    QCOMPARE(nodeKind(null), mode_t(S_IFCHR));
+    QCOMPARE(nodeKind(dir.filePath(u"to-null.pdf"_qs)), mode_t(S_IFLNK));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             (QStringList{u"full"_qs, u"null"_qs, u"report.fifo"_qs, u"to-null.pdf"_qs}));
 }
 
 void tst_Cli::printOnTheDefaultPrinter()

@@ -109,6 +109,7 @@ private slots:
     void exactValuesPrintExactly();
     void datesAndTimesPrintWhole_data();
     void datesAndTimesPrintWhole();
+    void serverWarningsCarryTheProgramsName();
 
 private:
     /** Makes the table of every type on the back end, once; false on an error. */
@@ -307,6 +308,24 @@ void tst_CliBackends::serverFailuresAreToldAndWriteNothing()
         QCOMPARE(r.out, QString());
         QCOMPARE(entries(out.path()), QStringList());
     }
+}
+
+void tst_CliBackends::serverWarningsCarryTheProgramsName()
+{
+    // A view whose every row makes the server send a warning.
+    PGTEST_REQUIRE(m_pg);
+    QVERIFY(
+        execOnServer({u"CREATE FUNCTION noisy(n integer) RETURNS integer LANGUAGE plpgsql AS "
+                      u"$$ BEGIN RAISE WARNING 'row % read with care', n; RETURN n; END $$"_qs,
+                      u"CREATE VIEW \"Noisy\" AS SELECT noisy(g) AS \"Number\" FROM generate_series(1, 3) AS g"_qs}));
+    QTemporaryDir out;
+    const clirun::Run r = clirun::run({tableName(kPostgres, u"Noisy"_qs), u"-c"_qs, u"Number"_qs, u"--pdf"_qs,
+                                       u"report.pdf"_qs},
+                                      out.path());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.contains(u"WARNING:  row 3 read with care"_qs), qPrintable(r.err));
+    for (const QString &line : r.err.split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(u"tabulon-report: "_qs), qPrintable(line));
 }
 
 void tst_CliBackends::droppedConnectionEndsTheReportWithNothingWritten()

@@ -154,7 +154,8 @@ void tst_Road::nothingChosenThenChosen()
     QCOMPARE(previewHint, QString());
     // No title: the caption starts with the empty title; one page of 28 numbers.
     QCOMPARE(caption, QStringLiteral(" -- 1 page Finished"));
-    QVERIFY(boxes.all.isEmpty());
+    // The empty press was told in a box as well; nothing else was.
+    QCOMPARE(boxes.all, QStringList{hint});
 }
 
 void tst_Road::leftOutColumnsShowInTheDialog()

@@ -125,6 +125,69 @@ else
   fail "examples/tableview does not build against the installed package"
 fi
 
+step "the README's snippet, as printed"
+# The block after "Binding a button to a view takes one call:", built and run
+# in a window of its own: the button it makes must show its caption whole.
+snippet=$tmp/snippet
+mkdir -p "$snippet"
+awk '/^Binding a button to a view takes one call:/ {found = 1}
+     found && /^```cpp/ {inside = 1; next}
+     inside && /^```/ {exit}
+     inside' "$source/README.md" >"$snippet/snippet.txt"
+if [ ! -s "$snippet/snippet.txt" ]; then
+  fail "the README has no button snippet"
+else
+  {
+    cat <<'CPP'
+#include <QApplication>
+#include <QDebug>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <cstdio>
+CPP
+    grep '^#include' "$snippet/snippet.txt"
+    cat <<'CPP'
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget host;
+    QWidget *window = &host;
+    QStandardItemModel model(1, 1);
+    model.setHorizontalHeaderLabels({QStringLiteral("Item")});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("one")));
+    QTableView *view = new QTableView(window);
+    view->setModel(&model);
+    view->move(0, 100);
+CPP
+    grep -v '^#include' "$snippet/snippet.txt"
+    cat <<'CPP'
+    window->show();
+    auto *shown = window->findChild<TTabulonButton *>();
+    const QString caption = shown ? shown->text() : QString();
+    const int needed = shown ? shown->fontMetrics().horizontalAdvance(caption) : 1;
+    std::printf("caption "%s", width %d, size hint %d, caption needs %d\n", qPrintable(caption),
+                shown ? shown->width() : 0, shown ? shown->sizeHint().width() : 0, needed);
+    const bool whole = shown && shown->isVisible() && !caption.isEmpty() && shown->width() >= needed
+                       && shown->sizeHint().width() >= needed && shown->height() >= shown->fontMetrics().height();
+    return whole ? 0 : 3;
+}
+CPP
+  } >"$snippet/main.cpp"
+  cat >"$snippet/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(snippet LANGUAGES CXX)
+find_package(Tabulon 0.1 REQUIRED)
+add_executable(snippet main.cpp)
+target_link_libraries(snippet PRIVATE Tabulon::PrintButton)
+CMAKE
+  if build_project "$snippet" "$tmp/snippet-build"; then
+    (cd "$snippet" && "$tmp/snippet-build/snippet") >"$tmp/snippet.out" 2>&1 \
+      || fail "the README's button shows no whole caption: $(cat "$tmp/snippet.out")"
+  else
+    fail "the README's snippet does not build against the installed package"
+  fi
+fi
+
 step "installed programs run from the prefix"
 for program in tabulon-report; do
   if [ -x "$prefix/bin/$program" ]; then

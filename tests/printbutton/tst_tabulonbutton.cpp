@@ -80,14 +80,20 @@ void tst_TabulonButton::newButtonDefaults()
 {
     TTabulonButton button;
     QVERIFY(button.flat());
-    QCOMPARE(button.width(), 120);
+    // Made in code, it shows its caption whole.
+    QCOMPARE(button.caption(), QStringLiteral("Tabulon"));
+    QVERIFY(button.width() >= 120);
+    QVERIFY(button.width() >= button.fontMetrics().horizontalAdvance(button.caption()));
+    QVERIFY(button.height() >= button.fontMetrics().height());
+    QVERIFY(button.sizeHint().width() >= button.fontMetrics().horizontalAdvance(button.caption()));
+    const int width = button.width();
     QCOMPARE(button.Dbgrid(), nullptr);
     QCOMPARE(button.focusPolicy(), Qt::NoFocus);
     // Setting the grid does nothing else.
     DBGrid grid;
     button.setDbgrid(&grid);
     QCOMPARE(button.Dbgrid(), &grid);
-    QCOMPARE(button.width(), 120);
+    QCOMPARE(button.width(), width);
     QVERIFY(button.flat());
 }
 

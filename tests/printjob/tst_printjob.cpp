@@ -68,6 +68,7 @@ private slots:
     void initTestCase();
     void settingsReachTheJob_data();
     void settingsReachTheJob();
+    void failingConversion_data();
     void failingConversion();
     void twoJobsInARow();
     void pageSetupOkAndCancel();
@@ -145,12 +146,37 @@ void tst_PrintJob::settingsReachTheJob()
     delete seen.form.data();
 }
 
+void tst_PrintJob::failingConversion_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<double>("left"); // the margins copied before the failing one
+    QTest::addColumn<double>("right");
+
+    const QString range = u" cannot be used: a margin is a whole number of millimetres from 0 to 1000."_qs;
+    // The top margin comes as an empty value: the left and right margins are copied before it.
+    QTest::newRow("empty value") << u"[0]\nleftmargin=15\nrightmargin=20\ntopmargin=\n"_qs
+                                 << u"'' is not a valid integer value"_qs << 15.0 << 20.0;
+    // Negative or absurd margins: refused by their key, never blank pages.
+    QTest::newRow("negative right margin") << u"[0]\nleftmargin=15\nrightmargin=-1000\n"_qs
+                                           << u"The page settings' rightmargin=-1000"_qs + range << 15.0 << 10.0;
+    QTest::newRow("negative left margin")
+        << u"[0]\nleftmargin=-50\n"_qs << u"The page settings' leftmargin=-50"_qs + range << 10.0 << 10.0;
+    QTest::newRow("lowest bottom margin") << u"[0]\nleftmargin=15\nrightmargin=20\nbottommargin=-2147483648\n"_qs
+                                          << u"The page settings' bottommargin=-2147483648"_qs + range << 15.0 << 20.0;
+    QTest::newRow("top margin past any paper") << u"[0]\nleftmargin=15\nrightmargin=20\ntopmargin=5000\n"_qs
+                                               << u"The page settings' topmargin=5000"_qs + range << 15.0 << 20.0;
+}
+
 void tst_PrintJob::failingConversion()
 {
+    QFETCH(QString, settings);
+    QFETCH(QString, error);
+    QFETCH(double, left);
+    QFETCH(double, right);
     ComposerFixture f;
     f.addColumn(QStringLiteral("Qty"));
-    // The top margin comes as an empty value: the left and right margins are copied before it.
-    writeSettings(f.path(QStringLiteral("prsetup.ini")), u"[0]\nleftmargin=15\nrightmargin=20\ntopmargin=\n"_qs);
+    writeSettings(f.path(QStringLiteral("prsetup.ini")), settings);
 
     bool shown = false;
     whenModalOf<Tprintoptions>(
@@ -164,15 +190,15 @@ void tst_PrintJob::failingConversion()
     button.setDbgrid(f.grid.get());
     button.click();
 
-    QCOMPARE(boxes.errors, QStringList{u"'' is not a valid integer value"_qs});
+    QCOMPARE(boxes.errors, QStringList{error});
     QVERIFY(!shown);
     Application *app = Application::instance();
     for (QWidget *w : app->forms())
         QVERIFY2(!qobject_cast<Tprintoptions *>(w), "the options dialog outlived its job");
     Tprintform *form = app->current<Tprintform>();
     QVERIFY(form);
-    QCOMPARE(form->QuickRep1->page().leftMargin(), 15.0);
-    QCOMPARE(form->QuickRep1->page().rightMargin(), 20.0);
+    QCOMPARE(form->QuickRep1->page().leftMargin(), left);
+    QCOMPARE(form->QuickRep1->page().rightMargin(), right);
     QCOMPARE(form->QuickRep1->page().topMargin(), 10.0);
     // The job's page setup dialog stays with the application until the next job.
     QVERIFY(app->current<Tsetup>());

@@ -3,6 +3,7 @@
 #include "chooserfixture.h"
 #include "tabulontest.h"
 
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -53,6 +54,8 @@ private slots:
     void workedExample();
     void rowWidth_data();
     void rowWidth();
+    void captionsAreShownWhole_data();
+    void captionsAreShownWhole();
     void allColumnsInvisible();
     void suffixesAndChildOrder();
     void moreThan999VisibleColumns();
@@ -273,8 +276,11 @@ void tst_Chooser::rowWidth()
     fx.addColumn(QStringLiteral("Name"), repeated(QLatin1Char('x'), M));
     fx.addColumn(QStringLiteral("Qty"), QStringLiteral("Q"));
     Tprintoptions *d = fx.open();
-    const int L = 10 * std::max(M, 3);
+    // Ten pixels a character, but at least the heading's width.
+    const auto *header1 = d->ScrollBox2->findControl<TLabel>(QStringLiteral("header1"));
+    const int L = std::max(10 * std::max(M, 3), QFontMetrics(header1->font()).horizontalAdvance(u"Field Name"_qs) + 2);
 
+    QCOMPARE(header1->Width(), L);
     QCOMPARE(fx.rowLabel(1)->Width(), L);
     QCOMPARE(fx.selectBox(1)->Left(), L + 30);
     QCOMPARE(fx.rowControl(QStringLiteral("shape2"))->Width(), W);
@@ -283,6 +289,36 @@ void tst_Chooser::rowWidth()
     QCOMPARE(d->ScrollBox1->findControl(QStringLiteral("vershape2"))->Left(), L + 110);
     QCOMPARE(d->ScrollBox2->findControl(QStringLiteral("shapetop"))->Width(), W + 3);
     QCOMPARE(d->ScrollBox1->horzScrollPosition(), 0);
+}
+
+void tst_Chooser::captionsAreShownWhole_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("titles of one character") << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("titles of three characters") << QStringList{u"Qty"_qs, u"Sum"_qs};
+    QTest::newRow("wide characters") << QStringList{u"WWWWWWWWWWWW"_qs, u"MMMMMMMM"_qs};
+    QTest::newRow("wide script") << QStringList{u"\u6570\u91cf\u548c\u4ef7\u683c"_qs, u"x"_qs};
+}
+
+void tst_Chooser::captionsAreShownWhole()
+{
+    // No label of the heading or of a row cuts its caption ("Field Nam").
+    QFETCH(QStringList, titles);
+    ChooserFixture fx;
+    fx.addColumn(QStringLiteral("Name"), titles.at(0));
+    fx.addColumn(QStringLiteral("Qty"), titles.at(1));
+    Tprintoptions *d = fx.open();
+    for (TScrollBox *box : {d->ScrollBox1, d->ScrollBox2})
+        for (int i = 0; i < box->controlCount(); ++i)
+            if (auto *label = box->controls(i)->as<TLabel>()) {
+                const int needs = QFontMetrics(label->font()).horizontalAdvance(label->Caption());
+                QVERIFY2(label->Width() >= needs,
+                         qPrintable(u"%1 \"%2\": %3 of %4 pixels"_qs.arg(label->name(), label->Caption(),
+                                                                         QString::number(label->Width()),
+                                                                         QString::number(needs))));
+            }
+    // The select boxes stay right of the labels.
+    QVERIFY(fx.selectBox(1)->Left() >= fx.rowLabel(1)->Left() + fx.rowLabel(1)->Width());
 }
 
 void tst_Chooser::allColumnsInvisible()
@@ -426,7 +462,10 @@ void tst_Chooser::titleDeduplication()
         expectedLabels << expected.at(i);
     }
     QCOMPARE(labels, expectedLabels);
-    QCOMPARE(fx.rowLabel(0)->Width(), labelWidth);
+    // Ten pixels a character of the longest title, but never narrower than the heading.
+    const auto *header1 = fx.dialog->ScrollBox2->findControl<TLabel>(QStringLiteral("header1"));
+    QCOMPARE(fx.rowLabel(0)->Width(),
+             std::max(labelWidth, QFontMetrics(header1->font()).horizontalAdvance(u"Field Name"_qs) + 2));
 }
 
 void tst_Chooser::numericTest_data()

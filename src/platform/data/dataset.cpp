@@ -425,6 +425,7 @@ void Table::openServerTable()
     // libpq's messages name the host, port and user, never the password.
     if (!db.open())
         fail(QStringLiteral("Cannot open table %1:\n%2").arg(shown, db.lastError().databaseText().trimmed()));
+    forwardServerNotices(db);
 
     ServerTable table;
     try {

@@ -190,24 +190,58 @@ void ItemModelDataSet::doClose()
 
 int ItemModelDataSet::recordCount() const
 {
-    return active() && m_model ? m_model->rowCount() : 0;
+    // A model that gives a negative count has no rows to show; its reading says why.
+    return active() && m_model ? std::max(0, m_model->rowCount()) : 0;
+}
+
+QString ItemModelDataSet::modelFailedMessage(const QString &why)
+{
+    return QStringLiteral("The table's model failed while its rows were read: %1").arg(why);
+}
+
+void ItemModelDataSet::failStore(std::exception_ptr error) const
+{
+    QString why;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TabulonError &e) {
+        why = e.message();
+    } catch (const std::exception &e) {
+        why = modelFailedMessage(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        why = modelFailedMessage(QStringLiteral("an unknown error"));
+    }
+    m_timer->stop();
+    // Kept, failed, until the next snapshot: its readers end with the message.
+    m_store->fail(why);
 }
 
 std::shared_ptr<RowStore> ItemModelDataSet::currentStore() const
 {
+    // A store that failed is not handed out again: the next production asks the model anew.
+    if (m_store && m_store->hasEnded() && !m_store->isComplete())
+        m_store.reset();
     if (!m_store) {
         m_store = std::make_shared<RowStore>(int(m_modelColumns.size()));
-        m_storeRows = m_model->rowCount();
         m_nextRow = 0;
-        if (m_storeRows == 0) {
-            m_store->finish();
-        } else {
-            // The rows of the first pages are taken at once: page 1 does not
-            // wait for the event loop's next turn, which the window that
-            // shows it may hold up.
-            auto *self = const_cast<ItemModelDataSet *>(this);
-            if (self->fillRows(qint64(m_sliceMs) * 1000000))
-                m_timer->start();
+        // The model is the host's code: whatever it throws ends the store, never the caller.
+        try {
+            m_storeRows = m_model->rowCount();
+            if (m_storeRows < 0)
+                throw TabulonError(
+                    modelFailedMessage(QStringLiteral("it gives a negative number of rows (%1).").arg(m_storeRows)));
+            if (m_storeRows == 0) {
+                m_store->finish();
+            } else {
+                // The rows of the first pages are taken at once: page 1 does not
+                // wait for the event loop's next turn, which the window that
+                // shows it may hold up.
+                auto *self = const_cast<ItemModelDataSet *>(this);
+                if (self->fillRows(qint64(m_sliceMs) * 1000000))
+                    m_timer->start();
+            }
+        } catch (...) {
+            failStore(std::current_exception());
         }
     }
     return m_store;
@@ -227,20 +261,39 @@ DataSetSnapshot ItemModelDataSet::snapshot() const
     return s;
 }
 
-bool ItemModelDataSet::fillNow()
+bool ItemModelDataSet::fillNow(QString *error)
 {
-    if (!active() || !m_model)
+    if (!active() || !m_model) {
+        if (error)
+            *error = modelChangedMessage();
         return false;
-    currentStore();
-    while (m_store && !m_store->hasEnded())
-        fillRows(-1);
-    return m_store && m_store->isComplete();
+    }
+    const std::shared_ptr<RowStore> store = currentStore();
+    try {
+        while (m_store == store && !store->hasEnded())
+            fillRows(-1);
+    } catch (...) {
+        if (m_store == store)
+            failStore(std::current_exception());
+    }
+    if (store->isComplete())
+        return true;
+    if (error)
+        *error = store->errorString().isEmpty() ? modelChangedMessage() : store->errorString();
+    return false;
 }
 
 void ItemModelDataSet::fillSlice()
 {
-    if (!m_store || m_store->hasEnded() || !fillRows(qint64(m_sliceMs) * 1000000))
+    // Runs from the event loop, maybe a host's: nothing the model throws may leave it.
+    try {
+        if (!m_store || m_store->hasEnded() || !fillRows(qint64(m_sliceMs) * 1000000))
+            m_timer->stop();
+    } catch (...) {
+        if (m_store)
+            failStore(std::current_exception());
         m_timer->stop();
+    }
 }
 
 bool ItemModelDataSet::fillRows(qint64 budgetNs)

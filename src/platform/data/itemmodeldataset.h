@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <exception>
+
 class QAbstractItemModel;
 class QTimer;
 class RowStore;
@@ -44,11 +46,12 @@ public:
     DataSetSnapshot snapshot() const override;
 
     /**
-     * Fills the current store to its end at once, on this thread; false when
-     * the model is gone. For callers that wait for a whole production on the
-     * user-interface thread (a PDF written without an event loop).
+     * Fills the current store to its end at once, on this thread; false with
+     * the reason in error when the model is gone, changed or failed. For
+     * callers that wait for a whole production on the user-interface thread
+     * (a PDF written without an event loop).
      */
-    bool fillNow();
+    bool fillNow(QString *error = nullptr);
 
     /** Time given to one slice of the filling, in milliseconds (4 unless set). */
     int sliceMilliseconds() const { return m_sliceMs; }
@@ -56,6 +59,11 @@ public:
 
     /** The message a production gets when the model changed before its rows were all taken. */
     static QString modelChangedMessage();
+    /**
+     * The message a production gets when the model failed (threw, or gave a
+     * negative row count) while its rows were taken; why says how.
+     */
+    static QString modelFailedMessage(const QString &why);
 
     /** The field type a model column's values call for, looking at up to rowsToLook rows. */
     static TFieldType fieldTypeOf(const QAbstractItemModel *model, int column, int rowsToLook = 100);
@@ -68,6 +76,7 @@ protected:
 
 private:
     std::shared_ptr<RowStore> currentStore() const;
+    void failStore(std::exception_ptr error) const;
     void fillSlice();
     bool fillRows(qint64 budgetNs);
     void modelChanged();

@@ -59,6 +59,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         m_error = db.lastError().text();
         return;
     }
+    forwardServerNotices(db);
 
     QStringList columns;
     for (const QString &name : m_fieldNames)
@@ -70,8 +71,8 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
     for (const QString &k : snapshot.keyColumns)
         keys.append(quotedIdentifier(db, k));
     const QString order = keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
-    m_query = QSqlQuery(db);
-    m_query.setForwardOnly(true);
+    m_query = std::make_unique<QSqlQuery>(db);
+    m_query->setForwardOnly(true);
     if (isPostgresDriver(snapshot.driverName)) {
         QString from = quotedIdentifier(db, snapshot.tableName);
         if (!snapshot.schemaName.isEmpty())
@@ -95,8 +96,8 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         setup.finish();
         // Forward only, the driver streams the rows one by one while the
         // server goes on producing them: nothing is buffered.
-        if (!m_query.exec(select)) {
-            m_error = failure(m_query.lastError());
+        if (!m_query->exec(select)) {
+            m_error = failure(m_query->lastError());
             return;
         }
         m_wait->setWaiting(false); // the first row is there: now only next() waits
@@ -105,8 +106,8 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         const QString sql = QStringLiteral("SELECT %1 FROM %2%3")
                                 .arg(columns.join(QLatin1String(", ")), quotedIdentifier(db, snapshot.tableName),
                                      order);
-        if (!m_query.exec(sql)) {
-            m_error = m_query.lastError().text();
+        if (!m_query->exec(sql)) {
+            m_error = m_query->lastError().text();
             return;
         }
     }
@@ -128,7 +129,7 @@ RecordReader::~RecordReader()
     if (m_open && !m_atEnd && !ended && m_backendPid > 0
         && !cancelRunningStatement(QSqlDatabase::database(m_connection, false)))
         cancelServerQuery();
-    m_query = QSqlQuery();
+    m_query.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isValid())
@@ -169,17 +170,19 @@ bool RecordReader::next()
         m_error = m_rows->errorString();
         return false;
     }
+    if (!m_query)
+        return false;
     // Only the time spent waiting for the server's rows counts against a limit.
     if (m_wait)
         m_wait->setWaiting(true);
-    const bool more = m_query.next();
+    const bool more = m_query->next();
     if (m_wait)
         m_wait->setWaiting(false);
     if (more)
         return true;
     m_atEnd = true;
-    if (m_query.lastError().isValid())
-        m_error = failure(m_query.lastError());
+    if (m_query->lastError().isValid())
+        m_error = failure(m_query->lastError());
     return false;
 }
 

@@ -69,8 +69,11 @@ public:
 
     /** Advances to the next record; false after the last one or on an error. */
     bool next();
-    QVariant value(int column) const { return m_rows ? m_rows->value(column) : normalizedValue(m_query.value(column)); }
-    bool isNull(int column) const { return m_rows ? m_rows->isNull(column) : m_query.isNull(column); }
+    QVariant value(int column) const
+    {
+        return m_rows ? m_rows->value(column) : m_query ? normalizedValue(m_query->value(column)) : QVariant();
+    }
+    bool isNull(int column) const { return m_rows ? m_rows->isNull(column) : !m_query || m_query->isNull(column); }
 
 private:
     void cancelServerQuery();
@@ -83,7 +86,9 @@ private:
     DataSetSnapshot m_cancel; // where to reach the server to cancel the query
     bool m_atEnd = false;
 
-    QSqlQuery m_query;
+    // Made only on the reader's own connection: a query made without one
+    // would look up the process's default connection, maybe another thread's.
+    std::unique_ptr<QSqlQuery> m_query;
     QStringList m_fieldNames;
     std::vector<TFieldType> m_types;
     bool m_open = false;

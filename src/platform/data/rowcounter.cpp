@@ -1,6 +1,7 @@
 #include "rowcounter.h"
 
 #include "serverconnection.h"
+#include "servertable.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
@@ -72,6 +73,7 @@ void RowCounter::run()
         db.setConnectOptions(m_where.connectOptions);
         bool ok = db.open();
         if (ok) {
+            forwardServerNotices(db);
             QSqlQuery setup(db);
             ok = setup.exec(QStringLiteral("SET application_name = 'tabulon-count'"))
                  && setup.exec(QStringLiteral("SELECT pg_backend_pid()")) && setup.next();

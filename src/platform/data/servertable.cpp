@@ -3,12 +3,15 @@
 #include "serverconnection.h"
 #include "tabulonerror.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdio>
 
 bool isPostgresDriver(const QString &driverName)
 {
@@ -50,6 +53,42 @@ struct LibpqCancel
 };
 
 } // namespace
+
+namespace {
+
+/** The program's name and a colon, as its own messages begin. */
+const QByteArray &programPrefix()
+{
+    static const QByteArray prefix = [] {
+        const QString name = QCoreApplication::instance()
+                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                 : QString();
+        return name.isEmpty() ? QByteArray() : (name + QStringLiteral(": ")).toLocal8Bit();
+    }();
+    return prefix;
+}
+
+void printServerNotice(void *, const char *message)
+{
+    // One write a line, so that the notices of two threads never mix.
+    QByteArray line = programPrefix() + QByteArray(message);
+    if (!line.endsWith('\n'))
+        line += '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void forwardServerNotices(const QSqlDatabase &db)
+{
+    using NoticeProcessor = void (*)(void *arg, const char *message);
+    using SetNoticeProcessor = NoticeProcessor (*)(void *connection, NoticeProcessor processor, void *arg);
+    static const auto setProcessor = reinterpret_cast<SetNoticeProcessor>(libpqFunction("PQsetNoticeProcessor"));
+    programPrefix(); // made once, on the thread that opens the first connection
+    if (void *connection = libpqConnection(db); connection && setProcessor)
+        setProcessor(connection, &printServerNotice, nullptr);
+}
 
 bool cancelRunningStatement(const QSqlDatabase &db)
 {

@@ -28,6 +28,14 @@ void configureServerConnection(QSqlDatabase &db, const TableName &name);
  */
 bool cancelRunningStatement(const QSqlDatabase &db);
 
+/**
+ * Sends the server's notices on an open QPSQL connection (libpq's
+ * "WARNING:  ..." and "NOTICE:  ..." lines) to standard error as the
+ * program's own messages go, after the program's name ("tabulon-report:
+ * WARNING:  ..."), one whole line at a time. Does nothing for another driver.
+ */
+void forwardServerNotices(const QSqlDatabase &db);
+
 /** A table on a server as its catalogue describes it. */
 struct ServerTable
 {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -117,15 +118,66 @@ TableName fail(QString *error, const QString &message)
     return {};
 }
 
+QString passwordRefusal()
+{
+    return QStringLiteral("A table's name must not hold a password. Give it in the PGPASSWORD "
+                          "environment variable or in the password file (~/.pgpass).");
+}
+
+/**
+ * Whether the text after a URL's "scheme:" may carry a password, read from the
+ * text itself so that it holds however malformed the rest is: a "user:secret@"
+ * before the query, or a password item in the query. A database name holding
+ * both ':' and '@' reads as a password too; percent-encoding its '@' names it.
+ */
+bool mayHoldPassword(const QString &afterScheme)
+{
+    const qsizetype queryAt = afterScheme.indexOf(u'?');
+    const QString beforeQuery = afterScheme.left(queryAt < 0 ? afterScheme.size() : queryAt).section(u'#', 0, 0);
+    const qsizetype at = beforeQuery.lastIndexOf(u'@');
+    if (at >= 0 && beforeQuery.left(at).contains(u':'))
+        return true;
+    if (queryAt < 0)
+        return false;
+    const QString query = afterScheme.mid(queryAt + 1);
+    for (const QString &item : query.split(u'&')) {
+        const QString key = QUrl::fromPercentEncoding(item.section(u'=', 0, 0).toUtf8()).trimmed().toLower();
+        if (isSecretOption(key))
+            return true;
+    }
+    return false;
+}
+
+/**
+ * Why a URL does not parse, in the URL parser's words, without the part of
+ * the text it quotes (the text may hold a secret).
+ */
+QString urlProblem(const QUrl &url)
+{
+    QString reason = url.errorString().section(u';', 0, 0).trimmed();
+    static const QRegularExpression quotedCharacter(QStringLiteral("\\s*\\(character '.*' not permitted\\)"));
+    reason.remove(quotedCharacter);
+    return reason.isEmpty() ? QStringLiteral("it does not parse") : reason;
+}
+
+/** The refusal of a NUL character (%00), which would cut the name short where it is passed on. */
+QString nulRefusal(const QString &what)
+{
+    return what + QStringLiteral(" cannot hold a NUL character (%00).");
+}
+
 TableName parsePostgres(const QString &text, QString *error)
 {
+    // The refusal of a password comes before anything that could quote the text.
+    if (mayHoldPassword(text.section(u':', 1)))
+        return fail(error, passwordRefusal());
     const QUrl url(text, QUrl::TolerantMode); // blanks and quotes as typed on a command line
-    // The text may hold a password: no message quotes it.
     if (!url.isValid())
-        return fail(error, QStringLiteral("The server's address is not a valid URL: %1").arg(url.errorString()));
+        return fail(error, QStringLiteral("The server's address is not a valid URL: %1. Write "
+                                          "postgresql://user@host:port/database?table=schema.table.")
+                               .arg(urlProblem(url)));
     if (url.userInfo(QUrl::FullyEncoded).contains(u':'))
-        return fail(error, QStringLiteral("A table's name must not hold a password. Give it in the PGPASSWORD "
-                                          "environment variable or in the password file (~/.pgpass)."));
+        return fail(error, passwordRefusal());
     if (!url.fragment().isEmpty())
         return fail(error, QStringLiteral("A server's table name has no fragment (#...)."));
 
@@ -141,13 +193,21 @@ TableName parsePostgres(const QString &text, QString *error)
         return fail(error, QStringLiteral("The server's URL names more than a database: /%1").arg(path));
     name.database = path;
 
+    if (name.host.contains(QChar::Null) || name.user.contains(QChar::Null) || name.database.contains(QChar::Null))
+        return fail(error, nulRefusal(QStringLiteral("A server's host, user or database")));
+
     QString tableText;
     bool haveTable = false;
     const QUrlQuery query(url);
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
         if (isSecretOption(key))
-            return fail(error, QStringLiteral("A table's name must not hold a password. Give it in the PGPASSWORD "
-                                              "environment variable or in the password file (~/.pgpass)."));
+            return fail(error, passwordRefusal());
+        if (key.isEmpty())
+            return fail(error, QStringLiteral("An option in the server's URL has no name: write name=value "
+                                              "between the '&'s, with no '&' left over."));
+        if (key.contains(QChar::Null) || value.contains(QChar::Null))
+            return fail(error, nulRefusal(key == QLatin1String("table") ? QStringLiteral("A table's name")
+                                                                        : QStringLiteral("A connection option")));
         if (key == QLatin1String("table")) {
             if (haveTable)
                 return fail(error, QStringLiteral("The server's URL names more than one table."));
@@ -200,11 +260,21 @@ TableName parseTableName(const QString &text, QString *error)
     if (text.trimmed().isEmpty())
         return fail(error, QStringLiteral("No table named."));
 
-    const int colon = int(text.indexOf(u':'));
-    if (colon > 1) {
-        const QString scheme = text.left(colon).toLower();
+    // A URL's scheme, blanks before it skipped: a server's name typed with a
+    // blank or a misspelt scheme is still read as a URL, never as a file's
+    // name that a message would quote with its password.
+    static const QRegularExpression schemePattern(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9+.-]+):(//)?"));
+    if (const QRegularExpressionMatch m = schemePattern.match(text); m.hasMatch()) {
+        const QString scheme = m.captured(1).toLower();
         if (scheme == QLatin1String("postgresql") || scheme == QLatin1String("postgres"))
-            return parsePostgres(text, error);
+            return parsePostgres(text.trimmed(), error);
+        if (!m.captured(2).isEmpty()) {
+            if (mayHoldPassword(text.mid(m.capturedEnd(1) + 1)))
+                return fail(error, passwordRefusal());
+            return fail(error, QStringLiteral("Not a table's name: a URL names a server's table only as "
+                                              "postgresql://... or postgres://..., not %1://.")
+                                   .arg(m.captured(1)));
+        }
     }
 
     TableName name;
@@ -217,6 +287,8 @@ TableName parseTableName(const QString &text, QString *error)
         name.explicitTable = true;
         if (name.table.isEmpty())
             return fail(error, QStringLiteral("No table named after ?table= in %1").arg(text));
+        if (name.table.contains(QChar::Null))
+            return fail(error, nulRefusal(QStringLiteral("A table's name")));
     } else {
         name.filePath = text;
         name.table = QFileInfo(text).fileName();

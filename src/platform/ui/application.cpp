@@ -2,6 +2,7 @@
 
 #include "tabulonerror.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QMessageBox>
 
@@ -47,6 +48,9 @@ Application *Application::instance()
 
 QString Application::title()
 {
+    // In a host application the boxes carry the host's name, as its own do.
+    if (!instance() && QCoreApplication::instance() && !QCoreApplication::applicationName().isEmpty())
+        return QCoreApplication::applicationName();
     return g_title;
 }
 
@@ -69,6 +73,29 @@ QList<QWidget *> FormRegistry::forms() const
         if (p)
             result.append(p.data());
     return result;
+}
+
+void Application::endWithMainForm()
+{
+    auto *main = qobject_cast<QDialog *>(mainForm());
+    if (!main)
+        return;
+    connect(main, &QDialog::finished, this, [main] {
+        // Modal windows first, newest first: each close ends its modal run.
+        for (int closed = 0; closed < 1000; ++closed) {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                break;
+            modal->close();
+            if (modal->isVisible())
+                modal->hide(); // one that refuses to close still goes
+        }
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != main && w->isVisible() && !w->close())
+                w->hide();
+        // Ends every event loop running, the nested ones of modal runs included.
+        QCoreApplication::exit(0);
+    });
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

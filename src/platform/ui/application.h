@@ -96,7 +96,11 @@ public:
     /** The running application object, or nullptr when none was made. */
     static Application *instance();
 
-    /** Caption of message and error boxes. */
+    /**
+     * Caption of message and error boxes: the title set here in the program
+     * ("Tabulon" unless set); in a host application without this application
+     * object, the host's application name.
+     */
     static QString title();
     static void setTitle(const QString &title);
 
@@ -122,6 +126,14 @@ public:
     void adopt(QWidget *widget) { m_forms.adopt(widget); }
     QList<QWidget *> forms() const { return m_forms.forms(); }
     FormRegistry &formRegistry() { return m_forms; }
+
+    /**
+     * Makes the main form's closing end the program (the main form must be a
+     * dialog-based form): every window still open above or beside it (Print
+     * Options, Page Setup, a preview, a message box) closes with it, newest
+     * modal first, and every modal run and the event loop end.
+     */
+    void endWithMainForm();
 
     bool notify(QObject *receiver, QEvent *event) override;
 
