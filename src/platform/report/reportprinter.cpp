@@ -14,6 +14,10 @@
 #include <deque>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 struct ReportPrinter::Private
 {
     // Standard primitives throughout: they are what thread checkers understand.
@@ -308,4 +312,16 @@ void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout 
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Tabulon"));
     writer.setPageLayout(layout);
+}
+
+bool keepFreedMemoryForReports()
+{
+#if defined(__GLIBC__)
+    // Each alone leaves the churn in place: a fixed mapping threshold still
+    // trims, and a high trim threshold alone still maps large blocks.
+    return mallopt(M_TRIM_THRESHOLD, 512 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1
+           && mallopt(M_TOP_PAD, 64 << 20) == 1;
+#else
+    return false;
+#endif
 }

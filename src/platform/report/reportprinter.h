@@ -152,3 +152,19 @@ private:
  * pages carry their own). Every PDF file of a report is written so.
  */
 void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout &layout);
+
+/**
+ * Sets the process's memory allocator (glibc's) to keep the memory it frees
+ * for the next use instead of handing it back to the system at once: freed
+ * memory up to 512 MB is kept (no trim), blocks under 32 MB come from the heap
+ * (not mapped one by one), and the heap grows 64 MB at a time. The PDF writer
+ * allocates and frees its compression memory for every page; with the
+ * allocator's defaults every page maps that memory anew and faults it in again,
+ * a quarter of a large export's time. Tabulon's programs call this first thing
+ * in main(); the library itself never changes its host's allocator: a host
+ * that exports large reports may call it at its start (or set the same in
+ * the environment: MALLOC_TRIM_THRESHOLD_=536870912
+ * MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TOP_PAD_=67108864). Does nothing
+ * with another C library. Returns whether the settings were taken.
+ */
+bool keepFreedMemoryForReports();
