@@ -13,6 +13,7 @@ packages=(
   libqt6sql6-sqlite libqt6printsupport6
   fonts-liberation fonts-hosny-amiri fontconfig
   zlib1g-dev  # the report engine compresses its pages with zlib
+  libqpdf-dev # and joins the parts of a PDF written by several threads with qpdf (libqpdf29 at run time)
 )
 optional=()
 list=packages
