@@ -21,7 +21,7 @@
 // also checks the PDF's grand sums against SQL's (pdftotext).
 //
 // Usage: bench_report [--rows N]... [--keep DIR] [--child [--production-only]]
-//        bench_report --process [--rows N]... [--keep DIR] [--program PATH] [--repeats R] [--sums]
+//        bench_report --process [--rows N]... [--keep DIR] [--program PATH] [--repeats R] [--sums] [--no-floor]
 //        bench_report --stop [--rows N] [--rounds R] [--keep DIR]
 //        bench_report [--stop] [--production-only] --table NAME...
 // --table runs on a table named as the programs name one (a SQLite file, a
@@ -612,7 +612,7 @@ QStringList sqlGrandSums(const QString &db, const QString &table)
 }
 
 /** tabulon-report --pdf as a whole process against floor (b) of the same pages, in one run. */
-int runProcess(int rows, const QString &keep, const QString &program, int repeats, bool checkSums)
+int runProcess(int rows, const QString &keep, const QString &program, int repeats, bool checkSums, bool floor)
 {
     QTemporaryDir tmp;
     const QString dir = keep.isEmpty() ? tmp.path() : keep;
@@ -641,8 +641,9 @@ int runProcess(int rows, const QString &keep, const QString &program, int repeat
             return 1;
         }
         pages = pdfPages(pdf);
-        const Timing b = floorB(snapshot, QDir(tmp.path()).filePath(QStringLiteral("floor.pdf")),
-                                int((rows + pages - 1) / std::max(1, pages)), QPageLayout::Landscape);
+        const Timing b = floor ? floorB(snapshot, QDir(tmp.path()).filePath(QStringLiteral("floor.pdf")),
+                                        int((rows + pages - 1) / std::max(1, pages)), QPageLayout::Landscape)
+                               : Timing{1, 1};
         walls.push_back(run.wall);
         cpus.push_back(run.user + run.system);
         systems.push_back(run.system);
@@ -652,11 +653,12 @@ int runProcess(int rows, const QString &keep, const QString &program, int repeat
     }
     const double wall = median(walls), cpu = median(cpus), fw = median(floorWalls), fc = median(floorCpus);
     std::printf("%d rows, %d pages: tabulon-report --pdf, median of %d, load average %s\n"
-                "  tabulon-report --pdf  %8.2f s  (cpu %6.2f s, of it system %5.2f s; %4.2f cores)  peak %7.1f MB\n"
-                "  floor (b) same pages  %8.2f s  (cpu %6.2f s)\n"
-                "  tabulon-report / (b)  %8.2f    (cpu %6.2f)   target <= 0.25\n",
-                rows, pages, repeats, qPrintable(loadAverage()), wall, cpu, median(systems), cpu / wall, median(peaks),
-                fw, fc, wall / fw, cpu / fc);
+                "  tabulon-report --pdf  %8.2f s  (cpu %6.2f s, of it system %5.2f s; %4.2f cores)  peak %7.1f MB\n",
+                rows, pages, repeats, qPrintable(loadAverage()), wall, cpu, median(systems), cpu / wall, median(peaks));
+    if (floor)
+        std::printf("  floor (b) same pages  %8.2f s  (cpu %6.2f s)\n"
+                    "  tabulon-report / (b)  %8.2f    (cpu %6.2f)   target <= 0.25\n",
+                    fw, fc, wall / fw, cpu / fc);
     if (checkSums) {
         const QStringList printed = pdfGrandSums(pdf, pages);
         const QStringList sql = sqlGrandSums(QDir(dir).filePath(QStringLiteral("bench%1.db").arg(rows)),
@@ -686,6 +688,7 @@ int main(int argc, char **argv)
     bool stop = false;
     bool process = false;
     bool sums = false;
+    bool floor = true;
     int repeats = 1;
     QString program =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../src/app/tabulon-report"));
@@ -710,6 +713,8 @@ int main(int argc, char **argv)
             process = true;
         else if (args[i] == QLatin1String("--sums"))
             sums = true;
+        else if (args[i] == QLatin1String("--no-floor"))
+            floor = false;
         else if (args[i] == QLatin1String("--program") && i + 1 < args.size())
             program = args[++i];
         else if (args[i] == QLatin1String("--repeats") && i + 1 < args.size())
@@ -717,7 +722,7 @@ int main(int argc, char **argv)
     }
     if (process) {
         for (int rows : sizes.isEmpty() ? QList<int>{100000, 1000000} : sizes)
-            if (int failed = runProcess(rows, keep, QDir::cleanPath(program), repeats, sums))
+            if (int failed = runProcess(rows, keep, QDir::cleanPath(program), repeats, sums, floor))
                 return failed;
         return 0;
     }

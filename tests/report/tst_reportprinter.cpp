@@ -95,6 +95,7 @@ private slots:
     void pdfExportMatchesPages();
     void painterScalesOnce_data();
     void painterScalesOnce();
+    void pageStoreKeepsPagesInFile();
     void pdfRangesJoined_data();
     void pdfRangesJoined();
     void exportErrors();
@@ -179,6 +180,49 @@ void tst_ReportPrinter::painterScalesOnce()
     QVERIFY(!black(125 * s, 210 * s));     // no fill
     QVERIFY(!black(100 * s - 2, 210 * s)); // nothing left of the box
     QVERIFY(!black(150 * s + 2, 210 * s));
+}
+
+void tst_ReportPrinter::pageStoreKeepsPagesInFile()
+{
+    Report report;
+    fixture::buildFishReport(report, m_table.get());
+    ReportPrinter *printer = report.prepare();
+    QVERIFY(printer->waitForFinished(120000));
+    const int pages = printer->pageCount();
+    QVERIFY(pages >= 3);
+
+    const QString temp = m_dir.filePath(u"store"_qs);
+    QVERIFY(QDir().mkpath(temp));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    {
+        // A budget of one page's bytes: all but the latest pages go to the file.
+        PageStore store(printer->page(1).byteSize());
+        for (int round = 0; round < 2; ++round) { // a second production reuses the file
+            store.open();
+            for (int n = 1; n <= pages; ++n)
+                QCOMPARE(store.add(printer->page(n)), n);
+            store.close();
+            QVERIFY(store.spilledCount() >= pages - 2);
+            qsizetype largest = 0;
+            for (int n = 1; n <= pages; ++n)
+                largest = std::max(largest, printer->page(n).byteSize());
+            QVERIFY(store.memoryBytes() <= printer->page(1).byteSize() + largest);
+            QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList());
+            for (int n : {pages, 1, 2, pages - 1}) { // any order
+                const Page stored = store.page(n);
+                const Page original = printer->page(n);
+                QCOMPARE(stored.encoded(), original.encoded());
+                QCOMPARE(stored.isCompressed(), original.isCompressed());
+                QCOMPARE(stored.size(), original.size());
+                QCOMPARE(stored.textStrings(), original.textStrings());
+                QCOMPARE(stored.shapes().size(), original.shapes().size());
+            }
+            QVERIFY(store.page(0).isNull());
+            QVERIFY(store.page(pages + 1).isNull());
+        }
+    }
+    qputenv("TMPDIR", oldTemp);
 }
 
 void tst_ReportPrinter::pdfRangesJoined_data()
