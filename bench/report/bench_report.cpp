@@ -3,7 +3,8 @@
 // process of its own, so that its peak memory is its own. Printed per size:
 //   first page   time from the start of production until page 1 is available
 //   production   time until the last page, rows and pages per second
-//   PDF export   time to write the produced report to a PDF file
+//   PDF export   time to write the produced report to a PDF file, and the
+//                processor cores it kept busy (processor time / wall time)
 //   peak memory  the process's peak resident set after production and export
 //   floor (a)    reading the rows and formatting the same cell texts, no layout
 //   floor (b)    reading, formatting and drawing the texts and rules straight
@@ -11,7 +12,16 @@
 // and the ratios production / floor (a) (target at most 2) and PDF export /
 // floor (b) (target at most 1).
 //
+// With --process it measures instead the whole program: tabulon-report --pdf
+// on the same table (A4 landscape, the seven columns, sums of the two float
+// columns), its wall and processor time (user and system) and peak memory as
+// the kernel counts them for the child process, against floor (b) drawing
+// the same number of pages in the same orientation, in the same run; then
+// the ratio tabulon-report / floor (b) (target at most 0.25). With --sums it
+// also checks the PDF's grand sums against SQL's (pdftotext).
+//
 // Usage: bench_report [--rows N]... [--keep DIR] [--child [--production-only]]
+//        bench_report --process [--rows N]... [--keep DIR] [--program PATH] [--repeats R] [--sums] [--no-floor]
 //        bench_report --stop [--rows N] [--rounds R] [--keep DIR]
 //        bench_report [--stop] [--production-only] --table NAME...
 // --table runs on a table named as the programs name one (a SQLite file, a
@@ -49,10 +59,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -280,15 +295,15 @@ Timing floorA(const DataSetSnapshot &s)
     return {t.nsecsElapsed() / 1e9, cpuSeconds() - c0};
 }
 
-Timing floorB(const DataSetSnapshot &s, const QString &file, int rowsPerPage)
+Timing floorB(const DataSetSnapshot &s, const QString &file, int rowsPerPage,
+              QPageLayout::Orientation orientation = QPageLayout::Portrait)
 {
     QElapsedTimer t;
     t.start();
     const double c0 = cpuSeconds();
     Formatter f(s);
     QPdfWriter writer(file);
-    setUpPdfWriter(writer, QStringLiteral("Fish"),
-                   QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    setUpPdfWriter(writer, QStringLiteral("Fish"), QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF()));
     QPainter p(&writer);
     const double scale = 1200 / 96.0;
     p.scale(scale, scale);
@@ -427,15 +442,16 @@ int runOne(int rows, const QString &keep, const QString &tableName = {})
     std::printf("%d rows, %d pages\n"
                 "  first page available  %8.1f ms\n"
                 "  production            %8.2f s  (cpu %6.2f s)  %9.0f rows/s  %7.0f pages/s\n"
-                "  PDF export            %8.2f s  (cpu %6.2f s)\n"
+                "  PDF export            %8.2f s  (cpu %6.2f s; %4.2f cores)\n"
                 "  peak memory           %8.1f MB  (pages kept: %.1f MB)\n"
                 "  floor (a) read+format %8.2f s  (cpu %6.2f s)\n"
                 "  floor (b) bare PDF    %8.2f s  (cpu %6.2f s)\n"
                 "  production / (a)      %8.2f    (cpu %6.2f)   target <= 2\n"
                 "  PDF export / (b)      %8.2f    (cpu %6.2f)   target <= 1\n",
                 rows, pages, first, production.wall, production.cpu, rows / production.wall, pages / production.wall,
-                exportTime.wall, exportTime.cpu, peak / 1024.0, stored / 1048576.0, a.wall, a.cpu, b.wall, b.cpu,
-                production.wall / a.wall, production.cpu / a.cpu, exportTime.wall / b.wall, exportTime.cpu / b.cpu);
+                exportTime.wall, exportTime.cpu, exportTime.cpu / exportTime.wall, peak / 1024.0, stored / 1048576.0,
+                a.wall, a.cpu, b.wall, b.cpu, production.wall / a.wall, production.cpu / a.cpu,
+                exportTime.wall / b.wall, exportTime.cpu / b.cpu);
     std::fflush(stdout);
     return 0;
 }
@@ -508,6 +524,154 @@ int runStop(int rows, int rounds, const QString &keep, const QString &tableName 
     return 0;
 }
 
+/** What the kernel counted for a finished child process. */
+struct ChildRun
+{
+    int status = -1;
+    double wall = 0;
+    double user = 0;
+    double system = 0;
+    double peakMiB = 0;
+};
+
+/** Runs program with args, its output to the terminal; waits and takes its usage from wait4(). */
+ChildRun runChild(const QString &program, const QStringList &args)
+{
+    QList<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString &a : args)
+        bytes.append(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    ChildRun run;
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &run.status, 0, &usage) != pid)
+        return run;
+    run.wall = t.nsecsElapsed() / 1e9;
+    run.user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
+    run.system = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    return run;
+}
+
+int pdfPages(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(-1);
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAll()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+/** The last two numbers of the PDF's last line that holds numbers: the summary's grand sums. */
+QStringList pdfGrandSums(const QString &file, int pages)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QString::number(pages), QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(-1);
+    const QStringList lines = QString::fromUtf8(p.readAll()).split(QLatin1Char('\n'));
+    static const QRegularExpression number(QStringLiteral("-?[0-9][0-9,]*\\.[0-9]+"));
+    QStringList last;
+    for (const QString &line : lines) {
+        QStringList found;
+        for (auto it = number.globalMatch(line); it.hasNext();)
+            found << it.next().captured();
+        if (found.size() == 2)
+            last = found;
+    }
+    return last;
+}
+
+/** The two grand sums as SQL adds them, formatted as the report's mask formats them. */
+QStringList sqlGrandSums(const QString &db, const QString &table)
+{
+    QStringList sums;
+    {
+        QSqlDatabase sdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sums"));
+        sdb.setDatabaseName(db);
+        sdb.open();
+        QSqlQuery q(sdb);
+        q.exec(QStringLiteral("SELECT SUM(\"Length (cm)\"), SUM(\"Length_In\") FROM \"%1\"").arg(table));
+        if (q.next()) {
+            const NumberMask mask(QString::fromLatin1(kMask));
+            for (int i = 0; i < 2; ++i)
+                sums << mask.format(q.value(i).toDouble(), QLocale::c());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sums"));
+    return sums;
+}
+
+/** tabulon-report --pdf as a whole process against floor (b) of the same pages, in one run. */
+int runProcess(int rows, const QString &keep, const QString &program, int repeats, bool checkSums, bool floor)
+{
+    QTemporaryDir tmp;
+    const QString dir = keep.isEmpty() ? tmp.path() : keep;
+    Table table;
+    openTable(table, dir, rows);
+    const DataSetSnapshot snapshot = table.snapshot();
+    const QString settings = QDir(tmp.path()).filePath(QStringLiteral("landscape.ini"));
+    {
+        QFile f(settings);
+        f.open(QIODevice::WriteOnly);
+        f.write("[0]\nop0=0\nop1=1\n"); // landscape
+    }
+    const QString pdf = QDir(tmp.path()).filePath(QStringLiteral("report.pdf"));
+    QStringList args{QDir(dir).filePath(QStringLiteral("bench%1.db").arg(rows)), QStringLiteral("-s"), settings};
+    for (const Column &c : kColumns)
+        args << QStringLiteral("-c") << QString::fromLatin1(c.field);
+    args << QStringLiteral("--sum") << QStringLiteral("Length (cm)") << QStringLiteral("--sum")
+         << QStringLiteral("Length_In") << QStringLiteral("-t") << QStringLiteral("Fish") << QStringLiteral("--pdf")
+         << pdf;
+    std::vector<double> walls, cpus, systems, peaks, floorWalls, floorCpus;
+    int pages = 0;
+    for (int r = 0; r < repeats; ++r) {
+        const ChildRun run = runChild(program, args);
+        if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+            std::fprintf(stderr, "%s failed\n", qPrintable(program));
+            return 1;
+        }
+        pages = pdfPages(pdf);
+        const Timing b = floor ? floorB(snapshot, QDir(tmp.path()).filePath(QStringLiteral("floor.pdf")),
+                                        int((rows + pages - 1) / std::max(1, pages)), QPageLayout::Landscape)
+                               : Timing{1, 1};
+        walls.push_back(run.wall);
+        cpus.push_back(run.user + run.system);
+        systems.push_back(run.system);
+        peaks.push_back(run.peakMiB);
+        floorWalls.push_back(b.wall);
+        floorCpus.push_back(b.cpu);
+    }
+    const double wall = median(walls), cpu = median(cpus), fw = median(floorWalls), fc = median(floorCpus);
+    std::printf("%d rows, %d pages: tabulon-report --pdf, median of %d, load average %s\n"
+                "  tabulon-report --pdf  %8.2f s  (cpu %6.2f s, of it system %5.2f s; %4.2f cores)  peak %7.1f MB\n",
+                rows, pages, repeats, qPrintable(loadAverage()), wall, cpu, median(systems), cpu / wall, median(peaks));
+    if (floor)
+        std::printf("  floor (b) same pages  %8.2f s  (cpu %6.2f s)\n"
+                    "  tabulon-report / (b)  %8.2f    (cpu %6.2f)   target <= 0.25\n",
+                    fw, fc, wall / fw, cpu / fc);
+    if (checkSums) {
+        const QStringList printed = pdfGrandSums(pdf, pages);
+        const QStringList sql = sqlGrandSums(QDir(dir).filePath(QStringLiteral("bench%1.db").arg(rows)),
+                                             QStringLiteral("bench%1").arg(rows));
+        std::printf("  grand sums            PDF %s  SQL %s  %s\n", qPrintable(printed.join(QLatin1Char(' '))),
+                    qPrintable(sql.join(QLatin1Char(' '))), printed == sql ? "equal" : "DIFFERENT");
+        if (printed != sql)
+            return 1;
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -522,6 +686,12 @@ int main(int argc, char **argv)
     QString keep;
     bool child = false;
     bool stop = false;
+    bool process = false;
+    bool sums = false;
+    bool floor = true;
+    int repeats = 1;
+    QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../src/app/tabulon-report"));
     int rounds = 9;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -539,6 +709,22 @@ int main(int argc, char **argv)
             rounds = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--table") && i + 1 < args.size())
             tableNames.append(args[++i]);
+        else if (args[i] == QLatin1String("--process"))
+            process = true;
+        else if (args[i] == QLatin1String("--sums"))
+            sums = true;
+        else if (args[i] == QLatin1String("--no-floor"))
+            floor = false;
+        else if (args[i] == QLatin1String("--program") && i + 1 < args.size())
+            program = args[++i];
+        else if (args[i] == QLatin1String("--repeats") && i + 1 < args.size())
+            repeats = std::max(1, args[++i].toInt());
+    }
+    if (process) {
+        for (int rows : sizes.isEmpty() ? QList<int>{100000, 1000000} : sizes)
+            if (int failed = runProcess(rows, keep, QDir::cleanPath(program), repeats, sums, floor))
+                return failed;
+        return 0;
     }
     if (stop && !tableNames.isEmpty()) {
         for (const QString &name : tableNames)

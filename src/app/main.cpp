@@ -1,4 +1,5 @@
 #include "application.h"
+#include "reportprinter.h"
 #include "unit1.h"
 
 #include <QCommandLineParser>
@@ -88,6 +89,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // Memory freed between a report's pages is kept for the next page.
+    keepFreedMemoryForReports();
     // Sizes and fonts of the forms are pixels at 96 dots per inch.
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
     g_defaultHandler = qInstallMessageHandler(startupMessages);

@@ -4,6 +4,7 @@
 #include "outputfile.h"
 #include "pagesetupfile.h"
 #include "reportjob.h"
+#include "reportprinter.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -96,6 +97,8 @@ QStringList inputFiles(const TableName &table, const QString &settings)
 
 int main(int argc, char **argv)
 {
+    // Memory freed between a report's pages is kept for the next page.
+    keepFreedMemoryForReports();
     // No window is ever made; fonts and the PDF writer need a platform, the
     // offscreen one unless a platform is named explicitly.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -23,12 +23,11 @@ QStringList reportHeaderLines(const PageSetupSettings &settings)
 bool writeReportPdf(Report &report, QIODevice *out, QString *error)
 {
     ReportPrinter *printer = report.prepare();
-    printer->waitForFinished();
-    QString why = printer->errorString();
-    const bool written = why.isEmpty() && printer->exportPdf(out);
-    if (!written && why.isEmpty())
-        why = printer->errorString();
+    // The export starts with the production and follows it.
+    const bool exported = printer->exportPdf(out, ReportPrinter::BlockWhileWaiting);
+    const QString why = printer->errorString(); // the production's error before the export's
     printer->stopProduction();
+    const bool written = exported && why.isEmpty();
     if (!written)
         *error = why.isEmpty() ? QStringLiteral("The report was not produced.") : why;
     return written;

@@ -1,5 +1,7 @@
 #include "page.h"
 #include "pagepainter.h"
+#include "pagestore.h"
+#include "pdfexport.h"
 #include "printqueue.h"
 #include "report.h"
 #include "reportbuilder.h"
@@ -13,6 +15,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <thread>
 
 namespace {
 
@@ -90,6 +95,9 @@ private slots:
     void pdfExportMatchesPages();
     void painterScalesOnce_data();
     void painterScalesOnce();
+    void pageStoreKeepsPagesInFile();
+    void pdfRangesJoined_data();
+    void pdfRangesJoined();
     void exportErrors();
     void printToQueue_data();
     void printToQueue();
@@ -172,6 +180,123 @@ void tst_ReportPrinter::painterScalesOnce()
     QVERIFY(!black(125 * s, 210 * s));     // no fill
     QVERIFY(!black(100 * s - 2, 210 * s)); // nothing left of the box
     QVERIFY(!black(150 * s + 2, 210 * s));
+}
+
+void tst_ReportPrinter::pageStoreKeepsPagesInFile()
+{
+    Report report;
+    fixture::buildFishReport(report, m_table.get());
+    ReportPrinter *printer = report.prepare();
+    QVERIFY(printer->waitForFinished(120000));
+    const int pages = printer->pageCount();
+    QVERIFY(pages >= 3);
+
+    const QString temp = m_dir.filePath(u"store"_qs);
+    QVERIFY(QDir().mkpath(temp));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    {
+        // A budget of one page's bytes: all but the latest pages go to the file.
+        PageStore store(printer->page(1).byteSize());
+        for (int round = 0; round < 2; ++round) { // a second production reuses the file
+            store.open();
+            for (int n = 1; n <= pages; ++n)
+                QCOMPARE(store.add(printer->page(n)), n);
+            store.close();
+            QVERIFY(store.spilledCount() >= pages - 2);
+            qsizetype largest = 0;
+            for (int n = 1; n <= pages; ++n)
+                largest = std::max(largest, printer->page(n).byteSize());
+            QVERIFY(store.memoryBytes() <= printer->page(1).byteSize() + largest);
+            QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList());
+            for (int n : {pages, 1, 2, pages - 1}) { // any order
+                const Page stored = store.page(n);
+                const Page original = printer->page(n);
+                QCOMPARE(stored.encoded(), original.encoded());
+                QCOMPARE(stored.isCompressed(), original.isCompressed());
+                QCOMPARE(stored.size(), original.size());
+                QCOMPARE(stored.textStrings(), original.textStrings());
+                QCOMPARE(stored.shapes().size(), original.shapes().size());
+            }
+            QVERIFY(store.page(0).isNull());
+            QVERIFY(store.page(pages + 1).isNull());
+        }
+    }
+    qputenv("TMPDIR", oldTemp);
+}
+
+void tst_ReportPrinter::pdfRangesJoined_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("range");
+    QTest::newRow("one thread, a page a range") << 1 << 1;
+    QTest::newRow("two threads, a page a range") << 2 << 1;
+    QTest::newRow("three threads, two pages a range") << 3 << 2;
+    QTest::newRow("one range, copied as written") << 2 << 256;
+}
+
+void tst_ReportPrinter::pdfRangesJoined()
+{
+    if (QStandardPaths::findExecutable(u"pdffonts"_qs).isEmpty())
+        QSKIP("pdftotext, pdfinfo, pdffonts (poppler-utils) are not installed");
+    QFETCH(int, threads);
+    QFETCH(int, range);
+    Report report;
+    fixture::buildFishReport(report, m_table.get());
+    report.setReportTitle(u"Fish list"_qs);
+    ReportPrinter *printer = report.prepare();
+    QVERIFY(printer->waitForFinished(120000));
+    const int pages = printer->pageCount();
+    QCOMPARE(pages, 3);
+
+    // The ranges' files live in the temporary folder, without a name from the start.
+    const QString temp = m_dir.filePath(u"temp"_qs);
+    QVERIFY(QDir().mkpath(temp));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    auto store = std::make_shared<PageStore>();
+    store->open();
+    PdfExport::Options options;
+    options.threads = threads;
+    options.firstRange = range;
+    options.maxRange = range;
+    PdfExport writers(store, printer->title(), printer->pageLayout(), options);
+    // The pages come while the writers wait for them, as from a running production.
+    std::thread producer([&] {
+        for (int n = 1; n <= pages; ++n) {
+            QThread::msleep(30);
+            store->add(printer->page(n));
+        }
+        store->close();
+    });
+    producer.join();
+    const QString path = m_dir.filePath(u"ranges-%1-%2.pdf"_qs.arg(threads).arg(range));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QString error;
+    const bool written = writers.finish(&file, &error);
+    file.close();
+    qputenv("TMPDIR", oldTemp);
+    QVERIFY2(written, qPrintable(error));
+    QCOMPARE(writers.rangeCount(), (pages + range - 1) / range);
+    QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // Every page in its place, the document's title and creator, every font embedded.
+    QCOMPARE(pdfPageCount(path), pages);
+    const QList<QStringList> words = pdfWords(path);
+    QCOMPARE(words.size(), pages);
+    for (int n = 1; n <= pages; ++n) {
+        const QString diff = wordDifference(words.at(n - 1), pageWords(printer->page(n)));
+        QVERIFY2(diff.isEmpty(), qPrintable(u"page %1: "_qs.arg(n) + diff));
+    }
+    const QString info = runTool(u"pdfinfo"_qs, {path});
+    QVERIFY2(info.contains(QRegularExpression(u"Title:\\s+Fish list"_qs)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Creator:\\s+Tabulon"_qs)), qPrintable(info));
+    const QStringList fonts = runTool(u"pdffonts"_qs, {path}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    static const QRegularExpression embedded(u"\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"_qs);
+    for (const QString &font : fonts)
+        QVERIFY2(embedded.match(font).captured(1) == u"yes"_qs, qPrintable(font));
 }
 
 void tst_ReportPrinter::exportErrors()

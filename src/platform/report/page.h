@@ -80,6 +80,7 @@ public:
 private:
     friend class PageBuilder;
     friend class PageCompressor;
+    friend class PageStore;
     QByteArray m_data;
     std::shared_ptr<const FontTable> m_fonts;
     std::shared_ptr<const StampTable> m_stamps;

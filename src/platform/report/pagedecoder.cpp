@@ -4,6 +4,8 @@
 
 #include <QBrush>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <vector>
 
@@ -123,17 +125,73 @@ BrushSpec readBrush(Reader &r)
     return brush;
 }
 
+/**
+ * What decoding a page needs besides the page: the inflater, the plain list
+ * and the vectors of a text. One per thread, kept from page to page, so that
+ * drawing thousands of pages allocates them once.
+ */
+struct DecodeScratch
+{
+    z_stream stream{};
+    bool ready = false;
+    bool busy = false; // a page decoded while another is (from a visitor) takes scratch of its own
+    QByteArray plain;
+    std::vector<textshaper::SimpleLine> lines;
+    std::vector<GlyphRun> runs;
+    std::vector<Glyph> glyphs;
+
+    DecodeScratch() = default;
+    DecodeScratch(const DecodeScratch &) = delete;
+    DecodeScratch &operator=(const DecodeScratch &) = delete;
+    ~DecodeScratch()
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+
+    /** The plain list of a compressed one (qCompress's format); empty when it does not inflate. */
+    const QByteArray &unpack(const QByteArray &packed)
+    {
+        plain.resize(0);
+        if (packed.size() < 4)
+            return plain;
+        const uchar *in = reinterpret_cast<const uchar *>(packed.constData());
+        const quint32 n = (quint32(in[0]) << 24) | (quint32(in[1]) << 16) | (quint32(in[2]) << 8) | quint32(in[3]);
+        if (!ready) {
+            if (inflateInit(&stream) != Z_OK) {
+                plain = qUncompress(packed);
+                return plain;
+            }
+            ready = true;
+        } else {
+            inflateReset(&stream);
+        }
+        plain.resize(qsizetype(n));
+        stream.next_in = const_cast<Bytef *>(in + 4);
+        stream.avail_in = uInt(packed.size() - 4);
+        stream.next_out = reinterpret_cast<Bytef *>(plain.data());
+        stream.avail_out = uInt(n);
+        if (inflate(&stream, Z_FINISH) != Z_STREAM_END || stream.total_out != n)
+            plain.resize(0);
+        return plain;
+    }
+};
+
 class Decoder
 {
 public:
-    explicit Decoder(PageVisitor &visitor)
-        : m_visitor(visitor)
+    Decoder(PageVisitor &visitor, DecodeScratch &scratch)
+        : m_visitor(visitor),
+          m_scratch(scratch),
+          m_lines(scratch.lines),
+          m_runs(scratch.runs),
+          m_glyphs(scratch.glyphs)
     {
     }
 
     void run(const Page &page)
     {
-        const QByteArray data = page.isCompressed() ? qUncompress(page.encoded()) : page.encoded();
+        const QByteArray &data = page.isCompressed() ? m_scratch.unpack(page.encoded()) : page.encoded();
         const StampTable *stamps = page.stampTable().get();
         const bool texts = m_visitor.items() & PageVisitor::Texts;
         const bool shapes = m_visitor.items() & PageVisitor::Shapes;
@@ -248,12 +306,13 @@ private:
     }
 
     PageVisitor &m_visitor;
+    DecodeScratch &m_scratch;
     TextItem m_text;
     ShapeItem m_shape;
-    // Kept from one text to the next, so that a page allocates them once.
-    std::vector<textshaper::SimpleLine> m_lines;
-    std::vector<GlyphRun> m_runs;
-    std::vector<Glyph> m_glyphs;
+    // Kept from one text to the next, and from one page to the next.
+    std::vector<textshaper::SimpleLine> &m_lines;
+    std::vector<GlyphRun> &m_runs;
+    std::vector<Glyph> &m_glyphs;
 };
 
 } // namespace
@@ -262,7 +321,19 @@ void decodePage(const Page &page, PageVisitor &visitor)
 {
     if (page.isNull())
         return;
-    Decoder(visitor).run(page);
+    thread_local DecodeScratch scratch;
+    if (scratch.busy) {
+        DecodeScratch own;
+        Decoder(visitor, own).run(page);
+        return;
+    }
+    scratch.busy = true;
+    struct Release
+    {
+        bool &busy;
+        ~Release() { busy = false; }
+    } release{scratch.busy};
+    Decoder(visitor, scratch).run(page);
 }
 
 } // namespace pageformat

@@ -3,16 +3,22 @@
 #include "page.h"
 
 #include "pagepainter.h"
+#include "pagestore.h"
+#include "pdfexport.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 struct ReportPrinter::Private
 {
@@ -21,13 +27,14 @@ struct ReportPrinter::Private
     mutable std::condition_variable changed;
     int notified = 0;                      // pages announced with pageAvailable; user-interface thread only
     std::atomic<bool> noticePosted{false}; // a notice waits in the user-interface thread's queue
-    std::deque<Page> pages;
+    std::shared_ptr<PageStore> store = std::make_shared<PageStore>(); // shared with the PDF writers
     std::atomic<int> count{0};
     std::atomic<int> status{int(PrinterStatus::Ready)};
     std::atomic<int> copies{1};
     std::atomic<std::atomic<int> *> mirror{nullptr};
     QString title;
     QString error;
+    QString productionError; // why the latest production failed; empty when it did not
     QSize pageSize{794, 1123};
     QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
     std::function<void()> stopper;
@@ -50,6 +57,7 @@ ReportPrinter::ReportPrinter(QObject *parent)
 ReportPrinter::~ReportPrinter()
 {
     stopProduction();
+    d->store->close();
 }
 
 int ReportPrinter::pageCount() const
@@ -59,10 +67,7 @@ int ReportPrinter::pageCount() const
 
 Page ReportPrinter::page(int n) const
 {
-    std::unique_lock lock(d->mutex);
-    if (n < 1 || n > int(d->pages.size()))
-        return Page();
-    return d->pages[size_t(n - 1)];
+    return d->store->page(n);
 }
 
 QSize ReportPrinter::pageSize() const
@@ -126,8 +131,9 @@ void ReportPrinter::beginProduction()
 {
     {
         std::unique_lock lock(d->mutex);
-        d->pages.clear();
+        d->store->open();
         d->error.clear();
+        d->productionError.clear();
         d->count.store(0, std::memory_order_release);
         d->notified = 0;
     }
@@ -137,12 +143,11 @@ void ReportPrinter::beginProduction()
 void ReportPrinter::addPage(const Page &page)
 {
     std::function<void()> firstPage;
-    {
+    const int n = d->store->add(page);
+    d->count.store(n, std::memory_order_release);
+    if (n == 1) {
         std::unique_lock lock(d->mutex);
-        d->pages.push_back(page);
-        d->count.store(int(d->pages.size()), std::memory_order_release);
-        if (d->pages.size() == 1)
-            firstPage.swap(d->firstPageHook);
+        firstPage.swap(d->firstPageHook);
     }
     if (firstPage)
         firstPage();
@@ -171,8 +176,10 @@ void ReportPrinter::endProduction(bool complete, const QString &error)
     {
         std::unique_lock lock(d->mutex);
         d->error = error;
+        d->productionError = error;
         d->setStatus(complete ? PrinterStatus::Finished : PrinterStatus::Ready);
     }
+    d->store->close();
     d->changed.notify_all();
     QMetaObject::invokeMethod(this, &ReportPrinter::announceEnd, Qt::QueuedConnection);
 }
@@ -253,10 +260,10 @@ bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, std::stop_to
                              const std::function<void()> &abortJob)
 {
     std::vector<Page> pages;
-    {
-        std::unique_lock lock(d->mutex);
-        pages.assign(d->pages.begin(), d->pages.end());
-    }
+    const int count = d->store->count();
+    pages.reserve(size_t(count));
+    for (int n = 1; n <= count; ++n)
+        pages.push_back(d->store->page(n));
     if (pages.empty())
         return fail(QStringLiteral("The report has no pages."));
     QPainter painter;
@@ -286,20 +293,40 @@ bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, std::stop_to
 
 bool ReportPrinter::exportPdf(const QString &fileName)
 {
-    if (!waitWithEvents())
-        return false;
-    QPdfWriter writer(fileName);
-    setUpPdfWriter(writer, title(), pageLayout());
-    return renderTo(&writer, 1);
+    QFile file(fileName);
+    return exportPdfTo([&file]() -> QIODevice * { return file.open(QIODevice::WriteOnly) ? &file : nullptr; },
+                       RunEventsWhileWaiting);
 }
 
-bool ReportPrinter::exportPdf(QIODevice *out)
+bool ReportPrinter::exportPdf(QIODevice *out, WaitMode wait)
 {
-    if (!waitWithEvents())
+    return exportPdfTo([out] { return out; }, wait);
+}
+
+bool ReportPrinter::exportPdfTo(const std::function<QIODevice *()> &device, WaitMode wait)
+{
+    // The writers start at once and follow the production page by page.
+    PdfExport writers(d->store, title(), pageLayout());
+    if (wait == BlockWhileWaiting)
+        waitForFinished();
+    else if (!waitWithEvents())
         return false;
-    QPdfWriter writer(out);
-    setUpPdfWriter(writer, title(), pageLayout());
-    return renderTo(&writer, 1);
+    // A production that failed keeps its own error: it says more than the export's.
+    bool productionFailed;
+    {
+        std::unique_lock lock(d->mutex);
+        productionFailed = !d->productionError.isEmpty();
+    }
+    auto failWith = [&](const QString &message) { return productionFailed ? false : fail(message); };
+    if (d->store->count() == 0)
+        return failWith(QStringLiteral("The report has no pages."));
+    QIODevice *out = device();
+    if (!out)
+        return failWith(QStringLiteral("Cannot start printing."));
+    QString error;
+    if (!writers.finish(out, &error))
+        return failWith(error);
+    return true;
 }
 
 void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout &layout)
@@ -308,4 +335,16 @@ void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout 
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Tabulon"));
     writer.setPageLayout(layout);
+}
+
+bool keepFreedMemoryForReports()
+{
+#if defined(__GLIBC__)
+    // Each alone leaves the churn in place: a fixed mapping threshold still
+    // trims, and a high trim threshold alone still maps large blocks.
+    return mallopt(M_TRIM_THRESHOLD, 512 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1
+           && mallopt(M_TOP_PAD, 64 << 20) == 1;
+#else
+    return false;
+#endif
 }

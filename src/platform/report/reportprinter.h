@@ -70,10 +70,20 @@ public:
      * In the printing library (tabulon_report_printer).
      */
     bool print();
-    /** Writes the report to a PDF file (waiting for production like print()); false with errorString() on failure. */
+    /**
+     * Writes the report to a PDF file (waiting for production like print());
+     * false with errorString() on failure (a production that failed keeps its
+     * own error there). The writing starts at once, on a thread of its own,
+     * and follows the pages while they are still being produced.
+     */
     bool exportPdf(const QString &fileName);
+    /** How exportPdf() waits for a production still running. */
+    enum WaitMode {
+        RunEventsWhileWaiting, ///< runs the calling thread's event loop meanwhile
+        BlockWhileWaiting,     ///< blocks the calling thread (the report's data set must not need its events)
+    };
     /** Writes the report as a PDF file to out, which must be open for writing; otherwise like exportPdf(fileName). */
-    bool exportPdf(QIODevice *out);
+    bool exportPdf(QIODevice *out, WaitMode wait = RunEventsWhileWaiting);
     /** Why the last print or export failed, or why production stopped with an error; empty otherwise. */
     QString errorString() const;
 
@@ -139,6 +149,8 @@ private:
     void announceEnd();
     /** Runs the event loop until production has ended; false when this printer was destroyed meanwhile. */
     bool waitWithEvents();
+    /** Writes the PDF to the device made once the pages are there (null: it cannot be opened). */
+    bool exportPdfTo(const std::function<QIODevice *()> &device, WaitMode wait);
     /** Keeps message as errorString(); returns false. */
     bool fail(const QString &message);
 
@@ -152,3 +164,19 @@ private:
  * pages carry their own). Every PDF file of a report is written so.
  */
 void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout &layout);
+
+/**
+ * Sets the process's memory allocator (glibc's) to keep the memory it frees
+ * for the next use instead of handing it back to the system at once: freed
+ * memory up to 512 MB is kept (no trim), blocks under 32 MB come from the heap
+ * (not mapped one by one), and the heap grows 64 MB at a time. The PDF writer
+ * allocates and frees its compression memory for every page; with the
+ * allocator's defaults every page maps that memory anew and faults it in again,
+ * a quarter of a large export's time. Tabulon's programs call this first thing
+ * in main(); the library itself never changes its host's allocator: a host
+ * that exports large reports may call it at its start (or set the same in
+ * the environment: MALLOC_TRIM_THRESHOLD_=536870912
+ * MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TOP_PAD_=67108864). Does nothing
+ * with another C library. Returns whether the settings were taken.
+ */
+bool keepFreedMemoryForReports();
