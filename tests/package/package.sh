@@ -165,7 +165,7 @@ CPP
     auto *shown = window->findChild<TTabulonButton *>();
     const QString caption = shown ? shown->text() : QString();
     const int needed = shown ? shown->fontMetrics().horizontalAdvance(caption) : 1;
-    std::printf("caption "%s", width %d, size hint %d, caption needs %d\n", qPrintable(caption),
+    std::printf("caption '%s', width %d, size hint %d, caption needs %d\n", qPrintable(caption),
                 shown ? shown->width() : 0, shown ? shown->sizeHint().width() : 0, needed);
     const bool whole = shown && shown->isVisible() && !caption.isEmpty() && shown->width() >= needed
                        && shown->sizeHint().width() >= needed && shown->height() >= shown->fontMetrics().height();
