@@ -1,6 +1,8 @@
 #include "recordreader.h"
 
+#include "rowviewsql.h"
 #include "servertable.h"
+#include "tabulonerror.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>
@@ -61,11 +63,18 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         columns.append(quotedIdentifier(db, name));
     if (columns.isEmpty())
         columns.append(QStringLiteral("1"));
-    // In the grid's order (its key), whatever index the engine would rather scan.
-    QStringList keys;
-    for (const QString &k : snapshot.keyColumns)
-        keys.append(quotedIdentifier(db, k));
-    const QString order = keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
+    // The grid's rows in the grid's order (its sort, then its key), whatever index the engine would rather scan.
+    QString where, order;
+    std::vector<QVariant> binds;
+    try {
+        const RowViewSql view(db, snapshot.view, snapshot.fieldNames, snapshot.fieldTypes, snapshot.keyColumns, false);
+        where = view.where(binds);
+        order = view.orderBy(false);
+    } catch (const TabulonError &e) {
+        m_error = e.message();
+        return;
+    }
+    const bool keyed = !snapshot.keyColumns.isEmpty();
     m_query = QSqlQuery(db);
     m_query.setForwardOnly(true);
     if (isPostgresDriver(snapshot.driverName)) {
@@ -77,7 +86,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         // rows come in their stored order, as the grid shows them (a scan that
         // joins another one mid-table would not).
         if (!setup.exec(QStringLiteral("SET application_name = 'tabulon-reader'"))
-            || (keys.isEmpty() && !setup.exec(QStringLiteral("SET synchronize_seqscans = off")))
+            || (!keyed && !setup.exec(QStringLiteral("SET synchronize_seqscans = off")))
             || !setup.exec(QStringLiteral("SELECT pg_backend_pid()")) || !setup.next()) {
             m_error = setup.lastError().text();
             return;
@@ -86,19 +95,16 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         setup.finish();
         // Forward only, the driver streams the rows one by one while the
         // server goes on producing them: nothing is buffered.
-        if (!m_query.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")), from, order))) {
-            m_error = m_query.lastError().text();
+        if (!run(QStringLiteral("SELECT %1 FROM %2%3%4").arg(columns.join(QLatin1String(", ")), from, where, order),
+                 binds))
             return;
-        }
         m_cancel = snapshot;
     } else {
-        const QString sql = QStringLiteral("SELECT %1 FROM %2%3")
-                                .arg(columns.join(QLatin1String(", ")), quotedIdentifier(db, snapshot.tableName),
+        const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
+                                .arg(columns.join(QLatin1String(", ")), quotedIdentifier(db, snapshot.tableName), where,
                                      order);
-        if (!m_query.exec(sql)) {
-            m_error = m_query.lastError().text();
+        if (!run(sql, binds))
             return;
-        }
     }
     m_open = true;
 }
@@ -118,6 +124,22 @@ RecordReader::~RecordReader()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool RecordReader::run(const QString &sql, const std::vector<QVariant> &binds)
+{
+    bool ok;
+    if (binds.empty()) {
+        ok = m_query.exec(sql);
+    } else {
+        ok = m_query.prepare(sql);
+        for (const QVariant &v : binds)
+            m_query.addBindValue(v);
+        ok = ok && m_query.exec();
+    }
+    if (!ok)
+        m_error = m_query.lastError().text();
+    return ok;
 }
 
 void RecordReader::cancelServerQuery()

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 /**
  * A value as the data set hands it on: the same value type from every back
@@ -66,6 +67,8 @@ public:
 
 private:
     void cancelServerQuery();
+    /** Runs the query, its binds as parameters; false with the error kept. */
+    bool run(const QString &sql, const std::vector<QVariant> &binds);
 
     std::unique_ptr<RowStoreCursor> m_rows; // reading a row store instead of a database
     QString m_connection;
