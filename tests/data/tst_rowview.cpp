@@ -87,6 +87,8 @@ private slots:
     void typedValuesNeverBecomeSql();
     void badFiltersSayWhatIsWrong_data();
     void badFiltersSayWhatIsWrong();
+    void headingClicksSort_data();
+    void headingClicksSort();
     void anEditedRowLeavesTheFilter_data();
     void anEditedRowLeavesTheFilter();
 
@@ -439,11 +441,12 @@ void tst_RowView::badFiltersSayWhatIsWrong_data()
                                               << "Filter \"qty contains 5\": field 'qty' of type ftInteger takes no "
                                                  "'contains'";
     QTest::newRow("not a number") << "qty > many"
-                                  << "'many' is not a whole number for field 'qty'";
+                                  << "Filter \"qty > many\": 'many' is not a whole number for field 'qty'";
     QTest::newRow("not a decimal") << "cost = 1e5"
-                                   << "'1e5' is not a number for field 'cost'";
-    QTest::newRow("not a date") << "day = 2024-02-30"
-                                << "'2024-02-30' is not a date (YYYY-MM-DD) for field 'day'";
+                                   << "Filter \"cost = 1e5\": '1e5' is not a number for field 'cost'";
+    QTest::newRow("not a date")
+        << "day = 2024-02-30"
+        << "Filter \"day = 2024-02-30\": '2024-02-30' is not a date (YYYY-MM-DD) for field 'day'";
     QTest::newRow("between needs two") << "qty between 1"
                                        << "Filter \"qty between 1\": between takes two values, \"between A and B\"";
     QTest::newRow("empty takes none") << "qty empty 3"
@@ -466,6 +469,45 @@ void tst_RowView::badFiltersSayWhatIsWrong()
         error = e.message();
     }
     QCOMPARE(error, message);
+}
+
+void tst_RowView::headingClicksSort_data()
+{
+    QTest::addColumn<QString>("before"); // sort as "field[:desc],..."
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a click sorts ascending") << ""
+                                             << "qty" << false << "qty";
+    QTest::newRow("again: descending") << "qty"
+                                       << "qty" << false << "qty:desc";
+    QTest::newRow("a third time: key order") << "qty:desc"
+                                             << "qty" << false << "";
+    QTest::newRow("another column replaces the sort") << "qty:desc,name"
+                                                      << "day" << false << "day";
+    QTest::newRow("a sort column among others starts over") << "qty,name"
+                                                            << "name" << false << "name";
+    QTest::newRow("shift adds a column") << "qty"
+                                         << "name" << true << "qty,name";
+    QTest::newRow("shift turns a column, its rank kept") << "qty,name"
+                                                         << "qty" << true << "qty:desc,name";
+    QTest::newRow("shift takes a descending column out") << "qty:desc,name"
+                                                         << "qty" << true << "name";
+    QTest::newRow("shift on no sort") << ""
+                                      << "name" << true << "name";
+}
+
+void tst_RowView::headingClicksSort()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, field);
+    QFETCH(bool, add);
+    QFETCH(QString, after);
+    RowView view = sortedBy(before);
+    view.filter.push_back({QStringLiteral("grp"), FilterCondition::Op::Equals, QStringLiteral("A"), {}});
+    RowView expected = sortedBy(after);
+    expected.filter = view.filter; // the filter stays
+    QVERIFY(rowViewAfterHeadingClick(view, field, add) == expected);
 }
 
 void tst_RowView::anEditedRowLeavesTheFilter_data()

@@ -185,6 +185,14 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
     if (std::find(ops.begin(), ops.end(), c.op) == ops.end())
         throw TabulonError(QStringLiteral("Filter \"%1\": field '%2' of type %3 takes no '%4'")
                                .arg(text, c.field, fieldTypeName(type), filterOpText(c.op)));
+    // A value that does not fit says so with the filter it came in.
+    const auto typed = [&](const QString &value) {
+        try {
+            return parseFilterValue(type, value, c.field);
+        } catch (const TabulonError &e) {
+            throw TabulonError(QStringLiteral("Filter \"%1\": %2").arg(text, e.message()));
+        }
+    };
     switch (filterOpOperands(c.op)) {
     case 0:
         if (!rest.isEmpty())
@@ -193,7 +201,7 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
     case 1:
         if (rest.isEmpty() && !isTextType(type))
             throw TabulonError(QStringLiteral("Filter \"%1\": a value is missing").arg(text));
-        c.value = parseFilterValue(type, rest, c.field);
+        c.value = typed(rest);
         break;
     case 2: {
         static const QRegularExpression andWord(QStringLiteral("\\s+and\\s+"),
@@ -202,8 +210,8 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
         if (parts.size() != 2)
             throw TabulonError(
                 QStringLiteral("Filter \"%1\": between takes two values, \"between A and B\"").arg(text));
-        c.value = parseFilterValue(type, parts.at(0), c.field);
-        c.value2 = parseFilterValue(type, parts.at(1), c.field);
+        c.value = typed(parts.at(0));
+        c.value2 = typed(parts.at(1));
         break;
     }
     }
@@ -233,4 +241,24 @@ QString describeFilterCondition(const FilterCondition &c, TFieldType type)
     case Op::IsNotEmpty: return QStringLiteral("%1 is not empty").arg(c.field);
     default: return QStringLiteral("%1 %2 %3").arg(c.field, filterOpText(c.op), shown(c.value));
     }
+}
+
+RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add)
+{
+    auto &sort = view.sort;
+    const auto at = std::find_if(sort.begin(), sort.end(), [&](const SortColumn &s) { return s.field == field; });
+    if (add) {
+        if (at == sort.end())
+            sort.push_back({field, false});
+        else if (!at->descending)
+            at->descending = true;
+        else
+            sort.erase(at);
+        return view;
+    }
+    if (sort.size() == 1 && at != sort.end())
+        at->descending ? sort.clear() : void(at->descending = true);
+    else
+        sort = {SortColumn{field, false}};
+    return view;
 }

@@ -88,3 +88,12 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
 
 /** The condition in words, for a report's title area: Category contains "shark". */
 QString describeFilterCondition(const FilterCondition &condition, TFieldType type);
+
+/**
+ * The view after a click on the heading of field, as a grid sorts: a click
+ * sorts by the field alone, ascending; again, descending; a third time, back
+ * to the table's key order. With add (Shift+click) the field is added after
+ * the sort columns there are, or turned from ascending to descending, or
+ * taken out. The filter stays.
+ */
+RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add);
