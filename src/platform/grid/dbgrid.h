@@ -211,6 +211,7 @@ private:
     friend class GridModel;
     friend class GridDelegate;
     friend class IndicatorHeader;
+    friend class TitleHeader;
     std::unique_ptr<Private> d;
 };
 
