@@ -604,6 +604,7 @@ void tst_DBGrid::fieldWithAnEmptyNameOpensAndEdits()
 void tst_DBGrid::clicksOnTitlesSort()
 {
     GridFixture f;
+    f.table->open();
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     QHeaderView *titles = f.grid->horizontalHeader();
