@@ -28,6 +28,7 @@ set(TABULON_PUBLIC_HEADERS
   src/platform/data/fieldtype.h
   src/platform/data/field.h
   src/platform/data/tablename.h
+  src/platform/data/rowview.h
   src/platform/data/dataset.h
   src/platform/data/datasource.h
   # the grid and its columns

@@ -2,6 +2,7 @@
 // with the program's own composer and report engine and no widget at all.
 
 #include "outputfile.h"
+#include "pageoptions.h"
 #include "pagesetupfile.h"
 #include "reportjob.h"
 #include "reportprinter.h"
@@ -154,6 +155,49 @@ int main(int argc, char **argv)
                                                     "Default: no limit."),
                                      QStringLiteral("seconds"));
     parser.addOptions({column, sum, average, title, settings, pdf, printer, layout, verbose, timeout});
+    // What is printed and in which order.
+    const QCommandLineOption allColumns(QStringLiteral("all-columns"),
+                                        QStringLiteral("Print every column, in the table's order (in place of "
+                                                       "--column)."));
+    const QCommandLineOption listColumns(QStringLiteral("list-columns"),
+                                         QStringLiteral("List the columns a report can print (title, field, type, "
+                                                        "whether it can carry a total) and exit."));
+    const QCommandLineOption sort(QStringLiteral("sort"),
+                                  QStringLiteral("Sort by the column of this title, descending with :desc. Repeat "
+                                                 "it: the first sorts first; the table's key breaks ties."),
+                                  QStringLiteral("title[:desc]"));
+    const QCommandLineOption filter(QStringLiteral("filter"),
+                                    QStringLiteral("Print only the rows meeting 'TITLE OP VALUE': OP one of "
+                                                   "contains, starts, =, <>, <, <=, >, >=, between (A and B), "
+                                                   "empty, notempty. Repeat it: all must be met."),
+                                    QStringLiteral("condition"));
+    const QCommandLineOption group(QStringLiteral("group"),
+                                   QStringLiteral("Group the rows by the column of this title: a heading before "
+                                                  "each group, its totals after it. Repeat it for groups within "
+                                                  "groups; the rows sort by the groups first."),
+                                   QStringLiteral("title"));
+    const QCommandLineOption groupNewPage(QStringLiteral("group-new-page"),
+                                          QStringLiteral("Start each group of the first --group on a new page."));
+    const QCommandLineOption fitWidths(QStringLiteral("fit-widths"),
+                                       QStringLiteral("Widen the columns to their values within the page's "
+                                                      "printable width."));
+    // The page settings without a file: each one given takes the place of the settings file's.
+    const QCommandLineOption landscape(QStringLiteral("landscape"), QStringLiteral("Landscape pages."));
+    const QCommandLineOption portrait(QStringLiteral("portrait"), QStringLiteral("Portrait pages."));
+    const QCommandLineOption margins(QStringLiteral("margins"),
+                                     QStringLiteral("The margins in millimetres: left,top,right,bottom."),
+                                     QStringLiteral("l,t,r,b"));
+    const QCommandLineOption decimals(QStringLiteral("decimals"), QStringLiteral("Decimal places of numbers."),
+                                      QStringLiteral("n"));
+    const QCommandLineOption separator(QStringLiteral("separator"),
+                                       QStringLiteral("The thousands separator: on or off."), QStringLiteral("on|off"));
+    const QCommandLineOption headerLine(QStringLiteral("header-line"),
+                                        QStringLiteral("A report header line. Repeat it for more lines."),
+                                        QStringLiteral("text"));
+    const QCommandLineOption noSettings(QStringLiteral("no-settings"),
+                                        QStringLiteral("Do not read prsetup.ini of the current directory."));
+    parser.addOptions({allColumns, listColumns, sort, filter, group, groupNewPage, fitWidths, landscape, portrait,
+                       margins, decimals, separator, headerLine, noSettings});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return complain(parser.errorText(), Usage);
@@ -172,30 +216,63 @@ int main(int argc, char **argv)
         if (given > 1)
             return complain(QStringLiteral("Give --%1 only once.").arg(once->names().constLast()), Usage);
     }
-    const int outputs = int(parser.isSet(pdf)) + int(parser.isSet(printer)) + int(parser.isSet(layout));
-    if (outputs != 1)
-        return complain(QStringLiteral("Give exactly one output: --pdf FILE, --print or --layout FILE."), Usage);
 
     // A name that does not parse is told why; the reason never repeats a
     // password the name held.
     QString nameError;
-    const TableName tableName = parseTableName(positional.first(), &nameError);
+    TableName tableName = parseTableName(positional.first(), &nameError);
     if (!tableName.isValid())
         return complain(nameError);
+    if (tableName.isSqlite())
+        tableName.filePath = QFileInfo(tableName.filePath).absoluteFilePath();
+
+    if (parser.isSet(listColumns)) {
+        QString text, error;
+        if (!listReportColumns(tableName, &text, &error))
+            return complain(error);
+        std::fprintf(stdout, "%s", text.toUtf8().constData());
+        return Ok;
+    }
+    const int outputs = int(parser.isSet(pdf)) + int(parser.isSet(printer)) + int(parser.isSet(layout));
+    if (outputs != 1)
+        return complain(QStringLiteral("Give exactly one output: --pdf FILE, --print or --layout FILE."), Usage);
+    if (parser.isSet(landscape) && parser.isSet(portrait))
+        return complain(QStringLiteral("Give --landscape or --portrait, not both."), Usage);
+    if (parser.isSet(allColumns) && parser.isSet(column))
+        return complain(QStringLiteral("Give --column or --all-columns, not both."), Usage);
+    if (parser.isSet(settings) && parser.isSet(noSettings))
+        return complain(QStringLiteral("Give --settings or --no-settings, not both."), Usage);
+    PageOptions pageOptions;
+    if (const QString why = parsePageOptions(parser.isSet(margins) ? parser.value(margins) : QString(),
+                                             parser.isSet(decimals) ? parser.value(decimals) : QString(),
+                                             parser.isSet(separator) ? parser.value(separator) : QString(),
+                                             pageOptions);
+        !why.isEmpty())
+        return complain(why, Usage);
+    if (parser.isSet(landscape) || parser.isSet(portrait))
+        pageOptions.landscape = parser.isSet(landscape);
+    if (parser.isSet(headerLine))
+        pageOptions.headerLines = parser.values(headerLine);
 
     ReportRequest request;
     request.table = tableName;
-    if (request.table.isSqlite())
-        request.table.filePath = QFileInfo(request.table.filePath).absoluteFilePath();
     request.columns = parser.values(column);
+    request.allColumns = parser.isSet(allColumns);
+    request.sorts = parser.values(sort);
+    request.filters = parser.values(filter);
+    request.groups = parser.values(group);
+    request.groupNewPage = parser.isSet(groupNewPage);
+    if (request.groupNewPage && request.groups.isEmpty())
+        return complain(QStringLiteral("--group-new-page needs a --group."), Usage);
+    request.fitWidths = parser.isSet(fitWidths);
     request.sums = parser.values(sum);
     request.averages = parser.values(average);
     request.title = parser.value(title);
     request.output = parser.isSet(pdf)       ? ReportRequest::Output::Pdf
                      : parser.isSet(printer) ? ReportRequest::Output::Printer
                                              : ReportRequest::Output::Layout;
-    if (request.columns.isEmpty())
-        return complain(QStringLiteral("Give at least one --column."), Usage);
+    if (request.columns.isEmpty() && !request.allColumns)
+        return complain(QStringLiteral("Give at least one --column, or --all-columns."), Usage);
     if (parser.isSet(timeout)) {
         bool number = false;
         request.timeout = parser.value(timeout).toInt(&number);
@@ -218,13 +295,16 @@ int main(int argc, char **argv)
     // The settings file is only read: the program never writes it, nor
     // anywhere that file's name could point.
     QString settingsPath = parser.value(settings);
-    if (settingsPath.isEmpty() && QFileInfo::exists(QStringLiteral("prsetup.ini")))
+    if (settingsPath.isEmpty() && !parser.isSet(noSettings) && QFileInfo::exists(QStringLiteral("prsetup.ini"))) {
         settingsPath = QStringLiteral("prsetup.ini");
+        std::fprintf(stderr, "tabulon-report: reading the page settings of ./prsetup.ini (--no-settings ignores it)\n");
+    }
     if (!settingsPath.isEmpty()) {
         if (const QString why = checkSettingsFile(settingsPath); !why.isEmpty())
             return complain(why);
         request.settings = readPageSetupFile(settingsPath);
     }
+    request.settings = withPageOptions(request.settings, pageOptions);
 
     // A regular file (or a new name) is written to a temporary file beside it
     // and takes its name only when complete; a device, a pipe or standard
@@ -261,12 +341,13 @@ int main(int argc, char **argv)
 
     QString error;
     QStringList warnings;
-    const bool ok = runReportJob(request, output ? output->device() : nullptr, &error, &warnings);
+    bool wrongUsage = false;
+    const bool ok = runReportJob(request, output ? output->device() : nullptr, &error, &warnings, &wrongUsage);
     if (!ok) {
         // A failed write names the file it failed on (a full disk).
         if (output && output->writeFailed())
             return complain(output->writeError());
-        return complain(error);
+        return complain(error, wrongUsage ? Usage : Failed);
     }
     for (const QString &warning : warnings)
         warn(warning);

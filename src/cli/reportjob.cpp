@@ -7,18 +7,22 @@
 #include "dbgrid.h"
 #include "page.h"
 #include "pagetables.h"
+#include "recordreader.h"
 #include "report.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
 #include "reportpdf.h"
 #include "reportprinter.h"
+#include "rowview.h"
 #include "serverconnection.h"
 #include "systemprinter.h"
 #include "tabulonerror.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHash>
 #include <QJsonDocument>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -165,6 +169,162 @@ QString chooseColumns(const ReportRequest &request, const QList<GridColumn> &gri
     return QString();
 }
 
+/** The grid column of this title, or nullptr. */
+const GridColumn *columnTitled(const QList<GridColumn> &grid, const QString &title)
+{
+    for (const GridColumn &column : grid)
+        if (column.title == title)
+            return &column;
+    return nullptr;
+}
+
+/** The direction a sort text asks for, and the title it names. */
+QString sortTitle(const QString &text, bool *descending)
+{
+    *descending = false;
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon >= 0) {
+        const QString direction = text.mid(colon + 1);
+        if (direction == QLatin1String("desc") || direction == QLatin1String("asc")) {
+            *descending = direction == QLatin1String("desc");
+            return text.left(colon);
+        }
+    }
+    return text;
+}
+
+/**
+ * The rows asked for: groups, then sorts, and filters, by grid title (a group
+ * sorted by --sort takes its direction). The reason (wrong usage) when one
+ * does not fit.
+ */
+QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, RowView &view)
+{
+    QStringList sorted;
+    QStringList sortTexts = request.sorts;
+    for (const QString &title : request.groups) {
+        const GridColumn *column = columnTitled(grid, title);
+        if (!column)
+            return QStringLiteral("--group: the table has no column titled \"%1\".").arg(title);
+        const TFieldType type = column->field->dataType();
+        if (type == ftBlob || type == ftGraphic || type == ftBytes || type == ftMemo)
+            return QStringLiteral("--group: the column \"%1\" holds long texts, bytes or pictures, which make no "
+                                  "groups.")
+                .arg(title);
+        if (sorted.contains(title))
+            return QStringLiteral("--group: the column \"%1\" is given more than once.").arg(title);
+        sorted << title;
+        bool descending = false;
+        for (qsizetype i = 0; i < sortTexts.size(); ++i) {
+            bool d = false;
+            if (sortTitle(sortTexts.at(i), &d) == title) {
+                descending = d;
+                sortTexts.removeAt(i);
+                break;
+            }
+        }
+        view.sort.push_back({column->field->fieldName(), descending});
+    }
+    for (const QString &text : std::as_const(sortTexts)) {
+        bool descending = false;
+        const QString title = sortTitle(text, &descending);
+        const GridColumn *column = columnTitled(grid, title);
+        if (!column)
+            return QStringLiteral("--sort: the table has no column titled \"%1\".").arg(title);
+        const TFieldType type = column->field->dataType();
+        if (type == ftBlob || type == ftGraphic || type == ftBytes)
+            return QStringLiteral("--sort: the column \"%1\" holds bytes or pictures, which have no order.").arg(title);
+        if (sorted.contains(title))
+            return QStringLiteral("--sort: the column \"%1\" is given more than once.").arg(title);
+        sorted << title;
+        view.sort.push_back({column->field->fieldName(), descending});
+    }
+    QStringList titles;
+    std::vector<TFieldType> types;
+    for (const GridColumn &column : grid) {
+        titles << column.title;
+        types.push_back(column.field->dataType());
+    }
+    for (const QString &text : request.filters) {
+        try {
+            FilterCondition condition = parseFilterCondition(text, titles, types);
+            condition.field = columnTitled(grid, condition.field)->field->fieldName();
+            view.filter.push_back(condition);
+        } catch (const TabulonError &e) {
+            return QStringLiteral("--filter: ") + e.message();
+        }
+    }
+    return {};
+}
+
+/**
+ * Widens the columns to their longest value and title, within the band's
+ * width and never narrower than the grid's width: what the columns ask for
+ * beyond their width is granted in proportion when it does not all fit.
+ */
+void fitColumnWidths(Composition &composition, const Table &table, int bandWidth)
+{
+    QFont cellFont(QStringLiteral("Arial"));
+    cellFont.setPointSize(12);
+    QFont headingFont = cellFont;
+    headingFont.setBold(true);
+    const QFontMetrics cell(cellFont), heading(headingFont);
+    const QLocale locale;
+
+    QStringList fields;
+    for (const CompositionColumn &c : composition.columns)
+        if (c.gridIndex >= 0)
+            fields << c.fieldName;
+    QHash<QString, int> widest;
+    if (!fields.isEmpty()) {
+        RecordReader reader(table.snapshot(), fields);
+        while (reader.next()) {
+            for (int i = 0; i < fields.size(); ++i) {
+                const QVariant value = reader.value(i);
+                if (value.isNull())
+                    continue;
+                const TFieldType type = reader.fieldType(i);
+                const QString text = isDecimalField(type) ? locale.toString(value.toDouble(), 'f',
+                                                                            std::clamp(composition.decimals, 0, 5))
+                                                          : fieldDisplayText(type, value);
+                int &w = widest[fields.at(i)];
+                w = std::max(w, cell.horizontalAdvance(text));
+            }
+        }
+    }
+    int used = 0, wanted = 0;
+    QList<int> extra;
+    for (const CompositionColumn &c : composition.columns) {
+        const int want = std::max(widest.value(c.fieldName), heading.horizontalAdvance(c.title)) + 8;
+        extra << std::max(0, want - c.width);
+        used += c.width + 6;
+        wanted += extra.last();
+    }
+    const int room = std::max(0, bandWidth - used - 12);
+    for (qsizetype i = 0; i < composition.columns.size(); ++i) {
+        const int grant = wanted <= room ? extra.at(i) : int(qint64(extra.at(i)) * room / std::max(1, wanted));
+        composition.columns[i].width += grant;
+    }
+}
+
+/** Opens the named table as the program's grid has it; false with the reason. */
+bool openTable(Table &table, const TableName &name, QString *error)
+{
+    table.setObjectName(QStringLiteral("Table1"));
+    if (!name.isValid()) {
+        *error = QStringLiteral("No table named.");
+        return false;
+    }
+    table.setSource(name);
+    try {
+        table.open();
+    } catch (const TabulonError &e) {
+        *error = e.message();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -207,14 +367,34 @@ private:
     int m_seconds;
 };
 
-bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings);
+bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings,
+               bool *wrongUsage);
 
 } // namespace
 
-bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings)
+bool listReportColumns(const TableName &name, QString *text, QString *error)
+{
+    Table table;
+    if (!openTable(table, name, error))
+        return false;
+    const QList<GridColumn> grid = gridColumnsOf(table);
+    QStringList lines{QStringLiteral("title\tfield\ttype\ttotal"),
+                      rowNumberTitle() + QStringLiteral("\t\trow number\tno")};
+    QList<bool> visible(grid.size(), true);
+    for (int i : reportableColumns(visible)) {
+        const Field *field = grid.at(i).field;
+        lines << QStringList{grid.at(i).title, field->fieldName(), fieldTypeName(field->dataType()),
+                             canCarryTotal(field->dataType()) ? QStringLiteral("yes") : QStringLiteral("no")}
+                     .join(u'\t');
+    }
+    *text = lines.join(u'\n') + u'\n';
+    return true;
+}
+
+bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings, bool *wrongUsage)
 {
     const ServerTimeout timeout(request.timeout);
-    if (runReport(request, out, error, warnings))
+    if (runReport(request, out, error, warnings, wrongUsage))
         return true;
     // A statement given up for the limit fails as a lost connection does: say why.
     if (const QString waited = timeout.message(*error); !waited.isEmpty())
@@ -224,35 +404,51 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
 
 namespace {
 
-bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings)
+bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings,
+               bool *wrongUsage)
 {
     const auto fail = [error](const QString &why) {
         *error = why;
         return false;
     };
+    if (wrongUsage)
+        *wrongUsage = false;
     // The fonts the program's forms ask for, mapped as the program maps them.
     ui::installFontSubstitutions();
 
     Table table;
-    table.setObjectName(QStringLiteral("Table1"));
-    if (!request.table.isValid())
-        return fail(QStringLiteral("No table named."));
     TableName source = request.table;
     const bool timeoutGiven = std::any_of(source.options.cbegin(), source.options.cend(), [](const auto &option) {
         return option.first == QLatin1String("connect_timeout");
     });
     if (request.timeout > 0 && source.isPostgres() && !timeoutGiven)
         source.options.append({QStringLiteral("connect_timeout"), QString::number(std::max(2, request.timeout))});
-    table.setSource(source);
-    try {
-        table.open();
-    } catch (const TabulonError &e) {
-        return fail(e.message());
-    }
+    if (!openTable(table, source, error))
+        return false;
 
     const QList<GridColumn> grid = gridColumnsOf(table);
-    if (const QString why = checkRequest(request, grid); !why.isEmpty())
+    ReportRequest asked = request;
+    if (request.allColumns) {
+        QList<bool> visible(grid.size(), true);
+        asked.columns.clear();
+        for (int i : reportableColumns(visible))
+            asked.columns << grid.at(i).title;
+    }
+    if (const QString why = checkRequest(asked, grid); !why.isEmpty())
         return fail(why);
+    RowView view;
+    if (const QString why = chooseRows(asked, grid, view); !why.isEmpty()) {
+        if (wrongUsage)
+            *wrongUsage = true;
+        return fail(why);
+    }
+    if (!view.isEmpty()) {
+        try {
+            table.setRowView(view);
+        } catch (const TabulonError &e) {
+            return fail(e.message());
+        }
+    }
     const bool print = request.output == ReportRequest::Output::Printer;
     if (print && !SystemPrinter::printersInstalled())
         return fail(QStringLiteral("No printer is installed."));
@@ -270,9 +466,14 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
     try {
         copyPageSetup(request.settings, report.page(), composition.decimals, composition.useseparator, ui::strToInt);
         composition.page = report.page();
-        if (const QString why = chooseColumns(request, grid, table, composition); !why.isEmpty())
+        if (const QString why = chooseColumns(asked, grid, table, composition); !why.isEmpty())
             return fail(why);
+        if (request.fitWidths)
+            fitColumnWidths(composition, table, report.bandWidth());
         composition.title = request.title;
+        for (const QString &title : request.groups)
+            composition.groups.append({columnTitled(grid, title)->field->fieldName(), title});
+        composition.groupNewPage = request.groupNewPage;
         composition.headerLines = reportHeaderLines(request.settings);
         composeReport(composition, bands, &table, state);
     } catch (const TabulonError &e) {

@@ -450,6 +450,84 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
 
 } // namespace composer
 
+namespace composer {
+
+void addGroupBands(const ReportBands &bands, const Composition &composition, DataSet *dataSet)
+{
+    Report *report = bands.report;
+    const std::vector<Band *> earlier = report->bands();
+    for (Band *band : earlier)
+        if (band->bandType() == BandType::GroupHeader || band->bandType() == BandType::GroupFooter)
+            report->removeBand(band);
+    if (composition.groups.isEmpty())
+        return;
+
+    // The table's span: the rule under the detail row runs across it.
+    int left = 0;
+    int span = report->bandWidth();
+    for (int i = 0; i < bands.DetailBand1->elementCount(); ++i) {
+        const ReportElement *e = bands.DetailBand1->element(i);
+        if (e->kind() == ElementKind::Shape && e->shape() == ShapeKind::HorzLine) {
+            left = e->left();
+            span = e->width() - 1;
+        }
+    }
+    const int H = bands.DetailBand1->height();
+    const bool totals = composition.totalRows && bands.SummaryBand1->elementCount() > 0;
+    for (qsizetype level = 0; level < composition.groups.size(); ++level) {
+        const CompositionGroup &group = composition.groups.at(level);
+        dataSet->fieldByName(group.fieldName); // an unknown field fails here
+        const QString suffix = QString::number(level + 1);
+
+        Band *header = report->addBand(BandType::GroupHeader, QStringLiteral("GroupHeaderBand") + suffix);
+        header->setGroupExpression(u'[' + group.fieldName + u']');
+        header->setStartNewPage(level == 0 && composition.groupNewPage);
+        header->setKeepWithNext(composition.groupKeepWithRows);
+        header->setHeight(H + 4);
+        // Inner levels stand in a little further.
+        const int indent = 6 + 12 * int(level);
+        ReportElement *heading = header->addElement(ElementKind::DBText);
+        heading->setName(QStringLiteral("groupheading") + suffix);
+        heading->setDataSet(dataSet);
+        heading->setDataField(group.fieldName);
+        setTextBox(heading, left + indent, 4, std::max(1, span - indent - 3), H - 4, arial(12, true),
+                   TextAlignment::Left);
+        const QString title = group.title;
+        heading->OnPrint = [title](ReportElement *, QString &text) { text = title + QStringLiteral(": ") + text; };
+        addShape(header, ShapeKind::VertLine, left, 0, 1, H + 4);
+        addShape(header, ShapeKind::VertLine, left + span, 0, 1, H + 4);
+        addShape(header, ShapeKind::HorzLine, left, H + 2, span + 1, 2);
+
+        if (!totals)
+            continue;
+        // The footer is the summary row over the group's rows only.
+        Band *footer = report->addBand(BandType::GroupFooter, QStringLiteral("GroupFooterBand") + suffix);
+        footer->setHeight(bands.SummaryBand1->height());
+        for (int i = 0; i < bands.SummaryBand1->elementCount(); ++i) {
+            const ReportElement *from = bands.SummaryBand1->element(i);
+            ReportElement *to = footer->addElement(from->kind());
+            if (from->kind() == ElementKind::Shape) {
+                to->setShape(from->shape());
+                to->setLeft(from->left());
+                to->setTop(from->top());
+                to->setWidth(from->width());
+                to->setHeight(from->height());
+                continue;
+            }
+            if (!from->name().isEmpty())
+                to->setName(QStringLiteral("group%1%2").arg(suffix, from->name()));
+            setTextBox(to, from->left(), from->top(), from->width(), from->height(), from->font(), from->alignment());
+            to->setCaption(from->caption());
+            to->setMask(from->mask());
+            if (from->kind() == ElementKind::Expr)
+                to->setExpression(from->expression());
+            to->setResetAfterPrint(true);
+        }
+    }
+}
+
+} // namespace composer
+
 void composeReport(const Composition &composition, const ReportBands &bands, DataSet *dataSet, ComposerState &state)
 {
     if (!dataSet)
@@ -468,6 +546,7 @@ void composeReport(const Composition &composition, const ReportBands &bands, Dat
         composer::addColumnElements(bands, dataSet, composition, column, state);
     composer::addPageElements(bands, composition);
     composer::checkComposedRoom(bands, state);
+    composer::addGroupBands(bands, composition, dataSet);
 
     report->setReportTitle(composition.title);
 }

@@ -84,5 +84,13 @@ void addColumnElements(const ReportBands &bands, DataSet *dataSet, const Composi
 void addPageElements(const ReportBands &bands, const Composition &composition);
 /** Throws when no column was placed though some were chosen, or one row with headers and footer does not fit. */
 void checkComposedRoom(const ReportBands &bands, const ComposerState &state);
+/**
+ * Removes the group bands of an earlier composition, then adds a group
+ * header and footer for each of the composition's groups, outermost first:
+ * the heading "Title: value" across the table, and a footer with the
+ * summary row's cells, whose totals start over after each group. Called
+ * once the page elements are placed (the footers copy the summary row).
+ */
+void addGroupBands(const ReportBands &bands, const Composition &composition, DataSet *dataSet);
 
 } // namespace composer

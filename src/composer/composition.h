@@ -39,6 +39,15 @@ struct CompositionColumn
  * columns in print order and the page settings. The composer turns it into
  * the elements of the six bands; it holds no widget and no grid.
  */
+/** One level of groups: the field whose value starts a new group, and the title its heading shows. */
+struct CompositionGroup
+{
+    QString fieldName;
+    QString title;
+
+    bool operator==(const CompositionGroup &) const = default;
+};
+
 struct Composition
 {
     /** The report columns in print order; a column that does not fit the page is left out when composed. */
@@ -61,4 +70,16 @@ struct Composition
 
     /** True when some column asks for a sum or an average. */
     bool anyTotal() const;
+
+    /**
+     * The levels of groups, outermost first: each group gets a heading (its
+     * title and value) and, with totals, a footer of the group's totals. The
+     * data set's rows must come sorted by these fields first. None: the
+     * report as without groups.
+     */
+    QList<CompositionGroup> groups;
+    /** Each group of the outermost level starts on a new page. */
+    bool groupNewPage = false;
+    /** A group heading never stands alone at the foot of a page: it goes on with the group's first row. */
+    bool groupKeepWithRows = true;
 };

@@ -17,6 +17,8 @@ QString bandTypeName(BandType type)
     case BandType::Detail: return QStringLiteral("detail");
     case BandType::Summary: return QStringLiteral("summary");
     case BandType::PageFooter: return QStringLiteral("pageFooter");
+    case BandType::GroupHeader: return QStringLiteral("groupHeader");
+    case BandType::GroupFooter: return QStringLiteral("groupFooter");
     }
     return QString();
 }
@@ -119,12 +121,18 @@ QJsonObject reportLayoutJson(const Report &report)
         QJsonArray elements;
         for (int i = 0; i < band->elementCount(); ++i)
             elements.append(elementJson(*band, *band->element(i)));
-        bands.append(QJsonObject{
+        QJsonObject bandJson{
             {QStringLiteral("name"), band->objectName()},
             {QStringLiteral("type"), bandTypeName(band->bandType())},
             {QStringLiteral("height"), band->height()},
             {QStringLiteral("elements"), elements},
-        });
+        };
+        if (band->bandType() == BandType::GroupHeader) {
+            bandJson.insert(QStringLiteral("groupExpression"), band->groupExpression());
+            bandJson.insert(QStringLiteral("startNewPage"), band->startNewPage());
+            bandJson.insert(QStringLiteral("keepWithNext"), band->keepWithNext());
+        }
+        bands.append(bandJson);
     }
     return QJsonObject{
         {QStringLiteral("title"), report.reportTitle()},

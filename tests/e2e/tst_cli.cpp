@@ -69,6 +69,8 @@ private slots:
     void badInput();
     void layoutOfTheSampleReport();
     void settingsFileIsOnlyRead();
+    void columnsListedSortedAndFiltered();
+    void fitWidthsWidenToTheValues();
     void outputThroughALink();
     void leftOutColumnsAreTold();
     void pdfOfTheSampleReport();
@@ -174,6 +176,46 @@ void tst_Cli::badInput_data()
     QTest::newRow("option without a name") << QStringList{u"postgresql://h/d?table=fish&&"_qs} + name + pdf << 1
                                            << "An option in the server's URL has no name";
     QTest::newRow("no printer") << QStringList{u"@T"_qs, u"--print"_qs} + name << 1 << "No printer is installed.";
+    // Sorts, filters and page options that do not fit: wrong usage, told what is wrong.
+    QTest::newRow("sort by no column") << QStringList{u"@T"_qs, u"--sort"_qs, u"Length:desc"_qs} + name + pdf << 2
+                                       << "--sort: the table has no column titled \"Length\".";
+    QTest::newRow("sort by pictures") << QStringList{u"@T"_qs, u"--sort"_qs, u"Graphic"_qs} + name + pdf << 2
+                                      << "--sort: the column \"Graphic\" holds bytes or pictures";
+    QTest::newRow("sort twice by one column")
+        << QStringList{u"@T"_qs, u"--sort"_qs, u"Category"_qs, u"--sort"_qs, u"Category:desc"_qs} + name + pdf << 2
+        << "is given more than once";
+    QTest::newRow("filter on no column") << QStringList{u"@T"_qs, u"--filter"_qs, u"Colour = red"_qs} + name + pdf << 2
+                                         << "--filter: Filter \"Colour = red\": no field 'Colour'";
+    QTest::newRow("filter without an operator")
+        << QStringList{u"@T"_qs, u"--filter"_qs, u"Category ~ Shark"_qs} + name + pdf << 2
+        << "no operator after field 'Category' (one of contains, starts, =, <>";
+    QTest::newRow("filter operator not for numbers")
+        << QStringList{u"@T"_qs, u"--filter"_qs, u"Length (cm) contains 5"_qs} + name + pdf << 2
+        << "field 'Length (cm)' of type ftFloat takes no 'contains'";
+    QTest::newRow("filter value not a number")
+        << QStringList{u"@T"_qs, u"--filter"_qs, u"Length (cm) > long"_qs} + name + pdf << 2
+        << "'long' is not a number for field 'Length (cm)'";
+    QTest::newRow("filter value not a whole number")
+        << QStringList{u"@T"_qs, u"--filter"_qs, u"Species No between 1 and 2.5"_qs} + name + pdf << 2
+        << "'2.5' is not a whole number for field 'Species No'";
+    QTest::newRow("group by no column") << QStringList{u"@T"_qs, u"--group"_qs, u"Kind"_qs} + name + pdf << 2
+                                        << "--group: the table has no column titled \"Kind\".";
+    QTest::newRow("group by notes") << QStringList{u"@T"_qs, u"--group"_qs, u"Notes"_qs} + name + pdf << 2
+                                    << "--group: the column \"Notes\" holds long texts";
+    QTest::newRow("new page without a group")
+        << QStringList{u"@T"_qs, u"--group-new-page"_qs} + name + pdf << 2 << "--group-new-page needs a --group.";
+    QTest::newRow("three margins") << QStringList{u"@T"_qs, u"--margins"_qs, u"10,10,10"_qs} + name + pdf << 2
+                                   << "--margins takes four whole numbers";
+    QTest::newRow("decimals not a number")
+        << QStringList{u"@T"_qs, u"--decimals"_qs, u"two"_qs} + name + pdf << 2 << "--decimals takes a whole number";
+    QTest::newRow("separator neither on nor off")
+        << QStringList{u"@T"_qs, u"--separator"_qs, u"yes"_qs} + name + pdf << 2 << "--separator takes on or off";
+    QTest::newRow("landscape and portrait")
+        << QStringList{u"@T"_qs, u"--landscape"_qs, u"--portrait"_qs} + name + pdf << 2 << "not both";
+    QTest::newRow("columns and all columns")
+        << QStringList{u"@T"_qs, u"--all-columns"_qs} + name + pdf << 2 << "--column or --all-columns, not both";
+    QTest::newRow("settings and no settings")
+        << QStringList{u"@T"_qs, u"-s"_qs, u"@D/good.ini"_qs, u"--no-settings"_qs} + name + pdf << 2 << "not both";
 }
 
 void tst_Cli::badInput()
@@ -323,6 +365,115 @@ void tst_Cli::settingsFileIsOnlyRead()
     const Run local = run(QStringList{sampleTable(), u"--layout"_qs, u"-"_qs} + sampleChoice(), dir.path());
     QCOMPARE(local.exitCode, 0);
     QCOMPARE(local.out, r.out);
+    QCOMPARE(local.err, u"tabulon-report: reading the page settings of ./prsetup.ini (--no-settings ignores it)\n"_qs);
+
+    // --no-settings: the built-in settings, silently; the options give the file's settings without a file.
+    const Run none = run(QStringList{sampleTable(), u"--no-settings"_qs, u"--layout"_qs, u"-"_qs} + sampleChoice(),
+                         dir.path());
+    QCOMPARE(none.exitCode, 0);
+    QCOMPARE(none.err, QString());
+    QVERIFY(none.out != r.out);
+    const Run options = run(QStringList{sampleTable(), u"--no-settings"_qs, u"--landscape"_qs, u"--margins"_qs,
+                                        u"20,10,10,10"_qs, u"--decimals"_qs, u"1"_qs, u"--separator"_qs, u"off"_qs,
+                                        u"--header-line"_qs, u"Harbour report"_qs, u"--layout"_qs, u"-"_qs}
+                                + sampleChoice(),
+                            dir.path());
+    QCOMPARE(options.exitCode, 0);
+    QCOMPARE(options.out, r.out);
+    // An option takes the place of the file's setting.
+    const Run portrait = run(QStringList{sampleTable(), u"--portrait"_qs, u"--layout"_qs, u"-"_qs} + sampleChoice(),
+                             dir.path());
+    QCOMPARE(portrait.exitCode, 0);
+    const QJsonObject portraitPage =
+        QJsonDocument::fromJson(portrait.out.toUtf8()).object().value(u"page"_qs).toObject();
+    QCOMPARE(portraitPage.value(u"orientation"_qs).toString(), u"portrait"_qs);
+    QCOMPARE(portraitPage.value(u"leftMargin"_qs).toDouble(), 20.0);
+}
+
+void tst_Cli::columnsListedSortedAndFiltered()
+{
+    QTemporaryDir dir;
+    const Run list = run({sampleTable(), u"--list-columns"_qs}, dir.path());
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.err, QString());
+    QCOMPARE(list.out, u"title\tfield\ttype\ttotal\n"
+                       "No.\t\trow number\tno\n"
+                       "Species No\tSpecies No\tftInteger\tyes\n"
+                       "Category\tCategory\tftString\tno\n"
+                       "Common_Name\tCommon_Name\tftString\tno\n"
+                       "Species Name\tSpecies Name\tftString\tno\n"
+                       "Length (cm)\tLength (cm)\tftFloat\tyes\n"
+                       "Length_In\tLength_In\tftFloat\tyes\n"
+                       "Notes\tNotes\tftMemo\tno\n"
+                       "Graphic\tGraphic\tftGraphic\tno\n"_qs);
+
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_qs);
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    // The salmonids, longest first: SELECT "Common_Name" FROM biolife WHERE "Category" LIKE 'salmonid'
+    // ORDER BY "Length (cm)" DESC, rowid. The sum is theirs only.
+    const Run r = run({sampleTable(), u"-c"_qs, u"Common_Name"_qs, u"-c"_qs, u"Length (cm)"_qs, u"--sum"_qs,
+                       u"Length (cm)"_qs, u"--sort"_qs, u"Length (cm):desc"_qs, u"--filter"_qs,
+                       u"Category = salmonid"_qs, u"--pdf"_qs, u"fish.pdf"_qs},
+                      dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QProcess p;
+    p.start(pdftotext, {u"-layout"_qs, dir.filePath(u"fish.pdf"_qs), u"-"_qs});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    qsizetype at = 0;
+    for (const QString &name : {u"Atlantic Salmon"_qs, u"Arctic Char"_qs, u"Rainbow Trout"_qs, u"Brown Trout"_qs}) {
+        const qsizetype found = text.indexOf(name, at);
+        QVERIFY2(found > at || (at == 0 && found >= 0), qPrintable(name + u" out of order:\n"_qs + text));
+        at = found;
+    }
+    QVERIFY(!text.contains(u"Northern Pike"_qs));
+    QVERIFY2(text.contains(u"250.000"_qs), qPrintable(text));
+
+    // Grouped by category (sorted by it, descending): a heading per category, the sums of each group.
+    const Run grouped = run({sampleTable(), u"-c"_qs, u"Common_Name"_qs, u"-c"_qs, u"Length (cm)"_qs, u"--sum"_qs,
+                             u"Length (cm)"_qs, u"--group"_qs, u"Category"_qs, u"--sort"_qs, u"Category:desc"_qs,
+                             u"--filter"_qs, u"Category starts s"_qs, u"--pdf"_qs, u"grouped.pdf"_qs},
+                            dir.path());
+    QCOMPARE(grouped.exitCode, 0);
+    QCOMPARE(grouped.err, QString());
+    p.start(pdftotext, {u"-layout"_qs, dir.filePath(u"grouped.pdf"_qs), u"-"_qs});
+    QVERIFY(p.waitForFinished(30000));
+    const QString groups = QString::fromUtf8(p.readAllStandardOutput());
+    // SELECT "Category", SUM("Length (cm)") FROM biolife WHERE "Category" LIKE 's%' GROUP BY 1 ORDER BY 1 DESC
+    at = -1;
+    for (const QString &expected :
+         {u"Category: Sunfish"_qs, u"180.000"_qs, u"Category: Sturgeon"_qs, u"300.000"_qs, u"Category: Seahorse"_qs,
+          u"15.000"_qs, u"Category: Salmonid"_qs, u"250.000"_qs, u"745.000"_qs}) {
+        const qsizetype found = groups.indexOf(expected, at + 1);
+        QVERIFY2(found > at, qPrintable(expected + u" out of order:\n"_qs + groups));
+        at = found;
+    }
+}
+
+void tst_Cli::fitWidthsWidenToTheValues()
+{
+    QTemporaryDir dir;
+    const QStringList choice{u"-c"_qs, u"Category"_qs,     u"-c"_qs,       u"Common_Name"_qs,
+                             u"-c"_qs, u"Species Name"_qs, u"--layout"_qs, u"-"_qs};
+    const Run plain = run(QStringList{sampleTable()} + choice, dir.path());
+    const Run fitted = run(QStringList{sampleTable(), u"--fit-widths"_qs} + choice, dir.path());
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(fitted.exitCode, 0);
+    const QJsonObject before = QJsonDocument::fromJson(plain.out.toUtf8()).object();
+    const QJsonObject after = QJsonDocument::fromJson(fitted.out.toUtf8()).object();
+    int total = 0;
+    for (const char *name : {"fielddata1", "fielddata2", "fielddata3"}) {
+        const int was = elementNamed(before, QLatin1String(name)).value(u"width"_qs).toInt();
+        const int is = elementNamed(after, QLatin1String(name)).value(u"width"_qs).toInt();
+        QVERIFY2(is >= was, name); // never narrower than the grid's width
+        total += is + 6;
+    }
+    // The long species names take more room than the grid gives them, and all of it stays on the page.
+    QVERIFY(elementNamed(after, u"fielddata3"_qs).value(u"width"_qs).toInt()
+            > elementNamed(before, u"fielddata3"_qs).value(u"width"_qs).toInt());
+    QVERIFY(total <= after.value(u"page"_qs).toObject().value(u"bandWidth"_qs).toInt());
 }
 
 void tst_Cli::outputThroughALink()

@@ -223,12 +223,15 @@ void tst_CliBackends::sameReportFromEitherEngine()
     settingsFile.close();
     const QStringList common = QStringList{tableName(backend)} + args;
 
+    // The settings file of the working folder is read, and the program says so in one line.
+    const QString notice =
+        u"tabulon-report: reading the page settings of ./prsetup.ini (--no-settings ignores it)\n"_qs;
     const clirun::Run layout = clirun::run(common + QStringList{u"--layout"_qs, u"-"_qs}, out.path());
     QVERIFY2(layout.exitCode == 0, qPrintable(layout.err));
-    QCOMPARE(layout.err, QString());
+    QCOMPARE(layout.err, notice);
     const clirun::Run pdf = clirun::run(common + QStringList{u"--pdf"_qs, u"report.pdf"_qs}, out.path());
     QVERIFY2(pdf.exitCode == 0, qPrintable(pdf.err));
-    QCOMPARE(pdf.err, QString());
+    QCOMPARE(pdf.err, notice);
     QProcess toText;
     toText.start(QStandardPaths::findExecutable(u"pdftotext"_qs),
                  {u"-layout"_qs, out.filePath(u"report.pdf"_qs), u"-"_qs});

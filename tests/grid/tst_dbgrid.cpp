@@ -104,6 +104,7 @@ private slots:
     void valuesOfAnotherTypeShowAsStoredAndTheRowStillEdits();
     void writeThatChangesNothingSaysWhy();
     void fieldWithAnEmptyNameOpensAndEdits();
+    void clicksOnTitlesSort();
 };
 
 void tst_DBGrid::columnIndexOutOfBounds_data()
@@ -685,6 +686,48 @@ void tst_DBGrid::fieldWithAnEmptyNameOpensAndEdits()
     QCOMPARE(g.boxes.errors.join(QLatin1Char('\n')), QString());
     QCOMPARE(fixture::rows(g.path, QStringLiteral("SELECT \"\", \"N\" FROM blank ORDER BY rowid")),
              (QStringList{QStringLiteral("uno|1"), QStringLiteral("two|2")}));
+}
+
+void tst_DBGrid::clicksOnTitlesSort()
+{
+    GridFixture f;
+    f.table->open();
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QHeaderView *titles = f.grid->horizontalHeader();
+    const auto click = [&](int column, Qt::KeyboardModifiers modifiers = {}) {
+        const QPoint middle(titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2,
+                            titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, modifiers, middle);
+    };
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < f.model()->rowCount(); ++r)
+            out << f.at(r, 1).data().toString();
+        return out;
+    };
+    QCOMPARE(names(), (QStringList{u"Pike"_qs, u"Perch"_qs, u"Tench"_qs}));
+    click(1); // Common_Name, ascending
+    QCOMPARE(names(), (QStringList{u"Perch"_qs, u"Pike"_qs, u"Tench"_qs}));
+    click(1); // descending
+    QCOMPARE(names(), (QStringList{u"Tench"_qs, u"Pike"_qs, u"Perch"_qs}));
+    click(1); // key order again
+    QCOMPARE(names(), (QStringList{u"Pike"_qs, u"Perch"_qs, u"Tench"_qs}));
+    QVERIFY(f.table->rowView().sort.empty());
+
+    click(2); // Length (cm): 30, 40, 90.5
+    click(1, Qt::ShiftModifier);
+    QCOMPARE(f.table->rowView().sort.size(), size_t(2));
+    QCOMPARE(f.table->rowView().sort[1].field, u"Common_Name"_qs);
+    QCOMPARE(names(), (QStringList{u"Perch"_qs, u"Tench"_qs, u"Pike"_qs}));
+    // The titles, with the direction and rank, paint.
+    QImage image(titles->size(), QImage::Format_RGB32);
+    titles->render(&image);
+    QVERIFY(f.boxes.all.isEmpty());
+
+    // A picture column does not sort.
+    click(4);
+    QCOMPARE(f.table->rowView().sort.size(), size_t(2));
 }
 
 TABULON_TEST_MAIN(tst_DBGrid)

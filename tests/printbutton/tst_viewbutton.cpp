@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTableView>
@@ -215,6 +216,33 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+/**
+ * The PDFs a button on the view and one on the grid export with the same
+ * title into folder, as text; error holds the buttons' messages when one
+ * fails.
+ */
+struct ButtonPdfs
+{
+    ButtonPdfs(QTableView *view, DBGrid &grid, const QString &folder, const QString &title)
+    {
+        TTabulonButton viewButton(view->parentWidget());
+        viewButton.setTableView(view);
+        TTabulonButton gridButton(view->parentWidget());
+        gridButton.setDbgrid(&grid);
+        const QString viewPdf = QDir(folder).filePath(u"view.pdf"_qs);
+        const QString gridPdf = QDir(folder).filePath(u"grid.pdf"_qs);
+        if (!viewButton.exportPdf(viewPdf, title) || !viewButton.errorString().isEmpty())
+            error += u"view: "_qs + viewButton.errorString();
+        if (!gridButton.exportPdf(gridPdf, title))
+            error += u"grid: "_qs + gridButton.errorString();
+        if (error.isEmpty()) {
+            viewText = pdfText(viewPdf);
+            gridText = pdfText(gridPdf);
+        }
+    }
+    QString viewText, gridText, error;
+};
+
 } // namespace
 
 class tst_ViewButton : public QObject
@@ -230,6 +258,7 @@ private slots:
     void modelChangedDuringProduction();
     void exportPdfWritesTheGridsReport();
     void exportPdfFailsWithoutAFile();
+    void proxyPrintsWhatTheViewShows();
 };
 
 void tst_ViewButton::bindsAViewOrAGrid()
@@ -522,21 +551,11 @@ void tst_ViewButton::exportPdfWritesTheGridsReport()
     view->hideColumn(2);
     GridOverTable grid(makeTable(QDir(dir.path()), headers, rows), *view);
 
-    TTabulonButton viewButton(&host);
-    viewButton.setTableView(view);
-    TTabulonButton gridButton(&host);
-    gridButton.setDbgrid(&grid.grid);
-    const QString viewPdf = dir.filePath(u"view.pdf"_qs);
-    const QString gridPdf = dir.filePath(u"grid.pdf"_qs);
-    const bool viewWritten = viewButton.exportPdf(viewPdf, u"Parts"_qs);
-    const bool gridWritten = gridButton.exportPdf(gridPdf, u"Parts"_qs);
+    const ButtonPdfs pdfs(view, grid.grid, dir.path(), u"Parts"_qs);
     QDir::setCurrent(oldCurrent);
-    QVERIFY2(viewWritten, qPrintable(viewButton.errorString()));
-    QVERIFY2(gridWritten, qPrintable(gridButton.errorString()));
-    QCOMPARE(viewButton.errorString(), QString());
-
-    const QString text = pdfText(viewPdf);
-    QCOMPARE(text, pdfText(gridPdf));
+    QVERIFY2(pdfs.error.isEmpty(), qPrintable(pdfs.error));
+    const QString text = pdfs.viewText;
+    QCOMPARE(text, pdfs.gridText);
     QVERIFY(text.contains(u"Stock of the north shop"));
     QVERIFY(text.contains(u"Parts"));
     QVERIFY(text.contains(u"Part 89"));
@@ -574,3 +593,51 @@ void tst_ViewButton::exportPdfFailsWithoutAFile()
 
 TABULON_TEST_MAIN(tst_ViewButton)
 #include "tst_viewbutton.moc"
+
+void tst_ViewButton::proxyPrintsWhatTheViewShows()
+{
+    // A view over a sorting and filtering proxy prints the proxy's rows in its order:
+    // the same report as the grid over the same rows, sorted and filtered by the database.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    const QStringList headers{u"Name"_qs, u"Price"_qs, u"Qty"_qs};
+    Rows rows;
+    for (int i = 0; i < 80; ++i)
+        rows << QVariantList{QStringLiteral("%1 part %2").arg(i % 3 ? u"Blue"_qs : u"Red"_qs).arg(i),
+                             10.0 + (i * 7) % 13, (i * 37) % 101}; // Qty unique: no ties to order
+    QStandardItemModel *model = makeModel(headers, rows, this);
+    auto *proxy = new QSortFilterProxyModel(this);
+    proxy->setSourceModel(model);
+    proxy->setFilterKeyColumn(0);
+    proxy->setFilterFixedString(u"Blue"_qs);
+    QWidget host;
+    auto *view = new QTableView(&host);
+    view->setModel(proxy);
+    view->setSortingEnabled(true);
+    view->sortByColumn(2, Qt::DescendingOrder); // Qty
+    GridOverTable grid(makeTable(QDir(dir.path()), headers, rows), *view);
+    RowView rowView;
+    rowView.sort.push_back({u"Qty"_qs, true});
+    rowView.filter.push_back({u"Name"_qs, FilterCondition::Op::Contains, u"Blue"_qs, {}});
+    grid.table.setRowView(rowView);
+
+    const ButtonPdfs pdfs(view, grid.grid, dir.path(), u"Blue parts"_qs);
+    QDir::setCurrent(oldCurrent);
+    QVERIFY2(pdfs.error.isEmpty(), qPrintable(pdfs.error));
+    const QString text = pdfs.viewText;
+    QCOMPARE(text, pdfs.gridText);
+    QVERIFY(!text.contains(u"Red part"));
+    // The rows in the view's order, from its first row to its last.
+    qsizetype at = -1;
+    for (int r = 0; r < proxy->rowCount(); ++r) {
+        const QString name = proxy->index(r, 0).data().toString() + u' ';
+        const qsizetype found = text.indexOf(name);
+        QVERIFY2(found > at, qPrintable(name));
+        at = found;
+    }
+}

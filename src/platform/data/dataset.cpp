@@ -168,6 +168,7 @@ struct Table::Private
     QString driverName = QStringLiteral("QSQLITE");
     QString connection;
     std::unique_ptr<TableModel> model;
+    RowView view;
     // The embedded engine counts a table by reading all of it: the count is
     // kept while neither this connection nor another one has changed the file.
     int countCache = -1;
@@ -218,6 +219,24 @@ TableModel *Table::model() const
     return d->model.get();
 }
 
+RowView Table::rowView() const
+{
+    return d->view;
+}
+
+void Table::setRowView(const RowView &view)
+{
+    if (d->model) {
+        post();
+        std::vector<TFieldType> types;
+        for (const auto &f : fields())
+            types.push_back(f->dataType());
+        d->model->setRowView(view, types);
+    }
+    d->view = view;
+    d->countCache = -1;
+}
+
 Table::~Table()
 {
     close();
@@ -265,6 +284,23 @@ QString Table::sqlTableName() const
 }
 
 void Table::doOpen()
+{
+    openTable();
+    if (d->view.isEmpty())
+        return;
+    // The view kept over a reopening; a table it no longer fits does not open.
+    try {
+        std::vector<TFieldType> types;
+        for (const auto &f : fields())
+            types.push_back(f->dataType());
+        d->model->setRowView(d->view, types);
+    } catch (...) {
+        doClose();
+        throw;
+    }
+}
+
+void Table::openTable()
 {
     if (d->source.isPostgres()) {
         openServerTable();
@@ -496,6 +532,8 @@ int Table::recordCount() const
     if (isPostgresDriver(
             d->driverName)) // counted once (a large table in the background), then kept by the model's own writes
         return d->model->exactRowCount();
+    if (!d->view.filter.empty())
+        return d->model->storedRowCount(); // counted under the filter by the model, with its own writes
     QSqlDatabase db = QSqlDatabase::database(d->connection, false);
     QSqlQuery q(db);
     qint64 dataVersion = -1;
@@ -555,6 +593,7 @@ DataSetSnapshot Table::snapshot() const
     } else if (d->model) {
         s.keyColumns = d->model->keyColumns(); // the grid's order
     }
+    s.view = d->view;
     for (const auto &f : fields()) {
         s.fieldNames.append(f->fieldName());
         s.fieldTypes.push_back(f->dataType());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "field.h"
+#include "rowview.h"
 #include "tablename.h"
 
 #include <QObject>
@@ -31,6 +32,7 @@ struct DataSetSnapshot
     QStringList keyColumns; // what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
     QStringList fieldNames; // every field, in data set order
     std::vector<TFieldType> fieldTypes;
+    RowView view; // the rows read and their order: the filter's rows, sorted, the key last
     // Set: the records come from this store (rows taken from an item model), not from a database.
     std::shared_ptr<const RowStore> rows;
 
@@ -144,6 +146,17 @@ public:
     int recordCount() const override;
     DataSetSnapshot snapshot() const override;
 
+    /**
+     * Shows only the rows of the view's filter, in its sort's order with the
+     * key last; the grid, recordCount() and the records a report reads alike.
+     * Takes effect at once on an open table and is kept over a reopening;
+     * pending edits are written first. Throws TabulonError for a field the
+     * table has not, or with the database's message (the view then stays as
+     * it was).
+     */
+    void setRowView(const RowView &view);
+    RowView rowView() const;
+
     /** The editable model the grid shows, read a window at a time; nullptr while closed. */
     TableModel *model() const;
     /** Writes pending edits to the database; throws on failure. */
@@ -155,6 +168,7 @@ protected:
     bool hasRecords() const override;
 
 private:
+    void openTable();
     void openServerTable();
 
     struct Private;

@@ -1,7 +1,9 @@
 #include "recordreader.h"
 
+#include "rowviewsql.h"
 #include "serverconnection.h"
 #include "servertable.h"
+#include "tabulonerror.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>
@@ -66,11 +68,18 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         columns.append(quotedIdentifier(db, name));
     if (columns.isEmpty())
         columns.append(QStringLiteral("1"));
-    // In the grid's order (its key), whatever index the engine would rather scan.
-    QStringList keys;
-    for (const QString &k : snapshot.keyColumns)
-        keys.append(quotedIdentifier(db, k));
-    const QString order = keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QLatin1String(", "));
+    // The grid's rows in the grid's order (its sort, then its key), whatever index the engine would rather scan.
+    QString where, order;
+    std::vector<QVariant> binds;
+    try {
+        const RowViewSql view(db, snapshot.view, snapshot.fieldNames, snapshot.fieldTypes, snapshot.keyColumns, false);
+        where = view.where(binds);
+        order = view.orderBy(false);
+    } catch (const TabulonError &e) {
+        m_error = e.message();
+        return;
+    }
+    const bool keyed = !snapshot.keyColumns.isEmpty();
     m_query = std::make_unique<QSqlQuery>(db);
     m_query->setForwardOnly(true);
     if (isPostgresDriver(snapshot.driverName)) {
@@ -78,7 +87,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         if (!snapshot.schemaName.isEmpty())
             from = quotedIdentifier(db, snapshot.schemaName) + u'.' + from;
         const QString select =
-            QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1String(", ")), from, order);
+            QStringLiteral("SELECT %1 FROM %2%3%4").arg(columns.join(QLatin1String(", ")), from, where, order);
         // From here on a stop ends any wait for the server at once.
         m_wait = std::make_unique<ServerWait>(db, QStringLiteral("reading the rows (%1)").arg(select));
         m_stopWaiting.emplace(stop, [wait = m_wait.get()] { wait->abort(); });
@@ -87,7 +96,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         // rows come in their stored order, as the grid shows them (a scan that
         // joins another one mid-table would not).
         if (!setup.exec(QStringLiteral("SET application_name = 'tabulon-reader'"))
-            || (keys.isEmpty() && !setup.exec(QStringLiteral("SET synchronize_seqscans = off")))
+            || (!keyed && !setup.exec(QStringLiteral("SET synchronize_seqscans = off")))
             || !setup.exec(QStringLiteral("SELECT pg_backend_pid()")) || !setup.next()) {
             m_error = failure(setup.lastError());
             return;
@@ -96,20 +105,16 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         setup.finish();
         // Forward only, the driver streams the rows one by one while the
         // server goes on producing them: nothing is buffered.
-        if (!m_query->exec(select)) {
-            m_error = failure(m_query->lastError());
+        if (!run(select, binds))
             return;
-        }
         m_wait->setWaiting(false); // the first row is there: now only next() waits
         m_cancel = snapshot;
     } else {
-        const QString sql = QStringLiteral("SELECT %1 FROM %2%3")
-                                .arg(columns.join(QLatin1String(", ")), quotedIdentifier(db, snapshot.tableName),
+        const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
+                                .arg(columns.join(QLatin1String(", ")), quotedIdentifier(db, snapshot.tableName), where,
                                      order);
-        if (!m_query->exec(sql)) {
-            m_error = m_query->lastError().text();
+        if (!run(sql, binds))
             return;
-        }
     }
     m_open = true;
 }
@@ -136,6 +141,22 @@ RecordReader::~RecordReader()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool RecordReader::run(const QString &sql, const std::vector<QVariant> &binds)
+{
+    bool ok;
+    if (binds.empty()) {
+        ok = m_query->exec(sql);
+    } else {
+        ok = m_query->prepare(sql);
+        for (const QVariant &v : binds)
+            m_query->addBindValue(v);
+        ok = ok && m_query->exec();
+    }
+    if (!ok)
+        m_error = failure(m_query->lastError());
+    return ok;
 }
 
 void RecordReader::cancelServerQuery()

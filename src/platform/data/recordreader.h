@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 class ServerWait;
 
@@ -79,6 +80,8 @@ private:
     void cancelServerQuery();
     /** The message of a failed statement: a lost connection or a wait ended says so. */
     QString failure(const QSqlError &error) const;
+    /** Runs the query, its binds as parameters; false with the error kept. */
+    bool run(const QString &sql, const std::vector<QVariant> &binds);
 
     std::unique_ptr<RowStoreCursor> m_rows; // reading a row store instead of a database
     QString m_connection;

@@ -9,6 +9,8 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 
+#include "tabulonerror.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -58,6 +60,7 @@ TableModel::TableModel(const QSqlDatabase &db, const QString &table, const QStri
         m_record.append(field);
     }
     findKey();
+    m_sql = RowViewSql(m_db, {}, m_fieldNames, {}, m_keyColumns, m_keyIsRowid);
 }
 
 TableModel::TableModel(const QSqlDatabase &db, const Source &source, const QStringList &fieldNames, QObject *parent)
@@ -85,6 +88,7 @@ TableModel::TableModel(const QSqlDatabase &db, const Source &source, const QStri
             m_keyIsRowid = true;
         }
     }
+    m_sql = RowViewSql(m_db, {}, m_fieldNames, {}, m_keyColumns, m_keyIsRowid);
 }
 
 TableModel::~TableModel()
@@ -131,9 +135,13 @@ bool TableModel::select()
     bool ok = true;
     QSqlError error;
     QSqlQuery count(m_db);
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from);
+    std::vector<QVariant> binds;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(viewedRows(binds));
     ServerWait wait(m_db, QStringLiteral("counting the rows (%1)").arg(sql));
-    if (count.exec(sql) && count.next()) {
+    count.prepare(sql);
+    for (const QVariant &v : binds)
+        count.addBindValue(v);
+    if (count.exec() && count.next()) {
         rows = int(std::min<qlonglong>(count.value(0).toLongLong(), std::numeric_limits<int>::max() - 1));
     } else {
         error = count.lastError();
@@ -204,9 +212,13 @@ int TableModel::exactRowCount()
     if (rows < 0) {
         // The background count failed (a lost connection): count here.
         QSqlQuery count(m_db);
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from);
+        std::vector<QVariant> binds;
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(viewedRows(binds));
         ServerWait wait(m_db, QStringLiteral("counting the rows (%1)").arg(sql));
-        if (count.exec(sql) && count.next()) {
+        count.prepare(sql);
+        for (const QVariant &v : binds)
+            count.addBindValue(v);
+        if (count.exec() && count.next()) {
             rows = count.value(0).toLongLong();
         } else {
             m_readError = count.lastError();
@@ -278,14 +290,6 @@ int TableModel::columnCount(const QModelIndex &parent) const
     return int(m_fieldNames.size());
 }
 
-QString TableModel::keyList(const char *suffix) const
-{
-    QStringList keys;
-    for (const QString &k : m_keyColumns)
-        keys.append((m_keyIsRowid ? k : q(k)) + QLatin1String(suffix));
-    return keys.join(QLatin1String(", "));
-}
-
 const TableModel::Page *TableModel::page(int pageNo) const
 {
     if (Page *cached = m_pages.object(pageNo))
@@ -297,9 +301,8 @@ const TableModel::Page *TableModel::page(int pageNo) const
     if (start < 0 || end <= start)
         return nullptr;
 
-    QStringList columns;
-    for (const QString &k : m_keyColumns)
-        columns.append(m_keyIsRowid ? k : q(k));
+    // The sort's values and the key come first: they are where the neighbours start.
+    QStringList columns = m_sql.anchorColumns();
     for (const QString &f : m_fieldNames)
         columns.append(q(f));
     if (columns.isEmpty())
@@ -337,24 +340,17 @@ const TableModel::Page *TableModel::page(int pageNo) const
         }
     }
     std::vector<QVariant> binds;
-    QString where;
+    QString where = m_sql.filter(binds);
     const std::vector<QVariant> *bound = after ? after : before;
     if (bound) {
-        QStringList marks;
-        for (const QVariant &v : *bound) {
-            marks.append(QStringLiteral("?"));
-            binds.push_back(v);
-        }
-        const bool single = m_keyColumns.size() == 1;
-        where = QStringLiteral(" WHERE %1%2%3%4%5")
-                    .arg(single ? QString() : QStringLiteral("("), keyList(""),
-                         single ? QString() : QStringLiteral(")"),
-                         after ? QStringLiteral(" > ") : QStringLiteral(" < "),
-                         single ? marks.constFirst() : u'(' + marks.join(QLatin1String(", ")) + u')');
+        const QString past = m_sql.past(*bound, after != nullptr, binds);
+        where = where.isEmpty() ? past : QStringLiteral("%1 AND %2").arg(where, past);
     }
+    if (!where.isEmpty())
+        where.prepend(QStringLiteral(" WHERE "));
     QString order;
-    if (keyed)
-        order = QStringLiteral(" ORDER BY ") + keyList(backwards ? " DESC" : " ASC");
+    if (keyed || m_sql.hasSort())
+        order = m_sql.orderBy(backwards);
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
                             .arg(columns.join(QLatin1String(", ")), m_from, where, order)
                             .arg(end - start)
@@ -375,16 +371,19 @@ const TableModel::Page *TableModel::page(int pageNo) const
         readFailed();
         return nullptr;
     }
+    const int sorts = m_sql.sortColumnCount();
     const int keys = int(m_keyColumns.size());
     const int cols = int(m_fieldNames.size());
     auto *p = new Page;
     p->keys.reserve(size_t((end - start) * keys));
     p->values.reserve(size_t((end - start) * cols));
     while (p->rows < end - start && query.next()) {
+        for (int s = 0; s < sorts; ++s)
+            p->sorted.push_back(query.value(s));
         for (int k = 0; k < keys; ++k)
-            p->keys.push_back(query.value(k));
+            p->keys.push_back(query.value(sorts + k));
         for (int c = 0; c < cols; ++c)
-            p->values.push_back(normalizedValue(query.value(keys + c)));
+            p->values.push_back(normalizedValue(query.value(sorts + keys + c)));
         ++p->rows;
     }
     if (query.lastError().isValid()) {
@@ -396,6 +395,8 @@ const TableModel::Page *TableModel::page(int pageNo) const
         for (int a = 0, b = p->rows - 1; a < b; ++a, --b) {
             for (int k = 0; k < keys; ++k)
                 std::swap(p->keys[size_t(a * keys + k)], p->keys[size_t(b * keys + k)]);
+            for (int k = 0; k < sorts; ++k)
+                std::swap(p->sorted[size_t(a * sorts + k)], p->sorted[size_t(b * sorts + k)]);
             for (int c = 0; c < cols; ++c)
                 std::swap(p->values[size_t(a * cols + c)], p->values[size_t(b * cols + c)]);
         }
@@ -403,6 +404,7 @@ const TableModel::Page *TableModel::page(int pageNo) const
         const int missing = (end - start) - p->rows;
         if (missing > 0) {
             p->keys.insert(p->keys.begin(), size_t(missing * keys), QVariant());
+            p->sorted.insert(p->sorted.begin(), size_t(missing * sorts), QVariant());
             p->values.insert(p->values.begin(), size_t(missing * cols), QVariant());
             p->rows = end - start;
         }
@@ -410,8 +412,10 @@ const TableModel::Page *TableModel::page(int pageNo) const
     // A whole page's first and last keys are where its neighbours start.
     if (keyed && p->rows == end - start && p->rows > 0 && !p->keys.front().isNull()) {
         Anchor &anchor = m_anchors[pageNo];
-        anchor.first.assign(p->keys.begin(), p->keys.begin() + keys);
-        anchor.last.assign(p->keys.end() - keys, p->keys.end());
+        anchor.first.assign(p->sorted.begin(), p->sorted.begin() + sorts);
+        anchor.first.insert(anchor.first.end(), p->keys.begin(), p->keys.begin() + keys);
+        anchor.last.assign(p->sorted.end() - sorts, p->sorted.end());
+        anchor.last.insert(anchor.last.end(), p->keys.end() - keys, p->keys.end());
     }
     m_pages.insert(pageNo, p);
     return p;
@@ -581,18 +585,7 @@ bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
         });
         if (!deleted)
             return false;
-        beginRemoveRows({}, r, r);
-        std::map<int, RowEdit> moved;
-        for (auto &[at, e] : m_edits)
-            if (at != tr)
-                moved.emplace(at > tr ? at - 1 : at, std::move(e));
-        m_edits = std::move(moved);
-        if (m_insertedRow > r)
-            --m_insertedRow;
-        --m_count;
-        m_pages.clear();
-        m_anchors.clear();
-        endRemoveRows();
+        takeOutRow(r, tr);
         countAgain();
     }
     return true;
@@ -795,17 +788,20 @@ bool TableModel::submitPending()
         const int tr = it->first;
         if (!writeRow(it->second, false, tr))
             return false;
+        const RowEdit written = std::move(it->second);
         m_edits.erase(it);
         m_pages.remove(tr / kPageRows);
         m_anchors.clear(); // a written key may have moved its row
         const int row = m_insertedRow >= 0 && tr >= m_insertedRow ? tr + 1 : tr;
         emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+        if (!m_view.isEmpty())
+            rowWritten(tr, written);
     }
     if (m_insertedRow >= 0) {
         if (!writeRow(m_inserted, true))
             return false;
         // The new row takes its place in key order: read the table again.
-        if (!m_keepsCount)
+        if (!m_keepsCount || !m_view.isEmpty())
             return select();
         resetRows(m_count + 1);
         countAgain();
@@ -956,4 +952,93 @@ void TableModel::fail(const QString &text, const QSqlError &cause)
         m_error = cause;
     else
         m_error = QSqlError(QString(), text, QSqlError::StatementError);
+}
+
+void TableModel::takeOutRow(int row, int tableRow)
+{
+    beginRemoveRows({}, row, row);
+    std::map<int, RowEdit> moved;
+    for (auto &[at, e] : m_edits)
+        if (at != tableRow)
+            moved.emplace(at > tableRow ? at - 1 : at, std::move(e));
+    m_edits = std::move(moved);
+    if (m_insertedRow > row)
+        --m_insertedRow;
+    --m_count;
+    m_pages.clear();
+    m_anchors.clear();
+    endRemoveRows();
+}
+
+QString TableModel::viewedRows(std::vector<QVariant> &binds) const
+{
+    return m_from + m_sql.where(binds);
+}
+
+void TableModel::setRowView(const RowView &view, const std::vector<TFieldType> &fieldTypes)
+{
+    RowViewSql sql(m_db, view, m_fieldNames, fieldTypes, m_keyColumns, m_keyIsRowid);
+    // A sort column without NULLs keeps the conditions past a row plain ranges, which an index serves.
+    for (int i = 0; i < sql.sortColumnCount(); ++i) {
+        QSqlQuery probe(m_db);
+        if (probe.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1").arg(m_from, sql.sortColumnSql(i))))
+            sql.setNullFree(i, !probe.next());
+    }
+    const bool sameRows = view.filter == m_view.filter;
+    RowView oldView = std::exchange(m_view, view);
+    RowViewSql oldSql = std::exchange(m_sql, std::move(sql));
+    if (sameRows) {
+        // The same rows in another order: the count stands (or is still coming).
+        resetRows(m_count);
+        return;
+    }
+    if (!select()) {
+        const QString message = m_error.text();
+        m_view = std::move(oldView);
+        m_sql = std::move(oldSql);
+        select();
+        throw TabulonError(message);
+    }
+}
+
+void TableModel::rowWritten(int tableRow, const RowEdit &edit)
+{
+    bool moved = false;
+    for (int i = 0; i < int(m_view.sort.size()); ++i) {
+        const int c = int(m_fieldNames.indexOf(m_view.sort[size_t(i)].field));
+        if (c < 0 || !edit.changed[size_t(c)])
+            continue;
+        moved = true;
+        if (edit.values[size_t(c)].isNull())
+            m_sql.setNullFree(i, false);
+    }
+    const int row = m_insertedRow >= 0 && tableRow >= m_insertedRow ? tableRow + 1 : tableRow;
+    if (m_sql.hasFilter() && !m_keyColumns.isEmpty()) {
+        // The row as written, found by its key (a written key column by its new value).
+        std::vector<QVariant> key = edit.key;
+        for (int k = 0; !m_keyIsRowid && k < int(m_keyColumns.size()) && k < int(key.size()); ++k) {
+            const int c = int(m_fieldNames.indexOf(m_keyColumns.at(k)));
+            if (c >= 0 && edit.changed[size_t(c)])
+                key[size_t(k)] = edit.values[size_t(c)];
+        }
+        std::vector<QVariant> binds;
+        const QString found = keyCondition(binds, key, key);
+        const QString filter = m_sql.filter(binds);
+        QSqlQuery still(m_db);
+        still.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND %3").arg(m_from, found, filter));
+        for (const QVariant &v : binds)
+            still.addBindValue(v);
+        if (still.exec() && still.next() && still.value(0).toLongLong() == 0) {
+            // Written as edited, and out of the filter: the row goes.
+            takeOutRow(row, tableRow);
+            return;
+        }
+    }
+    if (moved) {
+        // Sorted elsewhere: the rows are read again in their new order.
+        m_pages.clear();
+        m_anchors.clear();
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, columnCount() - 1)));
+    }
 }

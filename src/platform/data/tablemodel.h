@@ -1,5 +1,8 @@
 #pragma once
 
+#include "rowview.h"
+#include "rowviewsql.h"
+
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QSqlDatabase>
@@ -45,6 +48,15 @@ public:
 
     /** Counts the rows again and forgets every row read; pending edits are dropped. */
     bool select();
+    /**
+     * Shows the rows of the view: the filter's rows only, in the sort's order
+     * with the key last (fieldTypes: the fields' types, by position). Counts
+     * again and forgets every row read, as select() does. Throws TabulonError
+     * for a field the table has not, or with the database's message when the
+     * rows cannot be read so; the view is then as it was.
+     */
+    void setRowView(const RowView &view, const std::vector<TFieldType> &fieldTypes);
+    const RowView &rowView() const { return m_view; }
     /**
      * Forgets every row read as select() does, but shows estimate rows at once
      * and counts the table on a thread and connection of its own (where: the
@@ -160,6 +172,7 @@ private:
     struct Page
     {
         std::vector<QVariant> keys;   // per row: the row's key (one value per key column)
+        std::vector<QVariant> sorted; // per row: the values of the view's sort columns, as read
         std::vector<QVariant> values; // rows x columns
         int rows = 0;
     };
@@ -173,12 +186,10 @@ private:
 
     struct Anchor
     {
-        std::vector<QVariant> first, last; // keys of a whole page's first and last rows
+        std::vector<QVariant> first, last; // sort values and keys of a whole page's first and last rows
     };
 
     void findKey();
-    /** The key's columns as SQL, each followed by suffix. */
-    QString keyList(const char *suffix) const;
     /** Table row of a model row; -1 for the pending new row. */
     int tableRow(int row) const { return m_insertedRow >= 0 && row > m_insertedRow ? row - 1 : row; }
     const Page *page(int pageNo) const;
@@ -205,6 +216,12 @@ private:
     void correctCount(qint64 rows);
     void countAgain();
     void fail(const QString &text, const QSqlError &cause = {});
+    /** The table's rows as SQL: the view's filter, or the whole table. */
+    QString viewedRows(std::vector<QVariant> &binds) const;
+    /** After a write of a row under a view: the row leaves when it no longer meets the filter, moves when sorted. */
+    void rowWritten(int tableRow, const RowEdit &edit);
+    /** Takes a row out of the model as gone from the table (or from the view). */
+    void takeOutRow(int row, int tableRow);
 
     QSqlDatabase m_db;
     QString m_table;
@@ -224,6 +241,8 @@ private:
     int m_insertedRow = -1;
     RowEdit m_inserted;
     QSqlError m_error;
+    RowView m_view;
+    RowViewSql m_sql; // the view as SQL: filter, order and the conditions of keyset paging
     // A count running in the background (selectCountingLater); the rows are
     // an estimate until the newest generation asked for has arrived.
     bool m_countExact = true;

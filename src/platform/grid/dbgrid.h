@@ -214,6 +214,7 @@ private:
     friend class GridModel;
     friend class GridDelegate;
     friend class IndicatorHeader;
+    friend class TitleHeader;
     std::unique_ptr<Private> d;
 };
 

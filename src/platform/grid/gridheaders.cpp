@@ -3,6 +3,11 @@
 #include "dbgrid_p.h"
 #include "gridmodel.h"
 
+#include "application.h"
+#include "dataset.h"
+#include "rowview.h"
+
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -51,10 +56,69 @@ void TitleHeader::paintSection(QPainter *painter, const QRect &rect, int logical
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->setFont(m_grid->titleFont());
     painter->setPen(m_grid->titleFontColor());
-    const QRect inner = rect.adjusted(3, 1, -3, -1);
+    QRect inner = rect.adjusted(3, 1, -3, -1);
+    // A sorted column: an arrow up (ascending) or down, and its rank when several columns sort.
+    const Table *table = m_grid->d->table();
+    if (table && logicalIndex >= 0 && logicalIndex < cols->count()) {
+        const std::vector<SortColumn> &sort = table->rowView().sort;
+        for (size_t rank = 0; rank < sort.size(); ++rank) {
+            if (sort[rank].field != cols->items(logicalIndex)->fieldName())
+                continue;
+            const QString mark = (sort[rank].descending ? QStringLiteral("\u25BC") : QStringLiteral("\u25B2"))
+                                 + (sort.size() > 1 ? QString::number(rank + 1) : QString());
+            const int w = painter->fontMetrics().horizontalAdvance(mark);
+            if (w < inner.width()) {
+                painter->drawText(inner, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, mark);
+                inner.setRight(inner.right() - w - 2);
+            }
+            break;
+        }
+    }
     painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
     painter->restore();
+}
+
+void TitleHeader::mousePressEvent(QMouseEvent *event)
+{
+    // A press on a title's edge resizes; one inside it may become a click.
+    m_pressed = -1;
+    const int at = logicalIndexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && at >= 0) {
+        const int x = event->position().toPoint().x();
+        const int left = sectionViewportPosition(at);
+        const int right = left + sectionSize(at);
+        if (x > left + 4 && x < right - 4) {
+            m_pressed = at;
+            m_pressAt = event->position().toPoint();
+        }
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void TitleHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    QHeaderView::mouseReleaseEvent(event);
+    const int pressed = std::exchange(m_pressed, -1);
+    if (pressed < 0 || event->button() != Qt::LeftButton || logicalIndexAt(event->position().toPoint()) != pressed
+        || (event->position().toPoint() - m_pressAt).manhattanLength() > 4)
+        return;
+    const bool add = event->modifiers() & Qt::ShiftModifier;
+    ui::guard([&] { titleClicked(pressed, add); });
+}
+
+void TitleHeader::titleClicked(int logicalIndex, bool add)
+{
+    Table *table = m_grid->d->table();
+    DBGridColumns *cols = m_grid->columns();
+    if (!table || !table->active() || logicalIndex < 0 || logicalIndex >= cols->count())
+        return;
+    const QString field = cols->items(logicalIndex)->fieldName();
+    const Field *f = table->findField(field);
+    if (!f || f->dataType() == ftBlob || f->dataType() == ftGraphic || f->dataType() == ftBytes)
+        return; // bytes and pictures have no order
+    table->setRowView(rowViewAfterHeadingClick(table->rowView(), field, add));
+    viewport()->update();
 }
 
 IndicatorHeader::IndicatorHeader(DBGrid *grid)

@@ -16,6 +16,9 @@ struct Band::Private
     bool m_fontSet = false;
     std::vector<ReportElement *> m_elements;
     QHash<QString, ReportElement *> m_names;
+    QString m_groupExpression;
+    bool m_startNewPage = false;
+    bool m_keepWithNext = false;
 };
 
 Band::Band(BandType type, Report *report)
@@ -124,4 +127,34 @@ void Band::forgetName(ReportElement *element)
     const QString name = element->objectName();
     if (!name.isEmpty() && d->m_names.value(name, nullptr) == element)
         d->m_names.remove(name);
+}
+
+QString Band::groupExpression() const
+{
+    return d->m_groupExpression;
+}
+
+void Band::setGroupExpression(const QString &expression)
+{
+    d->m_groupExpression = expression;
+}
+
+bool Band::startNewPage() const
+{
+    return d->m_startNewPage;
+}
+
+void Band::setStartNewPage(bool on)
+{
+    d->m_startNewPage = on;
+}
+
+bool Band::keepWithNext() const
+{
+    return d->m_keepWithNext;
+}
+
+void Band::setKeepWithNext(bool on)
+{
+    d->m_keepWithNext = on;
 }

@@ -12,11 +12,21 @@
 class Report;
 
 /**
- * The six band types: Title (once, on page 1), PageHeader (top of each page),
+ * The band types: Title (once, on page 1), PageHeader (top of each page),
  * ColumnHeader (below the page header on each page), Detail (once per record),
- * Summary (once, after the last record) and PageFooter (bottom of each page).
+ * Summary (once, after the last record) and PageFooter (bottom of each page);
+ * GroupHeader (before each group of records with the same value of its group
+ * expression) and GroupFooter (after each such group).
+ *
+ * Groups nest in the order their headers were added: the first group header
+ * is the outermost level, and the n-th group footer added closes the n-th
+ * group header's groups. The records must come sorted by the groups'
+ * expressions, outermost first; a group ends where its value changes or an
+ * outer group ends. A group footer prints with the group's last record, so a
+ * data text in it shows the group's value; its totals reset after each
+ * footer when its elements reset after print.
  */
-enum class BandType { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter };
+enum class BandType { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter, GroupHeader, GroupFooter };
 
 /**
  * A band of a report: a strip as wide as the page's printable width that holds
@@ -58,6 +68,23 @@ public:
     void destroyElement(ReportElement *element);
     /** The element of this band named name, or nullptr (found in an index of names, not searched). */
     ReportElement *namedElement(const QString &name) const;
+
+    /**
+     * A group header's expression: a field's name, or any expression over the
+     * record; a new group starts where its value changes. Empty: one group of
+     * all the records. Not used by other bands.
+     */
+    QString groupExpression() const;
+    void setGroupExpression(const QString &expression);
+    /** A group header: each of its groups starts on a new page (the first one too, unless the page is still empty). */
+    bool startNewPage() const;
+    void setStartNewPage(bool on);
+    /**
+     * A group header: never alone at the foot of a page; when it does not fit
+     * with its group's first record it moves to the next page with it.
+     */
+    bool keepWithNext() const;
+    void setKeepWithNext(bool on);
 
     /**
      * Before-print event: called on the producing thread before the band prints,

@@ -117,10 +117,34 @@ std::unique_ptr<Plan> makePlan(const Report &report)
     }
     plan->pageNumber = report.pageNumberCounter();
 
+    int groupHeaders = 0, groupFooters = 0;
     for (Band *band : report.bands()) {
-        BandPlan &bp = plan->bands[size_t(bandIndex(band->bandType()))];
-        if (bp.present)
-            continue; // one band of each type prints; further ones are left out
+        BandPlan *target = nullptr;
+        if (band->bandType() == BandType::GroupHeader || band->bandType() == BandType::GroupFooter) {
+            // The n-th header and the n-th footer are one level of groups.
+            const bool header = band->bandType() == BandType::GroupHeader;
+            const size_t level = size_t(header ? groupHeaders++ : groupFooters++);
+            if (plan->groups.size() <= level)
+                plan->groups.resize(level + 1);
+            GroupPlan &group = plan->groups[level];
+            target = header ? &group.header : &group.footer;
+            if (header) {
+                group.startNewPage = band->startNewPage();
+                group.keepWithNext = band->keepWithNext();
+                if (!band->groupExpression().trimmed().isEmpty()) {
+                    try {
+                        group.expression = Expression::compile(band->groupExpression(), lookup, plan->variables);
+                    } catch (const TabulonError &err) {
+                        throw TabulonError(withName(band->objectName(), err.message()));
+                    }
+                }
+            }
+        } else {
+            target = &plan->bands[size_t(bandIndex(band->bandType()))];
+            if (target->present)
+                continue; // one band of each type prints; further ones are left out
+        }
+        BandPlan &bp = *target;
         bp.present = true;
         bp.type = band->bandType();
         bp.height = band->height();
@@ -217,14 +241,21 @@ public:
           m_builder(plan.paper, plan.fonts)
     {
         m_record.resize(size_t(plan.readFields.size()));
-        for (BandPlan &b : m_plan.bands) {
+        m_next.resize(m_record.size());
+        const auto makeStamp = [this](BandPlan &b) {
             if (!b.hasStamp)
-                continue;
+                return;
             m_builder.beginStamp();
             for (const ElementPlan &e : b.elements)
                 if (e.kind == ElementKind::Shape && e.inStamp)
                     addShape(e, 0);
-            m_stamps[size_t(int(b.type))] = m_builder.endStamp();
+            b.stamp = m_builder.endStamp();
+        };
+        for (BandPlan &b : m_plan.bands)
+            makeStamp(b);
+        for (GroupPlan &g : m_plan.groups) {
+            makeStamp(g.header);
+            makeStamp(g.footer);
         }
         const BandPlan &footer = band(BandType::PageFooter);
         m_footerTop = plan.printable.top() + plan.printable.height() - (footer.present ? footer.height : 0);
@@ -253,13 +284,17 @@ public:
             return result;
         }
         startPage();
+        const bool grouped = !m_plan.groups.empty();
         while (have) {
             if (m_stop.stop_requested())
                 return stopped();
             if (m_records) {
-                m_records->read(m_record);
+                // Grouped, the record before stays at hand for the footers of the groups it ends.
+                m_records->read(grouped ? m_next : m_record);
                 m_cells = m_records->cells();
             }
+            if (grouped)
+                changeGroups();
             printDetail();
             ++m_recordCount;
             have = m_records ? m_records->next() : false;
@@ -269,6 +304,8 @@ public:
             return stopped(); // the records may have ended because of the stop
         if (m_records && !m_records->error().isEmpty())
             throw TabulonError(m_records->error());
+        if (m_inGroups)
+            closeGroups(0);
         BandPlan &summary = band(BandType::Summary);
         if (summary.present && beforePrint(summary)) {
             if (m_y + summary.height > m_footerTop && m_y > m_contentTop) {
@@ -294,6 +331,89 @@ private:
     }
 
     BandPlan &band(BandType type) { return m_plan.bands[size_t(int(type))]; }
+
+    static bool sameValue(const QVariant &a, const QVariant &b)
+    {
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull();
+        return a == b;
+    }
+
+    /**
+     * Before the record in m_next prints: the groups it does not belong to
+     * end (their footers, innermost first, with the record before), and its
+     * own groups begin (their headers, outermost first, with it).
+     */
+    void changeGroups()
+    {
+        const size_t levels = m_plan.groups.size();
+        m_values.resize(levels);
+        for (size_t i = 0; i < levels; ++i) {
+            const auto &expression = m_plan.groups[i].expression;
+            m_values[i] = expression ? expression->evaluate(m_next, m_variables) : QVariant();
+        }
+        size_t from = 0;
+        if (m_inGroups) {
+            from = levels;
+            for (size_t i = 0; i < levels; ++i)
+                if (!sameValue(m_values[i], m_groupValues[i])) {
+                    from = i;
+                    break;
+                }
+            if (from < levels)
+                closeGroups(from);
+        }
+        std::swap(m_record, m_next);
+        std::swap(m_values, m_groupValues);
+        if (from < levels)
+            openGroups(from);
+        m_inGroups = true;
+    }
+
+    /** The footers of the groups from level on, innermost first; a footer goes whole onto the next page when it does not fit. */
+    void closeGroups(size_t level)
+    {
+        for (size_t i = m_plan.groups.size(); i-- > level;) {
+            BandPlan &footer = m_plan.groups[i].footer;
+            if (!footer.present || !beforePrint(footer))
+                continue;
+            if (m_y + footer.height > m_footerTop && m_y > m_contentTop) {
+                finishPage(false);
+                startPage();
+            }
+            placeBand(footer);
+        }
+    }
+
+    /**
+     * The headers of the groups from level on, outermost first: on a new page
+     * when one of them asks for it, and kept with the group's first record
+     * when one of them asks for that.
+     */
+    void openGroups(size_t level)
+    {
+        bool newPage = false, keep = false;
+        int need = 0;
+        for (size_t i = level; i < m_plan.groups.size(); ++i) {
+            const GroupPlan &g = m_plan.groups[i];
+            newPage = newPage || g.startNewPage;
+            keep = keep || g.keepWithNext;
+            if (g.header.present)
+                need += g.header.height;
+        }
+        const BandPlan &detail = band(BandType::Detail);
+        if (keep && detail.present)
+            need += detail.height;
+        if (m_y > m_contentTop && (newPage || (keep && m_y + need > m_footerTop))) {
+            finishPage(false);
+            startPage();
+        }
+        for (size_t i = level; i < m_plan.groups.size(); ++i) {
+            BandPlan &header = m_plan.groups[i].header;
+            if (header.present && beforePrint(header))
+                placeBand(header);
+        }
+    }
 
     void setPageNumber(int n)
     {
@@ -482,7 +602,7 @@ private:
     void emitPrepared(const BandPlan &b, int y)
     {
         if (b.hasStamp)
-            m_builder.addStamp(m_stamps[size_t(int(b.type))], QPoint(0, y));
+            m_builder.addStamp(b.stamp, QPoint(0, y));
         for (const Prepared &item : m_prepared) {
             const ElementPlan &e = *item.element;
             if (e.kind == ElementKind::Shape) {
@@ -659,7 +779,7 @@ private:
         const int x0 = m_plan.printable.left();
         int height = b.height;
         if (b.hasStamp)
-            m_builder.addStamp(m_stamps[size_t(int(b.type))], QPoint(0, y));
+            m_builder.addStamp(b.stamp, QPoint(0, y));
         for (ElementPlan &e : b.elements) {
             if (e.kind == ElementKind::Shape) {
                 if (!e.inStamp)
@@ -696,12 +816,15 @@ private:
     std::stop_token m_stop;
     PageBuilder m_builder;
     Expression::Record m_record;
+    Expression::Record m_next;           // grouped: the record just read, before its groups are settled
+    std::vector<QVariant> m_groupValues; // the groups' values of m_record
+    std::vector<QVariant> m_values;      // the groups' values of m_next
+    bool m_inGroups = false;             // a record has opened the groups
     const QString *m_cells = nullptr;
     Expression::VariableValue m_variables;
     std::vector<textshaper::SimpleLine> m_lines;
     std::vector<Prepared> m_prepared;
     QPen m_pen{Qt::black, 1};
-    std::array<int, 6> m_stamps{};
     int m_page = 0;
     int m_pages = 0;
     qint64 m_detailNo = 0;

@@ -64,7 +64,18 @@ struct BandPlan
     std::function<void(Band *, bool &)> beforePrint;
     std::vector<ElementPlan> elements;
     bool hasStamp = false;  // some shapes overlap no text and go in one stamp
+    int stamp = 0;          // the production's stamp of those shapes
     bool stretches = false; // a text may make the band taller than its height
+};
+
+/** One level of groups: its header and footer, and what tells its groups apart. */
+struct GroupPlan
+{
+    BandPlan header;
+    BandPlan footer;
+    std::shared_ptr<Expression> expression; // null: one group of every record
+    bool startNewPage = false;
+    bool keepWithNext = false;
 };
 
 /** How a data cell of the detail band is formatted; a record source may do it ahead. */
@@ -80,7 +91,8 @@ struct Plan
     QSize paper;
     QRect printable;
     int bandWidth = 0;
-    std::array<BandPlan, 6> bands; // by BandType
+    std::array<BandPlan, 6> bands; // by BandType, the group bands apart
+    std::vector<GroupPlan> groups; // outermost first
     bool firstPageHeader = false;
     bool lastPageFooter = false;
     bool compression = true;  // the report's option: pages are kept compressed

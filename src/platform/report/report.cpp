@@ -4,6 +4,8 @@
 #include "producer.h"
 #include "productionthreads.h"
 
+#include <algorithm>
+
 Report::Report(QObject *owner)
     : QObject(owner),
       d(std::make_unique<Private>())
@@ -128,6 +130,15 @@ Band *Report::addBand(BandType type, const QString &name)
     band->setObjectName(name);
     d->m_bands.push_back(band);
     return band;
+}
+
+void Report::removeBand(Band *band)
+{
+    const auto it = std::find(d->m_bands.begin(), d->m_bands.end(), band);
+    if (it == d->m_bands.end())
+        return;
+    d->m_bands.erase(it);
+    delete band;
 }
 
 Band *Report::band(BandType type) const

@@ -66,6 +66,8 @@ public:
 
     /** Adds a band of the type; the report owns it. */
     Band *addBand(BandType type, const QString &name = QString());
+    /** Removes the band from the report and destroys it with its elements (nothing for a band of another report). */
+    void removeBand(Band *band);
     /** The bands in the order they were added. */
     const std::vector<Band *> &bands() const;
     /** The first band of the type, or nullptr. */

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "fieldtype.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+/** One column of a sort: a field and its direction. */
+struct SortColumn
+{
+    QString field;
+    bool descending = false;
+
+    bool operator==(const SortColumn &) const = default;
+};
+
+/**
+ * A condition on one field. Text compares without regard to case; the values
+ * are typed for the field (parseFilterValue()) and reach the database as
+ * parameters, never as SQL.
+ */
+struct FilterCondition
+{
+    enum class Op {
+        Contains,   // text
+        StartsWith, // text
+        Equals,     // text (without regard to case), numbers, dates, booleans
+        NotEquals,
+        Less,
+        LessOrEqual,
+        Greater,
+        GreaterOrEqual,
+        Between, // value <= field <= value2
+        IsEmpty, // NULL, or for text also the empty text
+        IsNotEmpty,
+    };
+    QString field;
+    Op op = Op::Equals;
+    QVariant value;
+    QVariant value2; // Between's upper bound
+
+    bool operator==(const FilterCondition &) const = default;
+};
+
+/**
+ * What rows of a table are shown and in which order: the rows meeting every
+ * condition of the filter (AND), sorted by the sort columns and then by the
+ * table's key, so that the order is total. Empty: every row, in key order.
+ * NULLs sort where the engine puts them: first in ascending order on SQLite,
+ * last on PostgreSQL.
+ */
+struct RowView
+{
+    std::vector<SortColumn> sort;
+    std::vector<FilterCondition> filter;
+
+    bool isEmpty() const { return sort.empty() && filter.empty(); }
+    bool operator==(const RowView &) const = default;
+};
+
+/** The operators as written in a filter's text: "contains", "starts", "=", "<>", "<", "<=", ">", ">=", "between", "empty", "notempty". */
+QString filterOpText(FilterCondition::Op op);
+/** The operators a field of this type takes. */
+std::vector<FilterCondition::Op> filterOpsFor(TFieldType type);
+/** Whether the operator takes no value, one, or two (Between). */
+int filterOpOperands(FilterCondition::Op op);
+
+/**
+ * The typed value of text typed for a field of this type: a whole number for
+ * integers, a number for floating point, the digits of an exact decimal, an
+ * ISO date or time ("2024-03-31", "13:45", "2024-03-31 13:45:10"), true or
+ * false; text as it stands. Throws TabulonError saying what is wrong.
+ */
+QVariant parseFilterValue(TFieldType type, const QString &text, const QString &fieldName);
+
+/**
+ * A condition from its text, "FIELD OP VALUE" ("Category = Shark", "Length (cm)
+ * between 10 and 50", "Notes empty"): the field is the longest field name the
+ * text starts with, then an operator the field's type takes, then its values.
+ * Throws TabulonError with a message naming what is wrong (field, operator or
+ * value).
+ */
+FilterCondition parseFilterCondition(const QString &text, const QStringList &fieldNames,
+                                     const std::vector<TFieldType> &fieldTypes);
+
+/** The condition in words, for a report's title area: Category contains "shark". */
+QString describeFilterCondition(const FilterCondition &condition, TFieldType type);
+
+/**
+ * The view after a click on the heading of field, as a grid sorts: a click
+ * sorts by the field alone, ascending; again, descending; a third time, back
+ * to the table's key order. With add (Shift+click) the field is added after
+ * the sort columns there are, or turned from ascending to descending, or
+ * taken out. The filter stays.
+ */
+RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add);
