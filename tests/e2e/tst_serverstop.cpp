@@ -299,7 +299,7 @@ void tst_ServerStop::batchTimeoutNamesTheStatement()
     QCOMPARE(report.exitStatus(), QProcess::NormalExit);
     QCOMPARE(report.exitCode(), 1);
     QVERIFY2(err.startsWith(u"tabulon-report: The server gave no answer for 3 s while reading the rows (SELECT "
-                            "\"k\", \"name\" FROM \"public\".\"big\" ORDER BY \"k\")."_qs),
+                            "\"k\", \"name\" FROM \"public\".\"big\" ORDER BY \"k\" ASC)."_qs),
              qPrintable(err));
     QVERIFY2(err.contains(u"--timeout"_qs), qPrintable(err));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
