@@ -367,8 +367,7 @@ private:
     int m_seconds;
 };
 
-bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings,
-               bool *wrongUsage);
+bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings, bool *wrongUsage);
 
 } // namespace
 
@@ -404,8 +403,7 @@ bool runReportJob(const ReportRequest &request, QIODevice *out, QString *error, 
 
 namespace {
 
-bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings,
-               bool *wrongUsage)
+bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QStringList *warnings, bool *wrongUsage)
 {
     const auto fail = [error](const QString &why) {
         *error = why;

@@ -20,7 +20,7 @@ struct ReportRequest
     QString title;              // the report title, as typed
     PageSetupSettings settings; // the page settings, as the settings file holds them
     Output output = Output::Layout;
-    int timeout = 0; // seconds a server may take to answer a statement (and to connect); 0: no limit
+    int timeout = 0;           // seconds a server may take to answer a statement (and to connect); 0: no limit
     bool allColumns = false;   // every column the options dialog offers, in grid order, in place of columns
     QStringList sorts;         // "TITLE" or "TITLE:desc" (":asc" too), first sorts first
     QStringList filters;       // "TITLE OP VALUE", all of them met
