@@ -59,10 +59,10 @@ QList<qlonglong> readerIds(const DataSetSnapshot &snapshot, QString *error)
     return ids;
 }
 
-RowView sortedBy(const QString &spec)
+RowView sortedBy(const QString &order)
 {
     RowView view;
-    for (const QString &part : spec.split(u',', Qt::SkipEmptyParts)) {
+    for (const QString &part : order.split(u',', Qt::SkipEmptyParts)) {
         SortColumn s;
         s.field = part.section(u':', 0, 0);
         s.descending = part.section(u':', 1) == QLatin1String("desc");
