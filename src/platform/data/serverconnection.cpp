@@ -105,6 +105,8 @@ QString serverReason(const QSqlError &error)
     for (const QString &raw : text.split(u'\n')) {
         if (raw.isEmpty() || raw.front().isSpace())
             continue; // the continuation of libpq's own explanation
+        if (raw.startsWith(QLatin1String("LINE ")))
+            continue; // where in the statement it stood: the statement, not a reason
         QString line = raw.trimmed();
         for (const char *severity : {"FATAL:", "ERROR:", "PANIC:"})
             if (line.startsWith(QLatin1String(severity)))
