@@ -13,7 +13,7 @@ set(TABULON_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tabulon)
 # Every library the print button needs at run time, lowest layer first. All of
 # them are installed; only the headers listed below are.
 set(TABULON_INSTALLED_LIBRARIES
-  tabulon_error tabulon_fonts tabulon_ui tabulon_data tabulon_profile
+  tabulon_base tabulon_ui tabulon_data tabulon_profile
   tabulon_report tabulon_report_printer tabulon_report_preview tabulon_grid
   tabulon_composer tabulon_preview tabulon_printform tabulon_setup
   tabulon_printoptions tabulon_printbutton)
@@ -23,26 +23,26 @@ set(TABULON_INSTALLED_LIBRARIES
 # in the tree.
 set(TABULON_PUBLIC_HEADERS
   # the error type thrown by the engine and the data set
-  src/platform/ui/tabulonerror.h
+  src/core/base/tabulonerror.h
   # the data set a grid shows (a table of a SQLite file or a server)
-  src/platform/data/fieldtype.h
-  src/platform/data/field.h
-  src/platform/data/tablename.h
-  src/platform/data/rowview.h
-  src/platform/data/dataset.h
-  src/platform/data/datasource.h
+  src/core/data/fieldtype.h
+  src/core/data/field.h
+  src/core/data/tablename.h
+  src/core/data/rowview.h
+  src/core/data/dataset.h
+  src/core/data/datasource.h
   # the grid and its columns
-  src/platform/grid/dbgrid.h
+  src/gui/grid/dbgrid.h
   # the button
-  src/platform/ui/speedbutton.h
-  src/printbutton/tabulonbutton.h
+  src/gui/ui/speedbutton.h
+  src/gui/printbutton/tabulonbutton.h
   # the report engine
-  src/platform/report/pagesettings.h
-  src/platform/report/reportelement.h
-  src/platform/report/band.h
-  src/platform/report/reportprinter.h
-  src/platform/report/report.h
-  src/platform/report/preview/reportpreview.h
+  src/core/report/pagesettings.h
+  src/core/report/reportelement.h
+  src/core/report/band.h
+  src/core/report/reportprinter.h
+  src/core/report/report.h
+  src/gui/reportview/reportpreview.h
 )
 list(TRANSFORM TABULON_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
 

@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-exec "${TABULON_BUILD_DIR:-build}/src/app/tabulon" "$@"
+exec "${TABULON_BUILD_DIR:-build}/bin/tabulon" "$@"

@@ -691,7 +691,7 @@ int main(int argc, char **argv)
     bool floor = true;
     int repeats = 1;
     QString program =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../src/app/tabulon-report"));
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/tabulon-report"));
     int rounds = 9;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
