@@ -9,6 +9,12 @@
 
 struct Band::Private
 {
+    Private(BandType type, Report *report)
+        : m_type(type),
+          m_report(report)
+    {
+    }
+
     BandType m_type;
     Report *m_report;
     int m_height = 40;
@@ -23,7 +29,7 @@ struct Band::Private
 
 Band::Band(BandType type, Report *report)
     : QObject(report),
-      d(new Private{type, report})
+      d(new Private(type, report))
 {
 }
 

@@ -27,7 +27,7 @@
 
 Column::Column(DBGrid *grid)
     : QObject(nullptr),
-      d(new Private{grid})
+      d(new Private(grid))
 {
 }
 

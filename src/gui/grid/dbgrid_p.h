@@ -24,6 +24,11 @@ bool gridChoose(const QString &question, const QString &yes, const QString &no, 
 
 struct Column::Private
 {
+    explicit Private(DBGrid *grid)
+        : m_grid(grid)
+    {
+    }
+
     DBGrid *m_grid;
     QString m_title;
     bool m_titleSet = false;
