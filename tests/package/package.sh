@@ -59,6 +59,9 @@ elif [ -z "$(find "$libdir" -maxdepth 1 -name 'libtabulon_report.a' -print -quit
 fi
 headers=("$prefix"/include/tabulon/*.h)
 [ -e "${headers[0]}" ] || { fail "no public headers in $prefix/include/tabulon"; headers=(); }
+# The sample table is data: share/tabulon, not bin.
+[ -f "$prefix/share/tabulon/biolife.db" ] || fail "no sample table in $prefix/share/tabulon"
+[ ! -e "$prefix/bin/biolife.db" ] || fail "the sample table is installed in bin"
 # Private headers stay in the tree.
 for private in page.h report_p.h dbgrid_p.h producer.h printoptions.h composer.h application.h; do
   [ ! -e "$prefix/include/tabulon/$private" ] || fail "the private header $private is installed"
