@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace Tabulon {
+
 /** Links a data set to the controls that show it; the data set may be none. */
 class DataSource : public QObject
 {
@@ -24,3 +26,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

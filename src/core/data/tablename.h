@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+namespace Tabulon {
+
 /**
  * Where a table lives, as both programs name it on their command lines:
  *
@@ -84,3 +86,5 @@ TableName parseTableName(const QString &text, QString *error = nullptr);
 
 /** Quotes a name as a standard SQL identifier: in double quotes, inner quotes doubled. */
 QString sqlIdentifier(const QString &name);
+
+} // namespace Tabulon

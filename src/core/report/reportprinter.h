@@ -10,10 +10,13 @@
 #include <memory>
 #include <stop_token>
 
-class Page;
 class QIODevice;
 class QPagedPaintDevice;
 class QPdfWriter;
+
+namespace Tabulon {
+
+class Page;
 
 /**
  * The state of a report's printer object: None when there is no printer object
@@ -180,3 +183,5 @@ void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout 
  * with another C library. Returns whether the settings were taken.
  */
 bool keepFreedMemoryForReports();
+
+} // namespace Tabulon
