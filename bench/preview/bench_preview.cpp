@@ -33,6 +33,8 @@
 #include <functional>
 #include <utility>
 
+using namespace Tabulon;
+
 namespace {
 
 double ms(qint64 ns)

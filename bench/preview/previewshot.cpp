@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+using namespace Tabulon;
+
 int main(int argc, char **argv)
 {
     Application app(argc, argv);

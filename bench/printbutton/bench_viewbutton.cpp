@@ -33,6 +33,8 @@
 
 #include <cstdio>
 
+using namespace Tabulon;
+
 namespace {
 
 double ms(qint64 ns)
@@ -133,7 +135,7 @@ void compose(Report &report, DBGridColumns *columns, DataSet *dataSet)
         visible << columns->items(i)->visible();
     for (const int i : reportableColumns(visible)) {
         CompositionColumn column = Tprintoptions::compositionColumn(columns, dataSet, i, TotalKind::None);
-        if (column.fieldType == ftFloat)
+        if (column.fieldType == FieldType::Float)
             column.total = TotalKind::Sum;
         c.columns.append(column);
     }

@@ -69,6 +69,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Tabulon;
+
 namespace {
 
 struct Column
@@ -271,7 +273,7 @@ struct Formatter
         return true;
     }
     QStringList fields;
-    std::vector<TFieldType> types;
+    std::vector<FieldType> types;
     std::unique_ptr<RecordReader> reader;
     NumberMask mask{QString::fromLatin1(kMask)};
     NumberMask none;
@@ -384,7 +386,7 @@ void openNamedTable(Table &table, const QString &text)
     table.setSource(name);
     try {
         table.open();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         qFatal("%s", qPrintable(e.message()));
     }
 }
@@ -690,8 +692,7 @@ int main(int argc, char **argv)
     bool sums = false;
     bool floor = true;
     int repeats = 1;
-    QString program =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/tabulon-report"));
+    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/tabulon-report"));
     int rounds = 9;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {

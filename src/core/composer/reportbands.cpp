@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+namespace Tabulon {
+
 namespace {
 
 QFont pixelFont(const QString &family, int pixels)
@@ -84,3 +86,5 @@ QString pageHeaderLabelText(int pageNumber)
 {
     return (QStringLiteral("[ ") + QString::number(pageNumber) + QStringLiteral(" ]")).trimmed();
 }
+
+} // namespace Tabulon

@@ -12,6 +12,8 @@
 
 #include <thread>
 
+using namespace Tabulon;
+
 namespace {
 
 class ReaderSource : public producer::RecordSource
@@ -243,7 +245,7 @@ void tst_Production::errorsAtStart()
     try {
         report.prepare();
         QFAIL("production started");
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         QCOMPARE(e.message(), message);
     }
     QCOMPARE(report.printer(), nullptr);

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace Tabulon;
+
 // This test runs from installed/bin in the build tree, with the sample table
 // built into installed/share/tabulon and none next to the executable: the
 // layout of an installed program.

@@ -3,6 +3,8 @@
 #include "application.h"
 #include "myprev.h"
 
+using namespace Tabulon;
+
 namespace {
 
 Tprintform::PreviewOpener &previewOpener()

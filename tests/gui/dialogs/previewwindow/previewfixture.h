@@ -20,6 +20,8 @@
 #include <limits>
 #include <mutex>
 
+using namespace Tabulon;
+
 namespace previewfixture {
 
 /** Holds the worker before it begins a page while the pages completed reach the allowance. */

@@ -22,6 +22,8 @@
 
 #include <atomic>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 using previewfixture::FishReport;
 
@@ -113,7 +115,7 @@ void tst_Preview::panelControls()
     QFETCH(QString, hint);
     QFETCH(QSize, size);
     QPointer<TfrmPreview> w = createPreviewWindow(nullptr);
-    auto *button = w->findChild<TSpeedButton *>(name);
+    auto *button = w->findChild<SpeedButton *>(name);
     QVERIFY(button);
     QCOMPARE(button->parentWidget(), w->Panel1);
     QCOMPARE(button->toolTip(), hint);

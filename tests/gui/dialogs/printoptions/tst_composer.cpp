@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QPainter>
 
+using namespace Tabulon;
+
 namespace {
 
 struct Box
@@ -303,7 +305,7 @@ void tst_Composer::namesOfTheFourthColumn()
     ComposerFixture f;
     for (const char *field : {"Name", "Born", "Weight", "Qty"})
         f.addColumn(QString::fromLatin1(field), QString(), 60);
-    f.grid->columns()->items(3)->setAlignment(taRightJustify);
+    f.grid->columns()->items(3)->setAlignment(Alignment::Right);
     Tprintoptions *o = f.open();
     o->usedwidth = 100;
     o->addColumnElements(3, TotalKind::Sum);

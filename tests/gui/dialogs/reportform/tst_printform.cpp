@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+using namespace Tabulon;
+
 Q_DECLARE_METATYPE(Orientation)
 
 namespace {
@@ -325,7 +327,7 @@ void tst_Printform::errorOnTheWorkerIsShown()
     auto *form = Application::instance()->createForm<Tprintform>();
     compose(form, table.get());
     form->SummaryBand1->element(0)->OnPrint = [](ReportElement *, QString &) {
-        throw TabulonError(u"The summary cannot print."_qs);
+        throw Error(u"The summary cannot print."_qs);
     };
     ReportPrinter *printer = form->QuickRep1->prepare();
     QVERIFY(printer->waitForFinished(30000));
