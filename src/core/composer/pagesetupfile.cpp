@@ -1,8 +1,8 @@
 #include "pagesetupfile.h"
 
-#include "pagesettings.h"
 #include "profilefile.h"
-#include "tabulonerror.h"
+#include <tabulon/pagesettings.h>
+#include <tabulon/tabulonerror.h>
 
 namespace Tabulon {
 

@@ -1,7 +1,7 @@
 #include "reportbands.h"
 
-#include "report.h"
 #include "systemprinter.h"
+#include <tabulon/report.h>
 
 #include <QFont>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "band.h"
+#include <tabulon/band.h>
 
-#include "report.h"
-#include "tabulonerror.h"
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QHash>
 

@@ -1,11 +1,11 @@
-#include "dbgrid.h"
+#include <tabulon/dbgrid.h>
 
 #include "application.h"
 #include "dbgrid_p.h"
 #include "decimal.h"
 #include "gridmodel.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QApplication>
 #include <QDateTime>

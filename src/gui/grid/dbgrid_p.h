@@ -2,7 +2,7 @@
 
 // The grid's private state and the work behind its public operations.
 
-#include "dbgrid.h"
+#include <tabulon/dbgrid.h>
 
 #include <QColor>
 #include <QFont>

@@ -3,20 +3,20 @@
 #include "application.h"
 #include "composer.h"
 #include "controls.h"
-#include "dataset.h"
-#include "dbgrid.h"
 #include "page.h"
 #include "pagetables.h"
 #include "recordreader.h"
-#include "report.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
 #include "reportpdf.h"
-#include "reportprinter.h"
-#include "rowview.h"
 #include "serverconnection.h"
 #include "systemprinter.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/dbgrid.h>
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
 #include <QFontMetrics>

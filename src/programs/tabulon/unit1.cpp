@@ -2,8 +2,8 @@
 
 #include "controls.h"
 #include "headingpicture.h"
-#include "tablename.h"
-#include "tabulonerror.h"
+#include <tabulon/tablename.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // controls that handlers walk.
 
 #include "controls.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QImage>
 #include <QRadioButton>

@@ -5,10 +5,10 @@
 #include "printoptions.h"
 
 #include "application.h"
-#include "dbgrid.h"
 #include "printunit.h"
 #include "setup.h"
-#include "tabulonerror.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/tabulonerror.h>
 
 using namespace Tabulon;
 

@@ -5,7 +5,7 @@
 #include "controls.h"
 #include "form.h"
 #include "reportcolumns.h"
-#include "speedbutton.h"
+#include <tabulon/speedbutton.h>
 
 #include <QHash>
 #include <QString>
