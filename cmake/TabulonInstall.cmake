@@ -10,9 +10,9 @@ include(CMakePackageConfigHelpers)
 set(TABULON_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/tabulon)
 set(TABULON_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tabulon)
 
-# Every library the print button needs at run time, lowest layer first. All of
-# them are installed; only the headers listed below are.
-set(TABULON_INSTALLED_LIBRARIES
+# The parts of the installed library, lowest layer first: every folder's
+# static library that the print button needs (tabulon_base is headers only).
+set(TABULON_LIBRARY_PARTS
   tabulon_base tabulon_ui tabulon_data tabulon_profile
   tabulon_report tabulon_report_printer tabulon_report_preview tabulon_grid
   tabulon_composer tabulon_preview tabulon_printform tabulon_setup
@@ -66,41 +66,81 @@ endforeach()
 # The export macro the public headers put on every class and function of the API.
 list(APPEND TABULON_PUBLIC_HEADERS ${TABULON_GENERATED_INCLUDE_DIR}/tabulon/tabulon_export.h)
 
-foreach(lib IN LISTS TABULON_INSTALLED_LIBRARIES)
-  # In the tree a library's users include its folder; installed, the folder
-  # above the public headers' own: #include <tabulon/report.h>.
-  get_target_property(dirs ${lib} INTERFACE_INCLUDE_DIRECTORIES)
-  set(interface_dirs)
-  foreach(dir IN LISTS dirs)
-    if(dir MATCHES "^\\$<")
-      list(APPEND interface_dirs "${dir}")
-    else()
-      list(APPEND interface_dirs "$<BUILD_INTERFACE:${dir}>")
-    endif()
+# The installed library, libtabulon: the objects of every part in one shared
+# library that exports only what the public headers declare with
+# TABULON_EXPORT (the parts are built with hidden visibility). One library,
+# not one per target: the button's parts use the engine's and the data set's
+# internals (the grid's table model, exact decimals, the output file, the
+# system printer), which no second library could reach without exporting
+# them; and one library holds one copy of every static (meta-objects, font
+# substitutions). Built static (-DBUILD_SHARED_LIBS=OFF), the parts themselves
+# are installed and libtabulon is their interface.
+if(TABULON_SHARED)
+  list(REMOVE_ITEM TABULON_LIBRARY_PARTS tabulon_base)
+  set(objects)
+  foreach(part IN LISTS TABULON_LIBRARY_PARTS)
+    list(APPEND objects $<TARGET_OBJECTS:${part}>)
   endforeach()
-  list(APPEND interface_dirs "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
-  set_target_properties(${lib} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${interface_dirs}")
-  # The public headers need C++20 (std::stop_token).
-  target_compile_features(${lib} INTERFACE cxx_std_20)
-  get_target_property(type ${lib} TYPE)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${TABULON_SOVERSION})
-  endif()
-endforeach()
+  add_library(tabulon_library SHARED ${objects})
+  set_target_properties(tabulon_library PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  # The parts' own dependencies (Qt, zlib, qpdf); their archives add nothing,
+  # every object of theirs is in already.
+  target_link_libraries(tabulon_library PRIVATE ${TABULON_LIBRARY_PARTS})
+  # What the public headers include: Qt Core, Gui and Widgets.
+  target_link_libraries(tabulon_library PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+  # Every symbol the parts need is resolved at link time.
+  target_link_options(tabulon_library PRIVATE LINKER:--no-undefined)
+  set_target_properties(tabulon_library PROPERTIES OUTPUT_NAME tabulon VERSION ${PROJECT_VERSION} SOVERSION ${TABULON_SOVERSION})
+  set(installed tabulon_library)
+else()
+  add_library(tabulon_library INTERFACE)
+  target_link_libraries(tabulon_library INTERFACE ${TABULON_LIBRARY_PARTS})
+  set(installed tabulon_library ${TABULON_LIBRARY_PARTS})
+  foreach(lib IN LISTS TABULON_LIBRARY_PARTS)
+    # In the tree a part's users include its folder; installed, nothing more.
+    get_target_property(dirs ${lib} INTERFACE_INCLUDE_DIRECTORIES)
+    set(interface_dirs)
+    foreach(dir IN LISTS dirs)
+      if(dir MATCHES "^\\$<")
+        list(APPEND interface_dirs "${dir}")
+      else()
+        list(APPEND interface_dirs "$<BUILD_INTERFACE:${dir}>")
+      endif()
+    endforeach()
+    set_target_properties(${lib} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${interface_dirs}")
+  endforeach()
+endif()
+# TABULON_EXPORT: default visibility in the shared library (on ELF the same
+# for its build and its users), nothing in a static one.
+include(GenerateExportHeader)
+if(TABULON_SHARED)
+  set(export_target tabulon_library)
+else()
+  set(export_target tabulon_report)
+endif()
+generate_export_header(${export_target}
+  BASE_NAME tabulon
+  EXPORT_MACRO_NAME TABULON_EXPORT
+  EXPORT_FILE_NAME ${TABULON_GENERATED_INCLUDE_DIR}/tabulon/tabulon_export.h)
 
-# The package's two entry points: the button with everything it needs, and the
-# report engine alone (the engine, printing on a system printer, the preview
-# control).
-add_library(tabulon_package_printbutton INTERFACE)
-target_link_libraries(tabulon_package_printbutton INTERFACE tabulon_printbutton)
-set_target_properties(tabulon_package_printbutton PROPERTIES EXPORT_NAME PrintButton)
-add_library(Tabulon::PrintButton ALIAS tabulon_package_printbutton)
-add_library(tabulon_package_report INTERFACE)
-target_link_libraries(tabulon_package_report INTERFACE tabulon_report tabulon_report_printer tabulon_report_preview)
-set_target_properties(tabulon_package_report PROPERTIES EXPORT_NAME Report)
-add_library(Tabulon::Report ALIAS tabulon_package_report)
+target_include_directories(tabulon_library INTERFACE
+  $<BUILD_INTERFACE:${TABULON_GENERATED_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# The public headers need C++20 (std::stop_token).
+target_compile_features(tabulon_library INTERFACE cxx_std_20)
 
-install(TARGETS ${TABULON_INSTALLED_LIBRARIES} tabulon_package_printbutton tabulon_package_report
+# The package's two targets, with an alias of the same name in the tree:
+# Tabulon::Report, the report engine (reports, bands, elements, page
+# settings, PDF export, printing, the preview control, the data set), and
+# Tabulon::PrintButton, the print button with its dialogs and the grid, on
+# top of the engine. Both are libtabulon today.
+set_target_properties(tabulon_library PROPERTIES EXPORT_NAME Report)
+add_library(Tabulon::Report ALIAS tabulon_library)
+add_library(tabulon_printbutton_package INTERFACE)
+target_link_libraries(tabulon_printbutton_package INTERFACE tabulon_library)
+set_target_properties(tabulon_printbutton_package PROPERTIES EXPORT_NAME PrintButton)
+add_library(Tabulon::PrintButton ALIAS tabulon_printbutton_package)
+
+install(TARGETS ${installed} tabulon_printbutton_package
   EXPORT TabulonTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
