@@ -154,9 +154,6 @@ public:
     /** Lets go of the printer object (destroying it); status becomes None. */
     void releasePrinter();
 
-    /** For the producer: the page counter it advances (any thread). */
-    std::atomic<int> *pageNumberCounter() const;
-
 signals:
     /** A production ended with an error (bad data, a failing handler); delivered on the user-interface thread. */
     void productionError(const QString &message);

@@ -246,9 +246,9 @@ DBGrid *DBGridColumns::grid() const
 // DBGrid
 
 namespace {
-DBGrid::ConfirmFunction &confirmFunction()
+GridConfirmFunction &confirmFunction()
 {
-    static DBGrid::ConfirmFunction f;
+    static GridConfirmFunction f;
     return f;
 }
 
@@ -277,7 +277,7 @@ bool gridChoose(const QString &question, const QString &yes, const QString &no, 
     return box.clickedButton() == accept;
 }
 
-void DBGrid::setConfirmFunction(ConfirmFunction confirm)
+void setGridConfirmFunction(GridConfirmFunction confirm)
 {
     confirmFunction() = std::move(confirm);
 }

@@ -193,17 +193,6 @@ public:
     /** Commits an open cell editor and writes the pending edits to the table; throws on failure. */
     void postEdits();
 
-    /**
-     * Asks the user to confirm a deletion (true: delete), and whether to write
-     * over a row that someone else changed while it was being edited (true:
-     * overwrite; false: keep the edits aside on the clipboard and show the
-     * row as it is now). Replaceable (tests); an empty function restores the
-     * real question boxes.
-     */
-    using ConfirmFunction = std::function<bool(const QString &question)>;
-    /** Sets the confirmation for every grid of the program. */
-    static void setConfirmFunction(ConfirmFunction confirm);
-
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *event) override;
