@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -10,7 +12,7 @@ namespace Tabulon {
  * The error type of the program's own code. An event handler throws it and the
  * application's error handling shows its message in an error box.
  */
-class Error : public std::exception
+class TABULON_EXPORT Error : public std::exception
 {
 public:
     explicit Error(QString message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "dataset.h"
 
 #include <QObject>
@@ -9,7 +11,7 @@
 namespace Tabulon {
 
 /** Links a data set to the controls that show it; the data set may be none. */
-class DataSource : public QObject
+class TABULON_EXPORT DataSource : public QObject
 {
     Q_OBJECT
 public:

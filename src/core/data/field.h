@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "fieldtype.h"
 
 #include <QString>
@@ -7,7 +9,7 @@
 namespace Tabulon {
 
 /** One field of a data set: its name, data type and the label the grid shows for it. */
-class Field
+class TABULON_EXPORT Field
 {
 public:
     Field(QString fieldName, FieldType dataType, int index)

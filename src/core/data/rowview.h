@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "fieldtype.h"
 
 #include <QString>
@@ -11,7 +13,7 @@
 namespace Tabulon {
 
 /** One column of a sort: a field and its direction. */
-struct SortColumn
+struct TABULON_EXPORT SortColumn
 {
     QString field;
     bool descending = false;
@@ -24,7 +26,7 @@ struct SortColumn
  * are typed for the field (parseFilterValue()) and reach the database as
  * parameters, never as SQL.
  */
-struct FilterCondition
+struct TABULON_EXPORT FilterCondition
 {
     enum class Op {
         Contains,   // text
@@ -54,7 +56,7 @@ struct FilterCondition
  * NULLs sort where the engine puts them: first in ascending order on SQLite,
  * last on PostgreSQL.
  */
-struct RowView
+struct TABULON_EXPORT RowView
 {
     std::vector<SortColumn> sort;
     std::vector<FilterCondition> filter;
@@ -64,11 +66,11 @@ struct RowView
 };
 
 /** The operators as written in a filter's text: "contains", "starts", "=", "<>", "<", "<=", ">", ">=", "between", "empty", "notempty". */
-QString filterOpText(FilterCondition::Op op);
+TABULON_EXPORT QString filterOpText(FilterCondition::Op op);
 /** The operators a field of this type takes. */
-std::vector<FilterCondition::Op> filterOpsFor(FieldType type);
+TABULON_EXPORT std::vector<FilterCondition::Op> filterOpsFor(FieldType type);
 /** Whether the operator takes no value, one, or two (Between). */
-int filterOpOperands(FilterCondition::Op op);
+TABULON_EXPORT int filterOpOperands(FilterCondition::Op op);
 
 /**
  * The typed value of text typed for a field of this type: a whole number for
@@ -76,7 +78,7 @@ int filterOpOperands(FilterCondition::Op op);
  * ISO date or time ("2024-03-31", "13:45", "2024-03-31 13:45:10"), true or
  * false; text as it stands. Throws Error saying what is wrong.
  */
-QVariant parseFilterValue(FieldType type, const QString &text, const QString &fieldName);
+TABULON_EXPORT QVariant parseFilterValue(FieldType type, const QString &text, const QString &fieldName);
 
 /**
  * A condition from its text, "FIELD OP VALUE" ("Category = Shark", "Length (cm)
@@ -85,11 +87,11 @@ QVariant parseFilterValue(FieldType type, const QString &text, const QString &fi
  * Throws Error with a message naming what is wrong (field, operator or
  * value).
  */
-FilterCondition parseFilterCondition(const QString &text, const QStringList &fieldNames,
-                                     const std::vector<FieldType> &fieldTypes);
+TABULON_EXPORT FilterCondition parseFilterCondition(const QString &text, const QStringList &fieldNames,
+                                                    const std::vector<FieldType> &fieldTypes);
 
 /** The condition in words, for a report's title area: Category contains "shark". */
-QString describeFilterCondition(const FilterCondition &condition, FieldType type);
+TABULON_EXPORT QString describeFilterCondition(const FilterCondition &condition, FieldType type);
 
 /**
  * The view after a click on the heading of field, as a grid sorts: a click
@@ -98,6 +100,6 @@ QString describeFilterCondition(const FilterCondition &condition, FieldType type
  * the sort columns there are, or turned from ascending to descending, or
  * taken out. The filter stays.
  */
-RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add);
+TABULON_EXPORT RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add);
 
 } // namespace Tabulon

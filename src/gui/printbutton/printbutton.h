@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "speedbutton.h"
 
 #include <QString>
@@ -21,7 +23,7 @@ class DataSource;
  * table can be printed and starts a print job (the Print Options dialog) on
  * its columns and rows. Lives on the user-interface thread, as every widget.
  */
-class PrintButton : public SpeedButton
+class TABULON_EXPORT PrintButton : public SpeedButton
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QToolButton>
@@ -16,7 +18,7 @@ namespace Tabulon {
  * connected to it (directly, as by default) is shown in an error box, never
  * passed to Qt's event loop. User-interface thread only, as every widget.
  */
-class SpeedButton : public QToolButton
+class TABULON_EXPORT SpeedButton : public QToolButton
 {
     Q_OBJECT
 public:
