@@ -190,7 +190,7 @@ int measure(bool view, qint64 rows, int runs, const QString &dir)
         Report report;
         compose(report, columns, dataSet);
         qint64 painted = -1;
-        report.OnPreview = [&](ReportPrinter *printer) {
+        QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
             TfrmPreview *window = createPreviewWindow(printer);
             QObject::connect(window->QRPreview, &ReportPreview::pagePainted, window, [&, window] {
                 if (painted >= 0)
@@ -212,7 +212,7 @@ int measure(bool view, qint64 rows, int runs, const QString &dir)
                 };
             }
             window->showModal();
-        };
+        });
         report.preview();
         if (!whole)
             f.firstDrawn.push_back(ms(painted));

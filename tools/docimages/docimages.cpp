@@ -29,6 +29,10 @@
 #include <cstdlib>
 #include <functional>
 
+using namespace Tabulon;
+
+using namespace Tabulon;
+
 namespace {
 
 QString g_outDir;

@@ -412,7 +412,8 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
     // production has not begun (page number 0): the number the previous
     // production ended on would make two compositions of the same choices differ.
     pageLabel->setCaption(QStringLiteral("F.B. Page(") + QString::number(0 + 1) + QLatin1Char(')'));
-    pageLabel->OnPrint = [report](ReportElement *, QString &text) { text = pageFooterLabelText(report->pageNumber()); };
+    pageLabel->setPrintHandler(
+        [report](ReportElement *, QString &text) { text = pageFooterLabelText(report->pageNumber()); });
 
     // The header of pages 2 onwards: continuation title, page number, rule.
     const QString title = composition.title.trimmed();
@@ -420,9 +421,8 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
                  title.isEmpty() ? QString() : QStringLiteral(" Continue - ") + title);
     ReportElement *pageNumber = addBandLabel(bands.PageHeaderBand1, QStringLiteral("qrpageheader"),
                                              TextAlignment::Right, arial(12, true), QString());
-    pageNumber->OnPrint = [report](ReportElement *, QString &text) {
-        text = pageHeaderLabelText(report->pageNumber());
-    };
+    pageNumber->setPrintHandler(
+        [report](ReportElement *, QString &text) { text = pageHeaderLabelText(report->pageNumber()); });
     bands.PageHeaderBand1->setHeight(H + 10);
     addShape(bands.PageHeaderBand1, ShapeKind::Rectangle, L0, bands.PageHeaderBand1->height() - 5, span + 1, 2);
 
@@ -493,7 +493,8 @@ void addGroupBands(const ReportBands &bands, const Composition &composition, Dat
         setTextBox(heading, left + indent, 4, std::max(1, span - indent - 3), H - 4, arial(12, true),
                    TextAlignment::Left);
         const QString title = group.title;
-        heading->OnPrint = [title](ReportElement *, QString &text) { text = title + QStringLiteral(": ") + text; };
+        heading->setPrintHandler(
+            [title](ReportElement *, QString &text) { text = title + QStringLiteral(": ") + text; });
         addShape(header, ShapeKind::VertLine, left, 0, 1, H + 4);
         addShape(header, ShapeKind::VertLine, left + span, 0, 1, H + 4);
         addShape(header, ShapeKind::HorzLine, left, H + 2, span + 1, 2);

@@ -11,6 +11,7 @@ namespace Tabulon {
 /**
  * Where a table lives, as both programs name it on their command lines:
  *
+ * \verbatim
  *   fish.db                          the table "fish" in the SQLite file fish.db
  *   data/stock.db?table=Parts List   the table "Parts List" in the SQLite file data/stock.db
  *   postgresql://ann@db.example:5432/shop?table=sales.orders
@@ -18,6 +19,7 @@ namespace Tabulon {
  *                                    PostgreSQL server (libpq's URL form)
  *
  *   shop.sqlite?table=orders         the table "orders" in the SQLite file shop.sqlite
+ * \endverbatim
  *
  * A SQLite file names its table after the file (less a ".db" suffix) unless
  * "?table=NAME" follows the file's name; the rest of the text after the first
@@ -38,8 +40,10 @@ namespace Tabulon {
  */
 struct TABULON_EXPORT TableName
 {
+    /** Where the table lives: nowhere (an invalid name), a SQLite file or a PostgreSQL server. */
     enum class Engine { None, SQLite, PostgreSQL };
 
+    /** The engine; None for a name that could not be read. */
     Engine engine = Engine::None;
 
     /** SQLite: the database file, as given. */
@@ -52,16 +56,22 @@ struct TABULON_EXPORT TableName
     /** The table's own name, unquoted. */
     QString table;
 
-    /** PostgreSQL connection; an empty part (or port -1) is left to libpq's defaults. */
+    /** PostgreSQL: the host; empty for libpq's default (an empty part of the connection is left to libpq). */
     QString host;
+    /** PostgreSQL: the port; -1 for libpq's default. */
     int port = -1;
+    /** PostgreSQL: the user; empty for libpq's default. */
     QString user;
+    /** PostgreSQL: the database; empty for libpq's default. */
     QString database;
     /** PostgreSQL: other libpq options, in the order given. */
     QList<QPair<QString, QString>> options;
 
+    /** True when the name has an engine and a table. */
     bool isValid() const { return engine != Engine::None && !table.isEmpty(); }
+    /** True for a table of a SQLite file. */
     bool isSqlite() const { return engine == Engine::SQLite; }
+    /** True for a table on a PostgreSQL server. */
     bool isPostgres() const { return engine == Engine::PostgreSQL; }
 
     /**
@@ -76,6 +86,7 @@ struct TABULON_EXPORT TableName
     /** PostgreSQL: schema and table, each quoted as an SQL identifier ("s"."t" or "t"). */
     QString qualifiedSqlName() const;
 
+    /** True when every part is equal. */
     bool operator==(const TableName &other) const = default;
 };
 

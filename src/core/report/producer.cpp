@@ -149,7 +149,7 @@ std::unique_ptr<Plan> makePlan(const Report &report)
         bp.type = band->bandType();
         bp.height = band->height();
         bp.source = band;
-        bp.beforePrint = band->BeforePrint;
+        bp.beforePrint = band->beforePrintHandler();
         for (int i = 0; i < band->elementCount(); ++i) {
             ReportElement *e = band->element(i);
             ElementPlan ep;
@@ -170,7 +170,7 @@ std::unique_ptr<Plan> makePlan(const Report &report)
                 ep.autoStretch = e->autoStretch();
                 ep.wordWrap = e->wordWrap();
                 ep.caption = e->caption();
-                ep.onPrint = e->OnPrint;
+                ep.onPrint = e->printHandler();
                 ep.mask = NumberMask(e->mask());
                 ep.resetAfterPrint = e->resetAfterPrint();
                 ep.sysData = e->sysData();

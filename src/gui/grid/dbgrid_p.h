@@ -29,7 +29,8 @@ enum class GridColumnAspect { Title, Field, Width, Visibility, Look };
 using GridConfirmFunction = std::function<bool(const QString &question)>;
 /**
  * Replaces the confirmation of every grid of the program (tests); an empty
- * function restores the real question boxes.
+ * function restores the real question boxes. It is called on the
+ * user-interface thread.
  */
 void setGridConfirmFunction(GridConfirmFunction confirm);
 

@@ -193,7 +193,7 @@ void setPrintJobStarter(PrintJobStarter starter)
 
 void PrintButton::Click()
 {
-    // The host's handler runs first, whatever the checks find.
+    // The host's receivers run first, whatever the checks find.
     SpeedButton::Click();
 
     DBGrid *grid = d->grid;

@@ -28,6 +28,16 @@ protected:
     void doClose() override {}
 };
 
+/** Passes on the sender of the signal it receives. */
+class ClickRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    void record() { emit recorded(sender()); }
+signals:
+    void recorded(QObject *sender);
+};
+
 /** A button on a host with a click handler, and a log of what happened, in order. */
 struct ButtonFixture
 {
@@ -39,10 +49,11 @@ struct ButtonFixture
         ui::setBoxObserver([this](ui::BoxKind kind, const QString &text) {
             log << (kind == ui::BoxKind::Error ? QStringLiteral("error: ") : QStringLiteral("message: ")) + text;
         });
-        button->OnClick = [this](QObject *sender) {
+        QObject::connect(button, &SpeedButton::activated, &recorder, &ClickRecorder::record);
+        QObject::connect(&recorder, &ClickRecorder::recorded, &host, [this](QObject *sender) {
             log << QStringLiteral("host");
             senders << sender;
-        };
+        });
         setPrintJobStarter([this](DBGridColumns *columns, DataSource *src) {
             log << QStringLiteral("job");
             jobs << qMakePair(columns, src);
@@ -57,6 +68,7 @@ struct ButtonFixture
     void click() { QTest::mouseClick(button, Qt::LeftButton); }
 
     QWidget host;
+    ClickRecorder recorder;
     PrintButton *button;
     DBGrid *grid;
     DataSource *source;

@@ -396,7 +396,7 @@ void tst_Composer::centringOneColumn()
     QVERIFY(number->alignToBand());
     QCOMPARE(number->alignment(), TextAlignment::Right);
     QCOMPARE(number->left() + number->width(), 718);
-    QVERIFY(number->OnPrint);
+    QVERIFY(number->printHandler());
     const auto pageHeaderRules = unnamedShapes(p->PageHeaderBand1);
     QCOMPARE(int(pageHeaderRules.size()), 1);
     QCOMPARE(boxOf(pageHeaderRules[0]), (Box{304, 37, 110, 2}));
@@ -423,7 +423,7 @@ void tst_Composer::footerWithoutTotals()
     QCOMPARE(footer[1]->left(), 304);
     QCOMPARE(footer[1]->caption(), QStringLiteral("F.B. Page(1)"));
     QVERIFY(footer[1]->autoSize());
-    QVERIFY(footer[1]->OnPrint);
+    QVERIFY(footer[1]->printHandler());
 }
 
 void tst_Composer::deselectedRowsSumStillCounts()
