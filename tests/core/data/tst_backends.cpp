@@ -6,6 +6,7 @@
 #include "fieldtype.h"
 #include "pgtest.h"
 #include "recordreader.h"
+#include "serverconnection.h"
 #include "sqlfixture.h"
 #include "tablemodel.h"
 #include "tabulonerror.h"
@@ -98,6 +99,9 @@ private slots:
     void serverTableWithoutKeyIsReadOnly();
     void serverOpenFailures_data();
     void serverOpenFailures();
+    void reasonOfALostConnection_data();
+    void reasonOfALostConnection();
+    void droppedConnectionEndsTheRead_data();
     void droppedConnectionEndsTheRead();
     void destroyingTheReaderEndsTheServersQuery();
     void closingWhileCountingEndsTheCount();
@@ -634,16 +638,81 @@ void tst_Backends::serverOpenFailures()
     QVERIFY(exec(kPostgres, {QStringLiteral("SELECT k FROM t")}));
 }
 
+void tst_Backends::reasonOfALostConnection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    const QString general = QStringLiteral(
+        "server closed the connection unexpectedly\n\tThis probably means the server "
+        "terminated abnormally\n\tbefore or while processing the request.\n");
+    QTest::newRow("libpq's words only") << general + QStringLiteral("(08006)") << QString();
+    QTest::newRow("the server's") << QStringLiteral(
+        "FATAL:  terminating connection due to administrator command\n(57P01)")
+                                  << QStringLiteral("terminating connection due to administrator command");
+    QTest::newRow("the server's, then libpq's")
+        << QStringLiteral("FATAL:  terminating connection due to administrator command\n") + general
+        << QStringLiteral("terminating connection due to administrator command");
+    QTest::newRow("where in the statement") << QStringLiteral(
+        "FATAL:  terminating connection due to administrator command\nLINE 1: SELECT \"k\" FROM \"big\"\n"
+        "                ^\n(57P01)") << QStringLiteral("terminating connection due to administrator command");
+    QTest::newRow("in a function of the server's")
+        << QStringLiteral("FATAL:  terminating connection due to administrator command\nCONTEXT:  SQL statement "
+                          "\"SELECT pg_sleep(0.001)\"\nPL/pgSQL function paced(boolean) line 1 at PERFORM\n(57P01)")
+        << QStringLiteral("terminating connection due to administrator command");
+    QTest::newRow("the context ends at the next message")
+        << QStringLiteral("ERROR:  canceling statement due to statement timeout\nCONTEXT:  PL/pgSQL function f()\n"
+                          "SQL statement \"SELECT 1\"\nFATAL:  the database system is shutting down\n")
+               + general
+        << QStringLiteral("canceling statement due to statement timeout; the database system is shutting down");
+}
+
+void tst_Backends::reasonOfALostConnection()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    QCOMPARE(serverReason(QSqlError(QStringLiteral("QPSQL: Unable to get result"), text)), reason);
+}
+
+void tst_Backends::droppedConnectionEndsTheRead_data()
+{
+    QTest::addColumn<bool>("blockedWriting");
+    QTest::addColumn<QString>("message");
+    // A session ended while it works on the rows says why before it closes.
+    QTest::newRow("while reading the rows")
+        << false
+        << QStringLiteral("The connection to the server was lost (the server said: terminating connection due to "
+                          "administrator command); make the report again once the server can be reached.");
+    // One ended while it waits to send us more (its buffers full) sends no
+    // word, so as not to break a message half sent: the reader can only say
+    // that the connection went.
+    QTest::newRow("while blocked sending")
+        << true
+        << QStringLiteral("The connection to the server was lost; make the report again once the server can "
+                          "be reached.");
+}
+
 void tst_Backends::droppedConnectionEndsTheRead()
 {
+    QFETCH(bool, blockedWriting);
+    QFETCH(QString, message);
     PGTEST_REQUIRE(m_pg);
-    QVERIFY(exec(kPostgres,
-                 {QStringLiteral("DROP TABLE IF EXISTS long"),
-                  QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY, filler text)"),
-                  // More than the connection's buffers hold: the server is still sending.
-                  QStringLiteral("INSERT INTO long SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x")}));
+    // More than the connection's buffers hold: the server is still sending.
+    // The rows come through a view that the reader's session takes slowly
+    // (its server is busy in the statement, not waiting to send), unless the
+    // case wants the server blocked with its buffers full; the grid takes
+    // them at once.
+    QVERIFY(
+        exec(kPostgres,
+             {QStringLiteral("DROP VIEW IF EXISTS paced_rows"), QStringLiteral("DROP TABLE IF EXISTS all_rows"),
+              QStringLiteral("CREATE TABLE all_rows (k integer PRIMARY KEY, filler text)"),
+              QStringLiteral("INSERT INTO all_rows SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x"),
+              QStringLiteral("CREATE OR REPLACE FUNCTION paced(slow boolean) RETURNS boolean LANGUAGE plpgsql "
+                             "VOLATILE AS $$ BEGIN IF slow AND current_setting('application_name') = "
+                             "'tabulon-reader' THEN PERFORM pg_sleep(0.001); END IF; RETURN true; END $$"),
+              QStringLiteral("CREATE VIEW paced_rows AS SELECT k, filler FROM all_rows WHERE paced(%1) ORDER BY k")
+                  .arg(blockedWriting ? QStringLiteral("false") : QStringLiteral("true"))}));
     Table table;
-    table.setSource(tableName(kPostgres, QStringLiteral("long")));
+    table.setSource(tableName(kPostgres, QStringLiteral("paced_rows")));
     const QString error = openError(table);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
@@ -653,6 +722,16 @@ void tst_Backends::droppedConnectionEndsTheRead()
     while (count < 10 && reader.next())
         ++count;
     QCOMPARE(count, 10);
+    const auto readerWait = [this] {
+        QSqlQuery q(m_admin);
+        q.exec(QStringLiteral("SELECT coalesce(wait_event, '') FROM pg_stat_activity "
+                              "WHERE datname = current_database() AND application_name = 'tabulon-reader'"));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    if (blockedWriting)
+        QTRY_COMPARE_WITH_TIMEOUT(readerWait(), QStringLiteral("ClientWrite"), 20000);
+    else
+        QCOMPARE_NE(readerWait(), QStringLiteral("ClientWrite"));
     // The server ends the reader's session, as an administrator or a restart would.
     QSqlQuery kill(m_admin);
     QVERIFY(kill.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
@@ -663,10 +742,9 @@ void tst_Backends::droppedConnectionEndsTheRead()
     while (reader.next())
         ++count;
     QVERIFY2(count < 200000, qPrintable(QString::number(count)));
-    // One sentence: the connection is lost, the server's reason, what to do; none of the driver's words.
-    QCOMPARE(reader.errorString(),
-             QStringLiteral("The connection to the server was lost (the server said: terminating connection due to "
-                            "administrator command); make the report again once the server can be reached."));
+    // One sentence: the connection is lost, the server's reason when it gave one, what to do; none of the driver's
+    // words.
+    QCOMPARE(reader.errorString(), message);
     // The grid's own connection is not the one that was lost.
     QCOMPARE(table.model()->data(table.model()->index(199999, 0)).toInt(), 200000);
 }
