@@ -38,6 +38,18 @@ inline double residentMiB()
     return -1;
 }
 
+/** The highest resident memory of this process so far in MiB; -1 when it cannot be read. */
+inline double peakMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
 /** The load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them. */
 inline QString loadAverage()
 {
