@@ -44,6 +44,8 @@
 #include <functional>
 #include <utility>
 
+using namespace Tabulon;
+
 namespace {
 
 double ms(qint64 ns)
@@ -136,7 +138,7 @@ Responsiveness measureWindow(Table &table, qint64 rows, int pages)
         Report report;
         samplereport::build(report, &table, QStringLiteral("Sample of %1 rows").arg(rows));
         QElapsedTimer clock;
-        report.OnPreview = [&](ReportPrinter *printer) {
+        QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
             TfrmPreview *window = createPreviewWindow(printer);
             QObject::connect(window->QRPreview, &ReportPreview::pageAvailable, window, [&] { ++r.notices; });
             Heartbeat beat;
@@ -150,7 +152,7 @@ Responsiveness measureWindow(Table &table, qint64 rows, int pages)
                 }
             };
             window->showModal();
-        };
+        });
         clock.start();
         report.preview();
     }
@@ -159,7 +161,7 @@ Responsiveness measureWindow(Table &table, qint64 rows, int pages)
         samplereport::build(report, &table, QStringLiteral("Sample of %1 rows").arg(rows));
         QElapsedTimer clock;
         qint64 pressed = -1, gone = -1;
-        report.OnPreview = [&](ReportPrinter *printer) {
+        QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
             TfrmPreview *window = createPreviewWindow(printer);
             HideWatch watch([&] { gone = clock.nsecsElapsed(); });
             window->installEventFilter(&watch);
@@ -171,7 +173,7 @@ Responsiveness measureWindow(Table &table, qint64 rows, int pages)
                 }
             };
             window->showModal();
-        };
+        });
         clock.start();
         report.preview();
         const qint64 returned = clock.nsecsElapsed();
@@ -236,7 +238,7 @@ int main(int argc, char **argv)
             samplereport::build(report, &table, QStringLiteral("Sample of %1 rows").arg(rows));
             QElapsedTimer timer;
             qint64 painted = -1, available = -1;
-            report.OnPreview = [&](ReportPrinter *printer) {
+            QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
                 TfrmPreview *window = createPreviewWindow(printer);
                 QObject::connect(window->QRPreview, &ReportPreview::pageAvailable, window, [&] {
                     if (available < 0)
@@ -249,7 +251,7 @@ int main(int argc, char **argv)
                     QTimer::singleShot(0, window, &QWidget::close);
                 });
                 window->showModal();
-            };
+            });
             timer.start();
             report.preview();
             firstPaint.push_back(ms(painted));

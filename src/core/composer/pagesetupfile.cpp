@@ -4,6 +4,8 @@
 #include "profilefile.h"
 #include "tabulonerror.h"
 
+namespace Tabulon {
+
 namespace {
 
 const QString General = QStringLiteral("0");
@@ -74,9 +76,9 @@ void copyPageSetup(const PageSetupSettings &s, ReportPage &page, int &decimals, 
     const auto margin = [&whole](const char *key, const QString &text) {
         const int mm = whole(text);
         if (mm < 0 || mm > MaxMarginMm)
-            throw TabulonError(QStringLiteral("The page settings' %1=%2 cannot be used: a margin is a whole number "
-                                              "of millimetres from 0 to %3.")
-                                   .arg(QLatin1String(key), text.trimmed(), QString::number(MaxMarginMm)));
+            throw Error(QStringLiteral("The page settings' %1=%2 cannot be used: a margin is a whole number "
+                                       "of millimetres from 0 to %3.")
+                            .arg(QLatin1String(key), text.trimmed(), QString::number(MaxMarginMm)));
         return mm;
     };
     page.setLeftMargin(margin("leftmargin", s.leftmargin));
@@ -87,3 +89,5 @@ void copyPageSetup(const PageSetupSettings &s, ReportPage &page, int &decimals, 
     decimals = whole(s.digitno);
     useseparator = s.fasela;
 }
+
+} // namespace Tabulon

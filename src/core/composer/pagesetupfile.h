@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace Tabulon {
+
 class ReportPage;
 
 /**
@@ -59,7 +61,7 @@ bool writePageSetupFile(const QString &path, const PageSetupSettings &settings);
  * the order a print job does: the left, right, top and bottom margins, the
  * orientation, then the decimal places and the separator. Each text is
  * trimmed and made a whole number by toWhole, which throws on anything else;
- * a margin below 0 or above MaxMarginMm is refused with a TabulonError that
+ * a margin below 0 or above MaxMarginMm is refused with a Error that
  * names its key and value. What was copied before the failing text stays.
  */
 /** The largest margin a page can be given, in millimetres: more than any paper's length. */
@@ -67,3 +69,5 @@ inline constexpr int MaxMarginMm = 1000;
 
 void copyPageSetup(const PageSetupSettings &settings, ReportPage &page, int &decimals, bool &useseparator,
                    const std::function<int(const QString &)> &toWhole);
+
+} // namespace Tabulon

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+namespace Tabulon {
+
 QStringList reportHeaderLines(const PageSetupSettings &settings)
 {
     QString text = settings.reportheader.join(u'\n');
@@ -32,3 +34,5 @@ bool writeReportPdf(Report &report, QIODevice *out, QString *error)
         *error = why.isEmpty() ? QStringLiteral("The report was not produced.") : why;
     return written;
 }
+
+} // namespace Tabulon

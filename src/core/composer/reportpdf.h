@@ -6,6 +6,9 @@
 #include <QStringList>
 
 class QIODevice;
+
+namespace Tabulon {
+
 class Report;
 
 /**
@@ -22,3 +25,5 @@ QStringList reportHeaderLines(const PageSetupSettings &settings);
  * (nothing written then); the production is stopped either way.
  */
 bool writeReportPdf(Report &report, QIODevice *out, QString *error);
+
+} // namespace Tabulon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "field.h"
 #include "rowview.h"
 #include "tablename.h"
@@ -11,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace Tabulon {
+
 class RowStore;
 class TableModel;
 
@@ -18,24 +22,31 @@ class TableModel;
  * What a reader on another thread needs to read a data set's records through
  * a connection of its own: plain values, copied when a production starts.
  */
-struct DataSetSnapshot
+struct TABULON_EXPORT DataSetSnapshot
 {
-    QString driverName;   // QtSql driver, "QSQLITE" for the embedded engine
-    QString databaseName; // for SQLite the database file's path
+    QString driverName;   ///< QtSql driver, "QSQLITE" for the embedded engine
+    QString databaseName; ///< for SQLite the database file's path
+    /** A server: its host name; empty for SQLite or the local socket. */
     QString hostName;
+    /** A server: its port; -1 for the driver's default. */
     int port = -1;
+    /** A server: the user to connect as; empty for the default. */
     QString userName;
+    /** A server: the password, when one was given to the connection; empty otherwise. */
     QString password;
+    /** A server: the driver's connection options (QSqlDatabase::setConnectOptions()). */
     QString connectOptions;
-    QString tableName;      // SQL name of the table, unquoted
-    QString schemaName;     // the table's schema on a server; empty for SQLite
-    QStringList keyColumns; // what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
-    QStringList fieldNames; // every field, in data set order
-    std::vector<TFieldType> fieldTypes;
-    RowView view; // the rows read and their order: the filter's rows, sorted, the key last
-    // Set: the records come from this store (rows taken from an item model), not from a database.
+    QString tableName;      ///< SQL name of the table, unquoted
+    QString schemaName;     ///< the table's schema on a server; empty for SQLite
+    QStringList keyColumns; ///< what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
+    QStringList fieldNames; ///< every field, in data set order
+    /** The type of every field, in the order of fieldNames. */
+    std::vector<FieldType> fieldTypes;
+    RowView view; ///< the rows read and their order: the filter's rows, sorted, the key last
+    /** Set: the records come from this store (rows taken from an item model), not from a database. */
     std::shared_ptr<const RowStore> rows;
 
+    /** True when the snapshot names something to read: a store of rows or a driver, and a table. */
     bool isValid() const { return (rows || !driverName.isEmpty()) && !tableName.isEmpty(); }
     /** Index of the field with this exact name, or -1. */
     int indexOf(const QString &fieldName) const { return int(fieldNames.indexOf(fieldName)); }
@@ -45,20 +56,24 @@ struct DataSetSnapshot
  * A data set: a named set of fields with records, closed or active. Field lookup
  * by name fails with "<name>: Field '<field>' not found".
  */
-class DataSet : public QObject
+class TABULON_EXPORT DataSet : public QObject
 {
     Q_OBJECT
 public:
+    /** The life of a data set: closed, being opened, open with its fields. */
     enum class State { Closed, Opening, Active };
     Q_ENUM(State)
 
+    /** A closed data set without fields. */
     explicit DataSet(QObject *parent = nullptr);
     ~DataSet() override;
 
+    /** The current state; Closed on a new data set. */
     State state() const;
+    /** True while the data set is open (state() is Active). */
     bool active() const;
 
-    /** Opens the data set; throws TabulonError with the database's message on failure. */
+    /** Opens the data set; throws Error with the database's message on failure. */
     void open();
     /** Closes the data set; the fields go away. */
     void close();
@@ -76,20 +91,26 @@ public:
     int recNo() const;
     /** Moves to the first record (none in an empty data set). */
     void first();
+    /** Makes row (0-based; -1: none) the current record; emits currentChanged() when it changes. */
     void setRecNo(int row);
 
     /** Everything another thread needs to read the records with its own connection. */
     virtual DataSetSnapshot snapshot() const = 0;
 
 signals:
+    /** The data set was opened or closed; state is the new state. */
     void stateChanged(DataSet::State state);
+    /** The current record moved to recNo (-1: none). */
     void currentChanged(int recNo);
 
 protected:
+    /** Opens the source and sets the fields (setFields()); throws Tabulon::Error on failure. */
     virtual void doOpen() = 0;
+    /** Closes the source; the fields are dropped after it. */
     virtual void doClose() = 0;
     /** Whether there is a record, asked as the data set opens: recordCount() > 0 unless known sooner. */
     virtual bool hasRecords() const { return recordCount() > 0; }
+    /** Sets the fields, in data set order; called by doOpen(). */
     void setFields(std::vector<std::unique_ptr<Field>> fields);
 
 private:
@@ -106,18 +127,21 @@ private:
  * A server's table is read in its primary key's order; one without a primary
  * key is read in the server's order and is read-only (isReadOnly()).
  */
-class Table : public DataSet
+class TABULON_EXPORT Table : public DataSet
 {
     Q_OBJECT
 public:
+    /** A closed table of the embedded engine, named by nothing yet. */
     explicit Table(QObject *parent = nullptr);
     ~Table() override;
 
     /** Directory of the database files, ending in a separator or not. */
     QString databaseName() const;
+    /** Sets the directory of the database files; takes effect at the next open(). */
     void setDatabaseName(const QString &directory);
     /** Table name as given: "biolife.db" opens table "biolife" in that file. */
     QString tableName() const;
+    /** Sets the table name ("biolife.db"); takes effect at the next open(). */
     void setTableName(const QString &name);
     /**
      * Names the table by a parsed name (a SQLite file and table, or a server's
@@ -131,6 +155,7 @@ public:
 
     /** QtSql driver, "QSQLITE" unless set. */
     QString driverName() const;
+    /** Sets the QtSql driver ("QSQLITE", "QPSQL"); takes effect at the next open(). */
     void setDriverName(const QString &driver);
 
     /** The file the table lives in (for the embedded engine). */
@@ -150,11 +175,12 @@ public:
      * Shows only the rows of the view's filter, in its sort's order with the
      * key last; the grid, recordCount() and the records a report reads alike.
      * Takes effect at once on an open table and is kept over a reopening;
-     * pending edits are written first. Throws TabulonError for a field the
+     * pending edits are written first. Throws Error for a field the
      * table has not, or with the database's message (the view then stays as
      * it was).
      */
     void setRowView(const RowView &view);
+    /** The rows shown and their order; empty (every row, in key order) unless set. */
     RowView rowView() const;
 
     /** The editable model the grid shows, read a window at a time; nullptr while closed. */
@@ -163,7 +189,9 @@ public:
     void post();
 
 protected:
+    /** Opens the table through its own database connection. */
     void doOpen() override;
+    /** Writes the pending edits, then closes the model and the connection. */
     void doClose() override;
     bool hasRecords() const override;
 
@@ -174,3 +202,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

@@ -1,26 +1,34 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "fieldtype.h"
 
 #include <QString>
 
+namespace Tabulon {
+
 /** One field of a data set: its name, data type and the label the grid shows for it. */
-class Field
+class TABULON_EXPORT Field
 {
 public:
-    Field(QString fieldName, TFieldType dataType, int index)
+    /** A field named fieldName of dataType at position index of its data set, without a label of its own. */
+    Field(QString fieldName, FieldType dataType, int index)
         : m_fieldName(std::move(fieldName)),
           m_dataType(dataType),
           m_index(index)
     {
     }
 
+    /** The name of the field, exactly as the data set names it. */
     const QString &fieldName() const { return m_fieldName; }
-    TFieldType dataType() const { return m_dataType; }
+    /** The field's data type. */
+    FieldType dataType() const { return m_dataType; }
     /** Position of the field in its data set, 0-based. */
     int index() const { return m_index; }
     /** Caption shown for the field; the field name unless set. */
     QString displayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
+    /** Sets the caption; empty gives the field name again. */
     void setDisplayLabel(const QString &label) { m_displayLabel = label; }
 
     /**
@@ -33,7 +41,7 @@ public:
     {
         m_declaredType = declaredType;
         m_precision = m_scale = -1;
-        if (m_dataType == ftBCD)
+        if (m_dataType == FieldType::Bcd)
             declaredPrecision(declaredType, &m_precision, &m_scale);
     }
     /** Digits an exact decimal field declares ("NUMERIC(20,2)": 20); -1 when none is declared. */
@@ -43,10 +51,12 @@ public:
 
 private:
     QString m_fieldName;
-    TFieldType m_dataType;
+    FieldType m_dataType;
     int m_index;
     QString m_displayLabel;
     QString m_declaredType;
     int m_precision = -1;
     int m_scale = -1;
 };
+
+} // namespace Tabulon

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace Tabulon {
+
 void RowStore::Column::reserve(qsizetype rows)
 {
     switch (m_kind) {
@@ -259,3 +261,5 @@ void RowStoreCursor::unpackChunk()
         }
     }
 }
+
+} // namespace Tabulon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "fieldtype.h"
 
 #include <QString>
@@ -8,12 +10,17 @@
 
 #include <vector>
 
+namespace Tabulon {
+
 /** One column of a sort: a field and its direction. */
-struct SortColumn
+struct TABULON_EXPORT SortColumn
 {
+    /** The field sorted by, exactly as the data set names it. */
     QString field;
+    /** True: largest first; false (the default): smallest first. */
     bool descending = false;
 
+    /** True when every member is equal. */
     bool operator==(const SortColumn &) const = default;
 };
 
@@ -22,26 +29,32 @@ struct SortColumn
  * are typed for the field (parseFilterValue()) and reach the database as
  * parameters, never as SQL.
  */
-struct FilterCondition
+struct TABULON_EXPORT FilterCondition
 {
+    /** The comparison of a condition. */
     enum class Op {
-        Contains,   // text
-        StartsWith, // text
-        Equals,     // text (without regard to case), numbers, dates, booleans
+        Contains,   ///< text
+        StartsWith, ///< text
+        Equals,     ///< text (without regard to case), numbers, dates, booleans
         NotEquals,
         Less,
         LessOrEqual,
         Greater,
         GreaterOrEqual,
-        Between, // value <= field <= value2
-        IsEmpty, // NULL, or for text also the empty text
+        Between, ///< value <= field <= value2
+        IsEmpty, ///< NULL, or for text also the empty text
         IsNotEmpty,
     };
+    /** The field the condition tests, exactly as the data set names it. */
     QString field;
+    /** How the field is compared; Equals by default. */
     Op op = Op::Equals;
+    /** The value compared with, typed for the field (parseFilterValue()); unused by IsEmpty and IsNotEmpty. */
     QVariant value;
-    QVariant value2; // Between's upper bound
+    /** Between's upper bound; unused by the other operators. */
+    QVariant value2; ///< Between's upper bound
 
+    /** True when every member is equal. */
     bool operator==(const FilterCondition &) const = default;
 };
 
@@ -52,42 +65,46 @@ struct FilterCondition
  * NULLs sort where the engine puts them: first in ascending order on SQLite,
  * last on PostgreSQL.
  */
-struct RowView
+struct TABULON_EXPORT RowView
 {
+    /** The sort columns, the first the most significant; empty: key order. */
     std::vector<SortColumn> sort;
+    /** The conditions a row must all meet; empty: every row. */
     std::vector<FilterCondition> filter;
 
+    /** True when the view neither filters nor sorts. */
     bool isEmpty() const { return sort.empty() && filter.empty(); }
+    /** True when every member is equal. */
     bool operator==(const RowView &) const = default;
 };
 
 /** The operators as written in a filter's text: "contains", "starts", "=", "<>", "<", "<=", ">", ">=", "between", "empty", "notempty". */
-QString filterOpText(FilterCondition::Op op);
+TABULON_EXPORT QString filterOpText(FilterCondition::Op op);
 /** The operators a field of this type takes. */
-std::vector<FilterCondition::Op> filterOpsFor(TFieldType type);
+TABULON_EXPORT std::vector<FilterCondition::Op> filterOpsFor(FieldType type);
 /** Whether the operator takes no value, one, or two (Between). */
-int filterOpOperands(FilterCondition::Op op);
+TABULON_EXPORT int filterOpOperands(FilterCondition::Op op);
 
 /**
  * The typed value of text typed for a field of this type: a whole number for
  * integers, a number for floating point, the digits of an exact decimal, an
  * ISO date or time ("2024-03-31", "13:45", "2024-03-31 13:45:10"), true or
- * false; text as it stands. Throws TabulonError saying what is wrong.
+ * false; text as it stands. Throws Error saying what is wrong.
  */
-QVariant parseFilterValue(TFieldType type, const QString &text, const QString &fieldName);
+TABULON_EXPORT QVariant parseFilterValue(FieldType type, const QString &text, const QString &fieldName);
 
 /**
  * A condition from its text, "FIELD OP VALUE" ("Category = Shark", "Length (cm)
  * between 10 and 50", "Notes empty"): the field is the longest field name the
  * text starts with, then an operator the field's type takes, then its values.
- * Throws TabulonError with a message naming what is wrong (field, operator or
+ * Throws Error with a message naming what is wrong (field, operator or
  * value).
  */
-FilterCondition parseFilterCondition(const QString &text, const QStringList &fieldNames,
-                                     const std::vector<TFieldType> &fieldTypes);
+TABULON_EXPORT FilterCondition parseFilterCondition(const QString &text, const QStringList &fieldNames,
+                                                    const std::vector<FieldType> &fieldTypes);
 
 /** The condition in words, for a report's title area: Category contains "shark". */
-QString describeFilterCondition(const FilterCondition &condition, TFieldType type);
+TABULON_EXPORT QString describeFilterCondition(const FilterCondition &condition, FieldType type);
 
 /**
  * The view after a click on the heading of field, as a grid sorts: a click
@@ -96,4 +113,6 @@ QString describeFilterCondition(const FilterCondition &condition, TFieldType typ
  * the sort columns there are, or turned from ascending to descending, or
  * taken out. The filter stays.
  */
-RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add);
+TABULON_EXPORT RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add);
+
+} // namespace Tabulon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "reportelement.h"
 
 #include <QFont>
@@ -8,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace Tabulon {
 
 class Report;
 
@@ -34,7 +38,7 @@ enum class BandType { Title, PageHeader, ColumnHeader, Detail, Summary, PageFoot
  * the report; elements are owned by the band. Set up on the user-interface
  * thread; a production copies what it needs when it starts.
  */
-class Band : public QObject
+class TABULON_EXPORT Band : public QObject
 {
     Q_OBJECT
 public:
@@ -45,17 +49,19 @@ public:
 
     /** Height in report pixels; 40 for a new band. */
     int height() const;
+    /** Sets the height in report pixels. */
     void setHeight(int height);
     /** Width in report pixels: the report's band width W. */
     int width() const;
 
     /** Font given to new text elements of this band: its own once set, else the report's. */
     QFont font() const;
+    /** Sets the band's own font, given to the text elements added after. */
     void setFont(const QFont &font);
 
     /** Number of elements. */
     int elementCount() const;
-    /** Element at index; throws TabulonError "List index out of bounds (<index>)" outside 0 to count - 1. */
+    /** Element at index; throws Error "List index out of bounds (<index>)" outside 0 to count - 1. */
     ReportElement *element(int index) const;
     /**
      * Adds an element of kind at the end: Top 0; a text kind with auto-size and
@@ -75,23 +81,35 @@ public:
      * all the records. Not used by other bands.
      */
     QString groupExpression() const;
+    /** Sets the group expression; checked when a production starts. */
     void setGroupExpression(const QString &expression);
     /** A group header: each of its groups starts on a new page (the first one too, unless the page is still empty). */
     bool startNewPage() const;
+    /** Sets whether each group starts on a new page; off by default. */
     void setStartNewPage(bool on);
     /**
      * A group header: never alone at the foot of a page; when it does not fit
      * with its group's first record it moves to the next page with it.
      */
     bool keepWithNext() const;
+    /** Sets whether the group header keeps with its first record; off by default. */
     void setKeepWithNext(bool on);
 
+    /** A before-print handler: gets the band and its print flag, true on entry. */
+    using BeforePrintHandler = std::function<void(Band *band, bool &printBand)>;
     /**
-     * Before-print event: called on the producing thread before the band prints,
-     * with the print flag set to true; a handler that clears it keeps the band off
-     * the page.
+     * Sets the before-print handler, called each time before the band prints;
+     * a handler that clears the flag keeps the band off the page. It runs on
+     * the production thread, not the user-interface thread: it must touch no
+     * widget and read only what is safe from any thread (such as the report's
+     * pageNumber()). An exception it throws ends the production with an
+     * error (Report::productionError()). An empty function (the default)
+     * prints the band as its type says. Set up on the user-interface thread;
+     * takes effect at the next production.
      */
-    std::function<void(Band *band, bool &printBand)> BeforePrint;
+    void setBeforePrintHandler(BeforePrintHandler handler);
+    /** The before-print handler; empty when none is set. */
+    BeforePrintHandler beforePrintHandler() const;
 
 private:
     friend class Report;
@@ -105,3 +123,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

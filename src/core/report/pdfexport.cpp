@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace Tabulon {
+
 namespace {
 
 /** Copies the written file onto out; false when out refuses it. */
@@ -140,3 +142,5 @@ bool PdfExport::finish(QIODevice *out, QString *error)
     }
     return true;
 }
+
+} // namespace Tabulon

@@ -7,8 +7,11 @@
 
 #include <memory>
 
-class PageStore;
 class QIODevice;
+
+namespace Tabulon {
+
+class PageStore;
 
 /**
  * Writes the pages of a store to PDF from the moment it is made, on a thread
@@ -37,3 +40,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "band.h"
 #include "dataset.h"
 #include "pagesettings.h"
@@ -14,6 +16,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+
+namespace Tabulon {
 
 struct PrintJob;
 
@@ -44,7 +48,7 @@ struct PrintJob;
  *     qWarning() << printer->errorString();
  * \endcode
  */
-class Report : public QObject
+class TABULON_EXPORT Report : public QObject
 {
     Q_OBJECT
 public:
@@ -59,6 +63,7 @@ public:
 
     /** The page: paper, orientation, margins. Changes apply to the next production. */
     ReportPage &page();
+    /** The page, read only. */
     const ReportPage &page() const;
 
     /** Band width W in report pixels: the paper's width less the left and right margins (718 for A4 portrait, 10 mm). */
@@ -75,6 +80,7 @@ public:
 
     /** The report title: the printed title and the PDF's and print job's name. Empty by default. */
     QString reportTitle() const;
+    /** Sets the report title; applies to the next production. */
     void setReportTitle(const QString &title);
 
     /** The data set whose records drive the detail band; without one the detail band prints once. */
@@ -84,19 +90,24 @@ public:
 
     /** The report's font, given to bands that have none of their own. */
     QFont font() const;
+    /** Sets the report's font, given by bands without a font of their own to their new text elements. */
     void setFont(const QFont &font);
 
     /** Print the page header on page 1 too. */
     bool firstPageHeader() const;
+    /** Sets whether page 1 gets the page header. */
     void setFirstPageHeader(bool on);
     /** Print the page footer on the last page too. */
     bool lastPageFooter() const;
+    /** Sets whether the last page gets the page footer. */
     void setLastPageFooter(bool on);
     /** Keep produced pages compressed. */
     bool compression() const;
+    /** Sets whether produced pages are kept compressed. */
     void setCompression(bool on);
     /** Produce the report (title, headers, summary) when the data set has no records. */
     bool printIfEmpty() const;
+    /** Sets whether a data set without records still gives a report. */
     void setPrintIfEmpty(bool on);
 
     /**
@@ -120,16 +131,17 @@ public:
     /**
      * Produces the pages on a worker thread and prints them on the system's
      * default printer (else the first installed) once complete; returns at
-     * once. With no printer installed it produces nothing. Throws TabulonError
+     * once. With no printer installed it produces nothing. Throws Error
      * when the report cannot start (an expression that does not parse, an
      * unknown field). In the printing library.
      */
     void print();
     /**
-     * Starts producing the pages on a worker thread, then raises OnPreview with
-     * the printer object on this thread and returns when the handler returns;
-     * the production then stops if it still runs (without a handler it runs on).
-     * Throws like print().
+     * Starts producing the pages on a worker thread, then emits
+     * previewRequested() with the printer object on this thread and returns
+     * when its receivers return; the production then stops if it still runs
+     * (with no receiver connected it runs on). Throws like print(), and
+     * passes on what a receiver throws (after stopping the production).
      */
     void preview();
     /**
@@ -137,9 +149,6 @@ public:
      * object (owned by the report). Throws like print().
      */
     ReportPrinter *prepare();
-
-    /** Preview event: called on the user-interface thread with the printer object being filled. */
-    std::function<void(ReportPrinter *printer)> OnPreview;
 
     /** The printer object of the latest production; nullptr before the first or after it was let go. */
     ReportPrinter *printer() const;
@@ -154,6 +163,13 @@ public:
     std::atomic<int> *pageNumberCounter() const;
 
 signals:
+    /**
+     * preview() was called: show printer, the printer object being filled.
+     * Emitted on the user-interface thread, inside preview(), which returns
+     * when the receivers return (a modal preview window returns when it is
+     * closed); connect directly, as preview() stops the production then.
+     */
+    void previewRequested(Tabulon::ReportPrinter *printer);
     /** A production ended with an error (bad data, a failing handler); delivered on the user-interface thread. */
     void productionError(const QString &message);
 
@@ -164,3 +180,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

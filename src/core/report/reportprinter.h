@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QObject>
 #include <QPageLayout>
 #include <QSize>
@@ -10,10 +12,13 @@
 #include <memory>
 #include <stop_token>
 
-class Page;
 class QIODevice;
 class QPagedPaintDevice;
 class QPdfWriter;
+
+namespace Tabulon {
+
+class Page;
 
 /**
  * The state of a report's printer object: None when there is no printer object
@@ -33,10 +38,11 @@ enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
  * user-interface thread is busy, one notice stands in the queue at a time,
  * and it announces the count at the moment it is handled.
  */
-class ReportPrinter : public QObject
+class TABULON_EXPORT ReportPrinter : public QObject
 {
     Q_OBJECT
 public:
+    /** A printer object without pages, on the calling (user-interface) thread. */
     explicit ReportPrinter(QObject *parent = nullptr);
     /** Stops a production still running for this printer and waits for it. */
     ~ReportPrinter() override;
@@ -47,19 +53,24 @@ public:
     Page page(int n) const;
     /** Paper size of the report's pages in report pixels, known before the first page exists. */
     QSize pageSize() const;
+    /** Sets the paper size in report pixels; set by the engine when a production starts. */
     void setPageSize(QSize size);
     /** The paper and orientation handed to printers and PDF files (no margins: pages carry their own). */
     QPageLayout pageLayout() const;
+    /** Sets the paper and orientation; set by the engine when a production starts. */
     void setPageLayout(const QPageLayout &layout);
 
     /** The report title set when the production started. */
     QString title() const;
+    /** Sets the title; set by the engine when a production starts. */
     void setTitle(const QString &title);
 
+    /** The state of production (Ready, Busy or Finished). Safe from any thread. */
     PrinterStatus status() const;
 
     /** Number of copies that print() makes, 1 to 999. */
     int copies() const;
+    /** Sets the number of copies, 1 to 999. */
     void setCopies(int copies);
 
     /**
@@ -163,7 +174,7 @@ private:
  * program as creator, the paper and orientation of layout (no margins: the
  * pages carry their own). Every PDF file of a report is written so.
  */
-void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout &layout);
+TABULON_EXPORT void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout &layout);
 
 /**
  * Sets the process's memory allocator (glibc's) to keep the memory it frees
@@ -179,4 +190,6 @@ void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout 
  * MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TOP_PAD_=67108864). Does nothing
  * with another C library. Returns whether the settings were taken.
  */
-bool keepFreedMemoryForReports();
+TABULON_EXPORT bool keepFreedMemoryForReports();
+
+} // namespace Tabulon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "datasource.h"
 
 #include <QColor>
@@ -12,17 +14,19 @@
 #include <memory>
 #include <vector>
 
+namespace Tabulon {
+
 class DBGrid;
 
 /** Text alignment of a grid column. */
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class Alignment { Left, Right, Center };
 
 /**
  * One column of a data grid: title, field, width, alignment, visibility,
  * colour. Made by DBGridColumns::add() (or by the grid from the data set's
  * fields) and owned by the collection; user-interface thread only.
  */
-class Column : public QObject
+class TABULON_EXPORT Column : public QObject
 {
     Q_OBJECT
 public:
@@ -37,6 +41,7 @@ public:
 
     /** The name of the data set's field the column shows, exactly as the data set names it. */
     QString fieldName() const;
+    /** Sets the field's name; the grid shows that field at once. */
     void setFieldName(const QString &name);
     /** The data set's field for this column, or nullptr when closed or unknown. */
     Field *field() const;
@@ -47,20 +52,24 @@ public:
     void setWidth(int pixels);
 
     /** The cells' alignment: the one set, else the field's default (defaultAlignment()). */
-    TAlignment alignment() const;
+    Alignment alignment() const;
     /** The alignment of a column that sets none: numbers right, everything else left. */
-    static TAlignment defaultAlignment(TFieldType type);
-    void setAlignment(TAlignment alignment);
+    static Alignment defaultAlignment(FieldType type);
+    /** Sets the cells' alignment. */
+    void setAlignment(Alignment alignment);
 
     /** Whether the grid shows the column; a hidden column is not offered for printing either. True by default. */
     bool visible() const;
+    /** Shows or hides the column. */
     void setVisible(bool visible);
 
     /** Cell colour; invalid means the grid's colour. */
     QColor color() const;
+    /** Sets the cell colour; invalid for the grid's. */
     void setColor(const QColor &color);
     /** The title cell's colour; invalid means the grid's fixed colour. */
     QColor titleColor() const;
+    /** Sets the title cell's colour; invalid for the grid's fixed colour. */
     void setTitleColor(const QColor &color);
 
     /** The grid the column belongs to. */
@@ -79,7 +88,7 @@ private:
  * The grid's column collection, indexed from 0. An index outside the collection
  * fails with "List index out of bounds (<index>)".
  */
-class DBGridColumns : public QObject
+class TABULON_EXPORT DBGridColumns : public QObject
 {
     Q_OBJECT
 public:
@@ -89,7 +98,7 @@ public:
 
     /** Number of columns. While the host has added none, the grid makes one per field of an open data set. */
     int count() const;
-    /** The column at index; throws TabulonError "List index out of bounds (<index>)". */
+    /** The column at index; throws Error "List index out of bounds (<index>)". */
     Column *items(int index) const;
     /** The same as items(index). */
     Column *operator[](int index) const;
@@ -130,24 +139,24 @@ private:
  * grid.setDataSource(&source);        // one column per field
  * \endcode
  */
-class DBGrid : public QTableView
+class TABULON_EXPORT DBGrid : public QTableView
 {
     Q_OBJECT
 public:
     /** What the grid allows and draws. */
     enum Option {
-        dgEditing = 0x1,
-        dgTitles = 0x2,
-        dgIndicator = 0x4,
-        dgColumnResize = 0x8,
-        dgColLines = 0x10,
-        dgRowLines = 0x20,
-        dgTabs = 0x40,
-        dgRowSelect = 0x80,
-        dgAlwaysShowSelection = 0x100,
-        dgConfirmDelete = 0x200,
-        dgCancelOnExit = 0x400,
-        dgMultiSelect = 0x800,
+        Editing = 0x1,
+        Titles = 0x2,
+        Indicator = 0x4,
+        ColumnResize = 0x8,
+        ColumnLines = 0x10,
+        RowLines = 0x20,
+        Tabs = 0x40,
+        RowSelect = 0x80,
+        AlwaysShowSelection = 0x100,
+        ConfirmDelete = 0x200,
+        CancelOnExit = 0x400,
+        MultiSelect = 0x800,
     };
     Q_DECLARE_FLAGS(Options, Option)
 
@@ -157,6 +166,7 @@ public:
 
     /** The data source whose data set the grid shows; not owned, forgotten when destroyed. None by default. */
     DataSource *dataSource() const;
+    /** Sets the data source (not owned; nullptr: none) and shows its data set. */
     void setDataSource(DataSource *source);
 
     /** The column collection, owned by the grid. */
@@ -164,6 +174,7 @@ public:
 
     /** The options in force. */
     Options options() const;
+    /** Sets the options; the grid follows them at once. */
     void setOptions(Options options);
 
     /** Default width in pixels of a column of this field when none is set. */
@@ -176,14 +187,19 @@ public:
 
     /** Cell colour of the grid, used by columns without a colour of their own. */
     QColor color() const;
+    /** Sets the grid's cell colour. */
     void setColor(const QColor &color);
     /** Colour of the fixed cells (the indicator column). */
     QColor fixedColor() const;
+    /** Sets the fixed cells' colour. */
     void setFixedColor(const QColor &color);
     /** Font and text colour of the column titles. */
     QFont titleFont() const;
+    /** Sets the titles' font. */
     void setTitleFont(const QFont &font);
+    /** The titles' text colour. */
     QColor titleFontColor() const;
+    /** Sets the titles' text colour. */
     void setTitleFontColor(const QColor &color);
 
     /** Commits an open cell editor and writes the pending edits to the table; throws on failure. */
@@ -201,10 +217,15 @@ public:
     static void setConfirmFunction(ConfirmFunction confirm);
 
 protected:
+    /** Writes the pending edits when the current row changes. */
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    /** F5 reads the table again; after a lost connection any key connects again first. */
     void keyPressEvent(QKeyEvent *event) override;
+    /** With CancelOnExit, a row inserted and left unedited is dropped when the focus leaves the grid. */
     void focusOutEvent(QFocusEvent *event) override;
+    /** Writes the pending edits, so that closing the window loses nothing typed. */
     void hideEvent(QHideEvent *event) override;
+    /** Row height and default column widths follow the grid's font. */
     void changeEvent(QEvent *event) override;
 
 private:
@@ -219,3 +240,5 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DBGrid::Options)
+
+} // namespace Tabulon

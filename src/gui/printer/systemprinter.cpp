@@ -1,5 +1,7 @@
 #include "systemprinter.h"
 
+namespace Tabulon {
+
 QPrinterInfo defaultOrFirstPrinter()
 {
     const QStringList names = QPrinterInfo::availablePrinterNames();
@@ -46,3 +48,5 @@ PaperSize SystemPrinter::paperSizeFor(const QPageSize &size)
     default: return PaperSize::Default;
     }
 }
+
+} // namespace Tabulon

@@ -6,6 +6,8 @@
 #include <QPrinterInfo>
 #include <QString>
 
+namespace Tabulon {
+
 /** The system's default printer, else the first one installed; a null QPrinterInfo when none is installed. */
 QPrinterInfo defaultOrFirstPrinter();
 
@@ -37,3 +39,5 @@ private:
     QString m_name;
     QPageSize m_paper;
 };
+
+} // namespace Tabulon

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace Tabulon {
+
 namespace ui {
 
 QFont pixelFont(const QString &family, int pixels, bool bold)
@@ -30,9 +32,7 @@ QColor colorFromBGR(quint32 bgr)
 
 int strToInt(const QString &text)
 {
-    const auto fail = [&text]() -> int {
-        throw TabulonError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    };
+    const auto fail = [&text]() -> int { throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text)); };
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
@@ -148,7 +148,7 @@ TControl *ControlContainer::controls(int index) const
         return m_light[size_t(index)];
     if (index >= light && index < controlCount())
         return m_windowed[size_t(index - light)];
-    throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
 int ControlContainer::indexOf(const TControl *control) const
@@ -551,3 +551,5 @@ void TScrollBox::scheduleScrollRange()
         },
         Qt::QueuedConnection);
 }
+
+} // namespace Tabulon

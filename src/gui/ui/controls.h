@@ -26,6 +26,9 @@
 class QButtonGroup;
 class QGridLayout;
 class QRadioButton;
+
+namespace Tabulon {
+
 class ControlContainer;
 
 namespace ui {
@@ -38,7 +41,7 @@ QColor colorFromBGR(quint32 bgr);
 
 /**
  * Strict conversion of decimal text to an integer: an optional sign and digits,
- * nothing else (no blanks). Throws TabulonError "'<text>' is not a valid integer
+ * nothing else (no blanks). Throws Error "'<text>' is not a valid integer
  * value" otherwise, also on overflow.
  */
 int strToInt(const QString &text);
@@ -136,7 +139,7 @@ public:
     void removeControl(TControl *control);
 
     int controlCount() const { return int(m_light.size() + m_windowed.size()); }
-    /** The control at index; throws TabulonError "List index out of bounds (<index>)" outside. */
+    /** The control at index; throws Error "List index out of bounds (<index>)" outside. */
     TControl *controls(int index) const;
     /** Index of the first windowed control, which is the number of lightweight ones. */
     int firstWindowedIndex() const { return int(m_light.size()); }
@@ -375,3 +378,5 @@ private:
     void scheduleScrollRange();
     bool m_rangePending = false;
 };
+
+} // namespace Tabulon

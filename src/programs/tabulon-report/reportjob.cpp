@@ -26,6 +26,8 @@
 
 #include <algorithm>
 
+using namespace Tabulon;
+
 namespace {
 
 QFont pixelFont(const char *family, int pixels)
@@ -153,8 +155,8 @@ QString chooseColumns(const ReportRequest &request, const QList<GridColumn> &gri
         c.fieldScale = field->scale();
         // As the program's grid shows the column: its default width and alignment.
         c.width = DBGrid::defaultColumnWidth(pixelFont("MS Sans Serif", 11), pixelFont("MS Sans Serif", 13), field);
-        c.alignment = Column::defaultAlignment(c.fieldType) == taRightJustify ? TextAlignment::Right
-                                                                              : TextAlignment::Left;
+        c.alignment = Column::defaultAlignment(c.fieldType) == Alignment::Right ? TextAlignment::Right
+                                                                                : TextAlignment::Left;
         if (request.sums.contains(title))
             c.total = TotalKind::Sum;
         if (request.averages.contains(title))
@@ -206,8 +208,9 @@ QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, 
         const GridColumn *column = columnTitled(grid, title);
         if (!column)
             return QStringLiteral("--group: the table has no column titled \"%1\".").arg(title);
-        const TFieldType type = column->field->dataType();
-        if (type == ftBlob || type == ftGraphic || type == ftBytes || type == ftMemo)
+        const FieldType type = column->field->dataType();
+        if (type == FieldType::Blob || type == FieldType::Graphic || type == FieldType::Bytes
+            || type == FieldType::Memo)
             return QStringLiteral("--group: the column \"%1\" holds long texts, bytes or pictures, which make no "
                                   "groups.")
                 .arg(title);
@@ -231,8 +234,8 @@ QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, 
         const GridColumn *column = columnTitled(grid, title);
         if (!column)
             return QStringLiteral("--sort: the table has no column titled \"%1\".").arg(title);
-        const TFieldType type = column->field->dataType();
-        if (type == ftBlob || type == ftGraphic || type == ftBytes)
+        const FieldType type = column->field->dataType();
+        if (type == FieldType::Blob || type == FieldType::Graphic || type == FieldType::Bytes)
             return QStringLiteral("--sort: the column \"%1\" holds bytes or pictures, which have no order.").arg(title);
         if (sorted.contains(title))
             return QStringLiteral("--sort: the column \"%1\" is given more than once.").arg(title);
@@ -240,7 +243,7 @@ QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, 
         view.sort.push_back({column->field->fieldName(), descending});
     }
     QStringList titles;
-    std::vector<TFieldType> types;
+    std::vector<FieldType> types;
     for (const GridColumn &column : grid) {
         titles << column.title;
         types.push_back(column.field->dataType());
@@ -250,7 +253,7 @@ QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, 
             FilterCondition condition = parseFilterCondition(text, titles, types);
             condition.field = columnTitled(grid, condition.field)->field->fieldName();
             view.filter.push_back(condition);
-        } catch (const TabulonError &e) {
+        } catch (const Error &e) {
             return QStringLiteral("--filter: ") + e.message();
         }
     }
@@ -283,7 +286,7 @@ void fitColumnWidths(Composition &composition, const Table &table, int bandWidth
                 const QVariant value = reader.value(i);
                 if (value.isNull())
                     continue;
-                const TFieldType type = reader.fieldType(i);
+                const FieldType type = reader.fieldType(i);
                 const QString text = isDecimalField(type) ? locale.toString(value.toDouble(), 'f',
                                                                             std::clamp(composition.decimals, 0, 5))
                                                           : fieldDisplayText(type, value);
@@ -318,7 +321,7 @@ bool openTable(Table &table, const TableName &name, QString *error)
     table.setSource(name);
     try {
         table.open();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         *error = e.message();
         return false;
     }
@@ -443,7 +446,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
     if (!view.isEmpty()) {
         try {
             table.setRowView(view);
-        } catch (const TabulonError &e) {
+        } catch (const Error &e) {
             return fail(e.message());
         }
     }
@@ -474,7 +477,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
         composition.groupNewPage = request.groupNewPage;
         composition.headerLines = reportHeaderLines(request.settings);
         composeReport(composition, bands, &table, state);
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         return fail(e.message());
     }
 
@@ -509,7 +512,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
             break;
         }
         }
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         return fail(e.message());
     }
     // An error raised late (a production reported on the event queue) still counts.

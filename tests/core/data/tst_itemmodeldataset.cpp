@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace Tabulon;
+
 namespace {
 
 /** One column: the first rows cycle through typical values, the later rows through later ones. */
@@ -81,11 +83,11 @@ void tst_ItemModelDataSet::valuesComeBackAsStored_data()
     QTest::newRow("integers") << QVariantList{1, -5, big, -big - 1, 0u, qulonglong(7)}
                               << QVariantList{QVariant(), QString(), QStringLiteral("12"), QStringLiteral("twelve"),
                                               3.0,        42}
-                              << int(ftInteger);
+                              << int(FieldType::Integer);
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
     QTest::newRow("doubles") << QVariantList{1.5, 2, -0.0, 1e300}
                              << QVariantList{QVariant(), nan, inf, -inf, QStringLiteral("x"), QString(), 0.1f, 5}
-                             << int(ftFloat);
+                             << int(FieldType::Float);
     QString surrogate = QStringLiteral("a");
     surrogate.append(QChar(0xD800)); // a lone surrogate: not valid UTF-16
     QString nul = QStringLiteral("a");
@@ -95,9 +97,10 @@ void tst_ItemModelDataSet::valuesComeBackAsStored_data()
                         QStringLiteral("👩‍💻"), QStringLiteral("")}
         << QVariantList{QString(),           QVariant(), surrogate,         nul, QString(70000, QLatin1Char('w')),
                         QStringLiteral("x"), 17,         QDate(2025, 1, 31)}
-        << int(ftString);
+        << int(FieldType::String);
     QTest::newRow("dates") << QVariantList{QDate(2025, 1, 31), QDate(1900, 2, 28)}
-                           << QVariantList{QVariant(), QDate(), QDate(2, 3, 4), QStringLiteral("later")} << int(ftDate);
+                           << QVariantList{QVariant(), QDate(), QDate(2, 3, 4), QStringLiteral("later")}
+                           << int(FieldType::Date);
 }
 
 void tst_ItemModelDataSet::valuesComeBackAsStored()
@@ -119,7 +122,7 @@ void tst_ItemModelDataSet::valuesComeBackAsStored()
     int row = 0;
     while (reader.next()) {
         QCOMPARE(reader.value(1).toInt(), row);
-        const QVariant expected = ItemModelDataSet::storedValue(TFieldType(type), model.valueAt(row));
+        const QVariant expected = ItemModelDataSet::storedValue(FieldType(type), model.valueAt(row));
         const QVariant got = reader.value(0);
         if (!sameValue(got, expected))
             QFAIL(qPrintable(QStringLiteral("row %1: %2 (%3), stored as %4 (%5)")

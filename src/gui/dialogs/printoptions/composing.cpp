@@ -10,14 +10,16 @@
 #include "setup.h"
 #include "tabulonerror.h"
 
+using namespace Tabulon;
+
 namespace {
 
-TextAlignment textAlignment(TAlignment alignment)
+TextAlignment textAlignment(Alignment alignment)
 {
     switch (alignment) {
-    case taRightJustify: return TextAlignment::Right;
-    case taCenter: return TextAlignment::Center;
-    case taLeftJustify: break;
+    case Alignment::Right: return TextAlignment::Right;
+    case Alignment::Center: return TextAlignment::Center;
+    case Alignment::Left: break;
     }
     return TextAlignment::Left;
 }
@@ -28,7 +30,7 @@ Tprintform *Tprintoptions::currentReportForm() const
 {
     Tprintform *form = ui::currentForm<Tprintform>();
     if (!form)
-        throw TabulonError(QStringLiteral("There is no report form to compose."));
+        throw Error(QStringLiteral("There is no report form to compose."));
     return form;
 }
 
@@ -86,7 +88,7 @@ CompositionColumn Tprintoptions::compositionColumn(const DBGridColumns *columns,
         return c;
     }
     if (!columns)
-        throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw Error(QStringLiteral("List index out of bounds (%1)").arg(i));
     const Column *column = columns->items(i);
     c.fieldName = column->fieldName();
     c.title = column->title();
@@ -94,7 +96,7 @@ CompositionColumn Tprintoptions::compositionColumn(const DBGridColumns *columns,
     c.alignment = textAlignment(column->alignment());
     // A field the data set does not know fails when its column is placed.
     const Field *field = dataSet ? dataSet->findField(c.fieldName) : nullptr;
-    c.fieldType = field ? field->dataType() : ftUnknown;
+    c.fieldType = field ? field->dataType() : FieldType::Unknown;
     c.fieldScale = field ? field->scale() : -1;
     return c;
 }
@@ -190,7 +192,7 @@ void Tprintoptions::composeReport(DBGridColumns *columns, DataSource *source, bo
     Tprintform *form = currentReportForm();
     DataSet *dataSet = source ? source->dataSet() : nullptr;
     if (!dataSet)
-        throw TabulonError(QStringLiteral("The grid has no data set to print."));
+        throw Error(QStringLiteral("The grid has no data set to print."));
 
     const Composition c = composition(columns, dataSet);
     try {
@@ -212,7 +214,7 @@ void Tprintoptions::addColumnElements(int i, TotalKind k)
     Tprintform *form = currentReportForm();
     DataSet *dataSet = gridsource ? gridsource->dataSet() : nullptr;
     if (!dataSet)
-        throw TabulonError(QStringLiteral("The grid has no data set to print."));
+        throw Error(QStringLiteral("The grid has no data set to print."));
     const CompositionColumn column = compositionColumn(gridcolumns, dataSet, i, k);
     m_state.usedwidth = usedwidth;
     composer::addColumnElements(form->reportBands(), dataSet, compositionSettings(), column, m_state);

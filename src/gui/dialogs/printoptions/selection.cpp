@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace Tabulon;
+
 namespace {
 
 enum class SelectState { All, None, Some };
