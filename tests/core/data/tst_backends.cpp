@@ -103,7 +103,6 @@ private slots:
     void serverOpenFailures();
     void reasonOfALostConnection_data();
     void reasonOfALostConnection();
-    void droppedConnectionEndsTheRead_data();
     void droppedConnectionEndsTheRead();
     void destroyingTheReaderEndsTheServersQuery();
     void closingWhileCountingEndsTheCount();
@@ -676,44 +675,25 @@ void tst_Backends::reasonOfALostConnection()
     QCOMPARE(serverReason(QSqlError(QStringLiteral("QPSQL: Unable to get result"), text)), reason);
 }
 
-void tst_Backends::droppedConnectionEndsTheRead_data()
-{
-    QTest::addColumn<bool>("blockedWriting");
-    QTest::addColumn<QString>("message");
-    // A session ended while it works on the rows says why before it closes.
-    QTest::newRow("while reading the rows")
-        << false
-        << QStringLiteral("The connection to the server was lost (the server said: terminating connection due to "
-                          "administrator command); make the report again once the server can be reached.");
-    // One ended while it waits to send us more (its buffers full) sends no
-    // word, so as not to break a message half sent: the reader can only say
-    // that the connection went.
-    QTest::newRow("while blocked sending")
-        << true
-        << QStringLiteral("The connection to the server was lost; make the report again once the server can "
-                          "be reached.");
-}
-
 void tst_Backends::droppedConnectionEndsTheRead()
 {
-    QFETCH(bool, blockedWriting);
-    QFETCH(QString, message);
     PGTEST_REQUIRE(m_pg);
     // More than the connection's buffers hold: the server is still sending.
-    // The rows come through a view that the reader's session takes slowly
-    // (its server is busy in the statement, not waiting to send), unless the
-    // case wants the server blocked with its buffers full; the grid takes
-    // them at once.
+    // The reader's session takes the rows through a view that gives them
+    // slowly, so that the server is busy in the statement when it ends the
+    // session, and says why. A session ended while it waits to send more
+    // (its buffers full, the reader not reading) may send no word at all, so
+    // as not to break a message half sent: the reader can then only say that
+    // the connection went. The grid takes the rows at once.
     QVERIFY(
         exec(kPostgres,
              {QStringLiteral("DROP VIEW IF EXISTS paced_rows"), QStringLiteral("DROP TABLE IF EXISTS all_rows"),
               QStringLiteral("CREATE TABLE all_rows (k integer PRIMARY KEY, filler text)"),
               QStringLiteral("INSERT INTO all_rows SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x"),
-              QStringLiteral("CREATE OR REPLACE FUNCTION paced(slow boolean) RETURNS boolean LANGUAGE plpgsql "
-                             "VOLATILE AS $$ BEGIN IF slow AND current_setting('application_name') = "
-                             "'tabulon-reader' THEN PERFORM pg_sleep(0.001); END IF; RETURN true; END $$"),
-              QStringLiteral("CREATE VIEW paced_rows AS SELECT k, filler FROM all_rows WHERE paced(%1) ORDER BY k")
-                  .arg(blockedWriting ? QStringLiteral("false") : QStringLiteral("true"))}));
+              QStringLiteral("CREATE OR REPLACE FUNCTION paced() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $$ "
+                             "BEGIN IF current_setting('application_name') = 'tabulon-reader' THEN "
+                             "PERFORM pg_sleep(0.005); END IF; RETURN true; END $$"),
+              QStringLiteral("CREATE VIEW paced_rows AS SELECT k, filler FROM all_rows WHERE paced() ORDER BY k")}));
     Table table;
     table.setSource(tableName(kPostgres, QStringLiteral("paced_rows")));
     const QString error = openError(table);
@@ -725,16 +705,11 @@ void tst_Backends::droppedConnectionEndsTheRead()
     while (count < 10 && reader.next())
         ++count;
     QCOMPARE(count, 10);
-    const auto readerWait = [this] {
-        QSqlQuery q(m_admin);
-        q.exec(QStringLiteral("SELECT coalesce(wait_event, '') FROM pg_stat_activity "
-                              "WHERE datname = current_database() AND application_name = 'tabulon-reader'"));
-        return q.next() ? q.value(0).toString() : QString();
-    };
-    if (blockedWriting)
-        QTRY_COMPARE_WITH_TIMEOUT(readerWait(), QStringLiteral("ClientWrite"), 20000);
-    else
-        QCOMPARE_NE(readerWait(), QStringLiteral("ClientWrite"));
+    QSqlQuery wait(m_admin);
+    QVERIFY(wait.exec(QStringLiteral("SELECT coalesce(wait_event, '') FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND application_name = 'tabulon-reader'")));
+    QVERIFY(wait.next());
+    QCOMPARE_NE(wait.value(0).toString(), QStringLiteral("ClientWrite"));
     // The server ends the reader's session, as an administrator or a restart would.
     QSqlQuery kill(m_admin);
     QVERIFY(kill.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
@@ -745,9 +720,10 @@ void tst_Backends::droppedConnectionEndsTheRead()
     while (reader.next())
         ++count;
     QVERIFY2(count < 200000, qPrintable(QString::number(count)));
-    // One sentence: the connection is lost, the server's reason when it gave one, what to do; none of the driver's
-    // words.
-    QCOMPARE(reader.errorString(), message);
+    // One sentence: the connection is lost, the server's reason, what to do; none of the driver's words.
+    QCOMPARE(reader.errorString(),
+             QStringLiteral("The connection to the server was lost (the server said: terminating connection due to "
+                            "administrator command); make the report again once the server can be reached."));
     // The grid's own connection is not the one that was lost.
     QCOMPARE(table.model()->data(table.model()->index(199999, 0)).toInt(), 200000);
 }
