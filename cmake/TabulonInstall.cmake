@@ -83,7 +83,7 @@ if(TABULON_SHARED)
   endforeach()
   add_library(tabulon_library SHARED ${objects})
   set_target_properties(tabulon_library PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-  # The parts' own dependencies (Qt, zlib, qpdf); their archives add nothing,
+  # The parts' own dependencies (Qt, zlib); their archives add nothing,
   # every object of theirs is in already.
   target_link_libraries(tabulon_library PRIVATE ${TABULON_LIBRARY_PARTS})
   # What the public headers include: Qt Core, Gui and Widgets.

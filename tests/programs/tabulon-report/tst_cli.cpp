@@ -542,8 +542,26 @@ void tst_Cli::pdfOfTheSampleReport()
     QCOMPARE(r.err, QString());
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.read(5) == "%PDF-");
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"fish.pdf"_qs});
+
+    // The program compresses its streams at zlib's fastest level: each
+    // deflated stream's header says so (FLEVEL 0), pages and fonts alike.
+    int deflated = 0;
+    for (qsizetype at = bytes.indexOf("/FlateDecode"); at >= 0; at = bytes.indexOf("/FlateDecode", at + 1)) {
+        qsizetype start = bytes.indexOf("stream", at);
+        QVERIFY(start > 0);
+        start += 6;
+        if (bytes.at(start) == '\r')
+            ++start;
+        QCOMPARE(bytes.at(start), '\n');
+        const uchar cmf = uchar(bytes.at(start + 1)), flg = uchar(bytes.at(start + 2));
+        QCOMPARE(cmf, uchar(0x78));
+        QVERIFY2((flg >> 6) == 0, qPrintable(u"stream at %1: level bits %2"_qs.arg(start).arg(flg >> 6)));
+        ++deflated;
+    }
+    QVERIFY(deflated >= 2); // the page and a font at least
 
     const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_qs);
     if (pdftotext.isEmpty())
