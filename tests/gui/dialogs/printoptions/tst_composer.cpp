@@ -81,6 +81,8 @@ private slots:
     void noRoomOnThePage_data();
     void noRoomOnThePage();
     void printWithoutAPrinter();
+    void buttonPressedNotCaptionDecides_data();
+    void buttonPressedNotCaptionDecides();
 };
 
 void tst_Composer::initTestCase()
@@ -886,6 +888,34 @@ void tst_Composer::printWithoutAPrinter()
     QCOMPARE(f.form->QuickRep1->printerStatus(), PrinterStatus::None);
     QVERIFY(o->Print->isEnabled());
     QVERIFY(o->Preview->isEnabled());
+}
+
+void tst_Composer::buttonPressedNotCaptionDecides_data()
+{
+    QTest::addColumn<bool>("pressPreview");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("Preview renamed") << true << QStringLiteral("Vorschau");
+    QTest::newRow("Print captioned Preview") << false << QStringLiteral("Preview");
+}
+
+void tst_Composer::buttonPressedNotCaptionDecides()
+{
+    QFETCH(bool, pressPreview);
+    QFETCH(QString, caption);
+
+    ComposerFixture f;
+    f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 60);
+    Tprintoptions *o = f.open();
+    f.select(1);
+    TSpeedButton *pressed = pressPreview ? o->Preview : o->Print;
+    pressed->setCaption(caption);
+
+    // Without a printer, a print ends in its message and a preview opens.
+    BoxRecorder boxes;
+    pressed->click();
+    QCOMPARE(f.previews, pressPreview ? 1 : 0);
+    QCOMPARE(boxes.errors, pressPreview ? QStringList() : QStringList{QStringLiteral("No printer is installed.")});
 }
 
 TABULON_TEST_MAIN(tst_Composer)
