@@ -79,7 +79,9 @@ PageSetup Tprintoptions::pageSetup() const
 
 Composition Tprintoptions::compositionSettings() const
 {
-    return makeComposition(ColumnSource(), pageSetup(), reportChoices(nullptr));
+    ReportChoices choices = reportChoices(nullptr);
+    choices.columns.clear();
+    return makeComposition(ColumnSource(), pageSetup(), choices);
 }
 
 Composition Tprintoptions::composition(const DBGridColumns *columns, DataSet *dataSet) const
