@@ -157,7 +157,7 @@ void Tprintoptions::buildChooser()
         const QString suffix = rowSuffix(k);
         const int top = rowTop(k);
         RowControls controls;
-        controls.label = addLabel(ScrollBox1, QStringLiteral("label") + suffix, 5, top, L, caption);
+        addLabel(ScrollBox1, QStringLiteral("label") + suffix, 5, top, L, caption);
         controls.select = addCheckBox(ScrollBox1, QStringLiteral("mycheckbox") + suffix, L + 30, top + 3, 0, true, true,
                                       selectClick);
         lastSelect = controls.select;

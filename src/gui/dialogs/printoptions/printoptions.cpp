@@ -211,7 +211,7 @@ void Tprintoptions::previewClick(QObject *sender)
     if (form->QuickRep1->printerStatus() == PrinterStatus::Busy)
         return;
 
-    const bool preview = sender && sender == Preview;
+    const bool preview = sender == Preview;
     // The engine prints nothing without a printer; the user hears why, as
     // from the preview window's Print.
     if (!preview && !SystemPrinter::printersInstalled())

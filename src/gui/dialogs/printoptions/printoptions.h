@@ -119,13 +119,11 @@ public:
     void copyPageSettings(const PageSetupSettings &settings, Report *report);
     /** Takes the report header lines of the page settings alone. */
     void copyHeaderLines(const PageSetupSettings &settings);
-    /** The report header lines the next composition prints. */
-    QStringList headerLines() const { return m_headerLines; }
 
     /** The user's choices: one row per chooser row, the numbering row first. */
     const ChooserModel &chooser() const { return m_chooser; }
 
-    // The composer: these read the controls as they stand, make the
+    // The composer: these take the choices as they stand, make the
     // composition of them and leave the work to the composer library.
     /**
      * Composes the report of the current report form from the selected rows
@@ -182,9 +180,9 @@ public:
     static QString decimalMask(int decimals, bool useseparator) { return ::decimalMask(decimals, useseparator); }
 
     /**
-     * The composition the controls ask for as they stand: the selected rows'
+     * The composition the choices ask for as they stand: the selected rows'
      * columns of these grid columns in order-number order, decimals and
-     * separator, the report title, the setup dialog's header lines and the
+     * separator, the report title, the page settings' header lines and the
      * report's page. The data set gives field types and the record count.
      */
     Composition composition(const DBGridColumns *columns, DataSet *dataSet) const;
@@ -198,7 +196,6 @@ private:
     /** The controls of one chooser row; the numbering row has no totals boxes. */
     struct RowControls
     {
-        TLabel *label = nullptr;
         TCheckBox *select = nullptr;
         TEdit *order = nullptr;
         TCheckBox *sum = nullptr;
