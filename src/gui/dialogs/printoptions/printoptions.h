@@ -200,6 +200,9 @@ private:
         TEdit *order = nullptr;
         TCheckBox *sum = nullptr;
         TCheckBox *average = nullptr;
+        /** What the controls show: the order number (0 for none) and whether the totals are enabled. */
+        int shownOrder = 0;
+        bool totalsEnabled = false;
     };
 
     /** The chooser row of a select, sum or average box; -1 for any other object. */
