@@ -6,12 +6,14 @@
 #include "reportcolumns.h"
 #include "tabulonerror.h"
 
+namespace Tabulon {
+
 namespace {
 
 const SourceColumn &sourceColumn(const ColumnSource &source, int i)
 {
     if (i < 0 || i >= source.columns.size())
-        throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw Error(QStringLiteral("List index out of bounds (%1)").arg(i));
     return source.columns.at(i);
 }
 
@@ -34,7 +36,7 @@ CompositionColumn compositionColumn(const ColumnSource &source, int i, TotalKind
     c.alignment = column.alignment;
     // A field the data set does not know fails when its column is placed.
     const Field *field = source.dataSet ? source.dataSet->findField(c.fieldName) : nullptr;
-    c.fieldType = field ? field->dataType() : ftUnknown;
+    c.fieldType = field ? field->dataType() : FieldType::Unknown;
     c.fieldScale = field ? field->scale() : -1;
     return c;
 }
@@ -58,3 +60,5 @@ Composition makeComposition(const ColumnSource &source, const PageSetup &setup, 
     c.groupKeepWithRows = choices.groupKeepWithRows;
     return c;
 }
+
+} // namespace Tabulon

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Tabulon {
+
 namespace {
 
 bool isSqlite(const QSqlDatabase &db)
@@ -973,7 +975,7 @@ QString TableModel::viewedRows(std::vector<QVariant> &binds) const
     return m_from + m_sql.where(binds);
 }
 
-void TableModel::setRowView(const RowView &view, const std::vector<TFieldType> &fieldTypes)
+void TableModel::setRowView(const RowView &view, const std::vector<FieldType> &fieldTypes)
 {
     RowViewSql sql(m_db, view, m_fieldNames, fieldTypes, m_keyColumns, m_keyIsRowid);
     // A sort column without NULLs keeps the conditions past a row plain ranges, which an index serves.
@@ -995,7 +997,7 @@ void TableModel::setRowView(const RowView &view, const std::vector<TFieldType> &
         m_view = std::move(oldView);
         m_sql = std::move(oldSql);
         select();
-        throw TabulonError(message);
+        throw Error(message);
     }
 }
 
@@ -1040,3 +1042,5 @@ void TableModel::rowWritten(int tableRow, const RowEdit &edit)
             emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, columnCount() - 1)));
     }
 }
+
+} // namespace Tabulon

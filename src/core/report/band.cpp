@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace Tabulon {
+
 struct Band::Private
 {
     BandType m_type;
@@ -19,6 +21,7 @@ struct Band::Private
     QString m_groupExpression;
     bool m_startNewPage = false;
     bool m_keepWithNext = false;
+    BeforePrintHandler m_beforePrint;
 };
 
 Band::Band(BandType type, Report *report)
@@ -36,6 +39,16 @@ Band::~Band()
 BandType Band::bandType() const
 {
     return d->m_type;
+}
+
+void Band::setBeforePrintHandler(BeforePrintHandler handler)
+{
+    d->m_beforePrint = std::move(handler);
+}
+
+Band::BeforePrintHandler Band::beforePrintHandler() const
+{
+    return d->m_beforePrint;
 }
 
 Report *Band::report() const
@@ -79,7 +92,7 @@ void Band::setFont(const QFont &font)
 ReportElement *Band::element(int index) const
 {
     if (index < 0 || index >= elementCount())
-        throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
     return d->m_elements[size_t(index)];
 }
 
@@ -158,3 +171,5 @@ void Band::setKeepWithNext(bool on)
 {
     d->m_keepWithNext = on;
 }
+
+} // namespace Tabulon

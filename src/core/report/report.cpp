@@ -4,7 +4,11 @@
 #include "producer.h"
 #include "productionthreads.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
+
+namespace Tabulon {
 
 Report::Report(QObject *owner)
     : QObject(owner),
@@ -222,7 +226,7 @@ ReportPrinter *Report::startProduction(const PrintJob &job)
 void Report::preview()
 {
     ReportPrinter *printer = startProduction(PrintJob());
-    if (!OnPreview)
+    if (!isSignalConnected(QMetaMethod::fromSignal(&Report::previewRequested)))
         return; // nobody shows it: the production simply runs on
     QPointer<ReportPrinter> guard(printer);
     struct StopAfter
@@ -235,10 +239,12 @@ void Report::preview()
                 printer->stopProduction();
         }
     } stopAfter{guard};
-    OnPreview(printer);
+    emit previewRequested(printer);
 }
 
 ReportPrinter *Report::prepare()
 {
     return startProduction(PrintJob());
 }
+
+} // namespace Tabulon

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+namespace Tabulon {
+
 struct PrintJob;
 
 /**
@@ -122,16 +124,17 @@ public:
     /**
      * Produces the pages on a worker thread and prints them on the system's
      * default printer (else the first installed) once complete; returns at
-     * once. With no printer installed it produces nothing. Throws TabulonError
+     * once. With no printer installed it produces nothing. Throws Error
      * when the report cannot start (an expression that does not parse, an
      * unknown field). In the printing library.
      */
     void print();
     /**
-     * Starts producing the pages on a worker thread, then raises OnPreview with
-     * the printer object on this thread and returns when the handler returns;
-     * the production then stops if it still runs (without a handler it runs on).
-     * Throws like print().
+     * Starts producing the pages on a worker thread, then emits
+     * previewRequested() with the printer object on this thread and returns
+     * when its receivers return; the production then stops if it still runs
+     * (with no receiver connected it runs on). Throws like print(), and
+     * passes on what a receiver throws (after stopping the production).
      */
     void preview();
     /**
@@ -139,9 +142,6 @@ public:
      * object (owned by the report). Throws like print().
      */
     ReportPrinter *prepare();
-
-    /** Preview event: called on the user-interface thread with the printer object being filled. */
-    std::function<void(ReportPrinter *printer)> OnPreview;
 
     /** The printer object of the latest production; nullptr before the first or after it was let go. */
     ReportPrinter *printer() const;
@@ -156,6 +156,13 @@ public:
     std::atomic<int> *pageNumberCounter() const;
 
 signals:
+    /**
+     * preview() was called: show printer, the printer object being filled.
+     * Emitted on the user-interface thread, inside preview(), which returns
+     * when the receivers return (a modal preview window returns when it is
+     * closed); connect directly, as preview() stops the production then.
+     */
+    void previewRequested(Tabulon::ReportPrinter *printer);
     /** A production ended with an error (bad data, a failing handler); delivered on the user-interface thread. */
     void productionError(const QString &message);
 
@@ -166,3 +173,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

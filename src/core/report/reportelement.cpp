@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace Tabulon {
+
 struct ReportElement::Private
 {
     ElementKind m_kind = ElementKind::Label;
@@ -29,6 +31,7 @@ struct ReportElement::Private
     bool m_resetAfterPrint = false;
     SysDataKind m_sysData = SysDataKind::DetailNo;
     ShapeKind m_shape = ShapeKind::Rectangle;
+    PrintHandler m_print;
 };
 
 ReportElement::ReportElement(ElementKind kind, Band *band)
@@ -57,6 +60,16 @@ Report *ReportElement::report() const
 ElementKind ReportElement::kind() const
 {
     return d->m_kind;
+}
+
+void ReportElement::setPrintHandler(PrintHandler handler)
+{
+    d->m_print = std::move(handler);
+}
+
+ReportElement::PrintHandler ReportElement::printHandler() const
+{
+    return d->m_print;
 }
 
 Band *ReportElement::band() const
@@ -256,7 +269,7 @@ void ReportElement::setName(const QString &name)
         if (root && root->parent())
             root = root->parent();
         if (root && nameTaken(root, name))
-            throw TabulonError(QStringLiteral("A component named %1 already exists.").arg(name));
+            throw Error(QStringLiteral("A component named %1 already exists.").arg(name));
     }
     if (d->m_band)
         d->m_band->renameElement(this, objectName(), name);
@@ -323,3 +336,5 @@ void ReportElement::realign()
     case TextAlignment::Center: d->m_left = (bw - d->m_width) / 2; break;
     }
 }
+
+} // namespace Tabulon

@@ -9,10 +9,13 @@
 #include <QModelIndex>
 #include <QPointer>
 
+class QKeyEvent;
+
+namespace Tabulon {
+
 class GridDelegate;
 class GridModel;
 class TableModel;
-class QKeyEvent;
 
 /** What of a column changed, so that the grid redoes no more than needed. */
 enum class GridColumnAspect { Title, Field, Width, Visibility, Look };
@@ -84,8 +87,8 @@ public:
     DBGrid *q;
     std::unique_ptr<DBGridColumns> columns;
     QPointer<DataSource> dataSource;
-    Options options = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
-                      | dgConfirmDelete | dgCancelOnExit;
+    Options options = Editing | Titles | Indicator | ColumnResize | ColumnLines | RowLines | Tabs | ConfirmDelete
+                      | CancelOnExit;
     GridModel *model = nullptr;
     GridDelegate *delegate = nullptr;
     QPointer<DataSet> boundSet;
@@ -101,3 +104,5 @@ public:
     int insertedRow = -1;                   // a row inserted by the user and not yet touched
     QMetaObject::Connection lostConnection; // the table model's connectionLost
 };
+
+} // namespace Tabulon

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+namespace Tabulon {
+
 void DBGrid::Private::init()
 {
     titleFont = q->font();
@@ -62,7 +64,7 @@ Table *DBGrid::Private::table() const
 
 bool DBGrid::Private::selectionShown() const
 {
-    return q->hasFocus() || (q->options() & dgAlwaysShowSelection)
+    return q->hasFocus() || (q->options() & AlwaysShowSelection)
            || (QApplication::focusWidget() && q->isAncestorOf(QApplication::focusWidget()));
 }
 
@@ -134,16 +136,15 @@ void DBGrid::Private::rebind()
 void DBGrid::Private::applyOptions()
 {
     const Options o = q->options();
-    q->setEditTriggers((o & dgEditing) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
-                                       : QAbstractItemView::NoEditTriggers);
-    q->horizontalHeader()->setVisible(bool(o & dgTitles));
-    q->verticalHeader()->setVisible(bool(o & dgIndicator));
-    q->horizontalHeader()->setSectionResizeMode((o & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
-    q->setTabKeyNavigation(bool(o & dgTabs));
-    q->setSelectionBehavior((o & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    q->setSelectionMode((o & dgMultiSelect) ? QAbstractItemView::ExtendedSelection
-                                            : QAbstractItemView::SingleSelection);
+    q->setEditTriggers((o & Editing) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                           | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                                     : QAbstractItemView::NoEditTriggers);
+    q->horizontalHeader()->setVisible(bool(o & Titles));
+    q->verticalHeader()->setVisible(bool(o & Indicator));
+    q->horizontalHeader()->setSectionResizeMode((o & ColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    q->setTabKeyNavigation(bool(o & Tabs));
+    q->setSelectionBehavior((o & RowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    q->setSelectionMode((o & MultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     q->viewport()->update();
 }
 
@@ -241,7 +242,7 @@ void DBGrid::Private::post(bool commitEditor)
     while (!source->submitAll()) {
         if (source->conflict().row < 0) {
             const QString message = source->lastError().text();
-            throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be written") : message);
+            throw Error(message.isEmpty() ? QStringLiteral("The record cannot be written") : message);
         }
         resolveConflict(source); // and write what is left
     }
@@ -312,7 +313,7 @@ void DBGrid::Private::reconnectIfLost()
 {
     TableModel *source = model->source();
     if (source && source->isConnectionLost() && !source->reconnect())
-        throw TabulonError(source->lastError().text());
+        throw Error(source->lastError().text());
 }
 
 void DBGrid::Private::refresh()
@@ -329,7 +330,7 @@ void DBGrid::Private::refresh()
     if (!source)
         return;
     if (!source->refresh())
-        throw TabulonError(source->lastError().text());
+        throw Error(source->lastError().text());
     if (cur.isValid() && model->rowCount() > 0) {
         const int row = std::min(cur.row(), model->rowCount() - 1);
         q->setCurrentIndex(model->index(row, cur.column()));
@@ -402,13 +403,13 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
             return true;
     }
     TableModel *source = model->source();
-    const bool editing = (q->options() & dgEditing) && source && !source->isReadOnly();
+    const bool editing = (q->options() & Editing) && source && !source->isReadOnly();
     const QModelIndex cur = q->currentIndex();
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
         if (!editing || !cur.isValid())
             return true;
         ui::guard([&] {
-            if ((q->options() & dgConfirmDelete) && !gridConfirm(QStringLiteral("Delete record?"), q))
+            if ((q->options() & ConfirmDelete) && !gridConfirm(QStringLiteral("Delete record?"), q))
                 return;
             const int row = cur.row();
             if (insertedRow == row || model->rowInserted(row)) {
@@ -419,7 +420,7 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
                     source->revertAll();
                 if (!source->removeRow(row)) {
                     const QString message = source->lastError().text().trimmed();
-                    throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be deleted.") : message);
+                    throw Error(message.isEmpty() ? QStringLiteral("The record cannot be deleted.") : message);
                 }
             }
             const int next = std::min(row, model->rowCount() - 1);
@@ -438,7 +439,7 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
             const bool inserted = source->insertRow(row);
             inserting = false;
             if (!inserted)
-                throw TabulonError(source->lastError().text());
+                throw Error(source->lastError().text());
             insertedRow = row;
             q->setCurrentIndex(model->index(row, std::max(0, cur.column())));
         });
@@ -462,7 +463,7 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
 
 void DBGrid::Private::focusLeft()
 {
-    if (!(q->options() & dgCancelOnExit))
+    if (!(q->options() & CancelOnExit))
         return;
     TableModel *source = model->source();
     if (source && insertedRow >= 0) {
@@ -471,3 +472,5 @@ void DBGrid::Private::focusLeft()
         source->revertRow(row);
     }
 }
+
+} // namespace Tabulon

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace Tabulon {
+
 namespace {
 
 const QColor kLightEdge(255, 255, 255);
@@ -115,7 +117,8 @@ void TitleHeader::titleClicked(int logicalIndex, bool add)
         return;
     const QString field = cols->items(logicalIndex)->fieldName();
     const Field *f = table->findField(field);
-    if (!f || f->dataType() == ftBlob || f->dataType() == ftGraphic || f->dataType() == ftBytes)
+    if (!f || f->dataType() == FieldType::Blob || f->dataType() == FieldType::Graphic
+        || f->dataType() == FieldType::Bytes)
         return; // bytes and pictures have no order
     table->setRowView(rowViewAfterHeadingClick(table->rowView(), field, add));
     viewport()->update();
@@ -168,3 +171,5 @@ void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int log
     }
     painter->restore();
 }
+
+} // namespace Tabulon

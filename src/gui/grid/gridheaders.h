@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 
+namespace Tabulon {
+
 /**
  * The title row: each title in its column's title colour and the grid's title
  * font; a sorted column shows its direction, and its rank when several sort.
@@ -47,3 +49,5 @@ protected:
 private:
     DBGrid *m_grid;
 };
+
+} // namespace Tabulon

@@ -7,7 +7,7 @@
 #ifdef TABULON_BATCHPRINT_LINKED
 extern "C" bool tabulonPrintersInstalled();
 extern "C" int tabulonDefaultPaper();
-extern "C" bool tabulonPrintReport(Report *report, QString *error);
+extern "C" bool tabulonPrintReport(Tabulon::Report *report, QString *error);
 #endif
 
 namespace {

@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(PageSetupSettings)
@@ -43,7 +45,7 @@ QString errorOf(const std::function<void()> &f)
 {
     try {
         f();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         return e.message();
     }
     return {};
@@ -183,7 +185,7 @@ void tst_ReportChoices::choicesBecomeColumnsInPrintOrder()
     QCOMPARE(c.columns[0].gridIndex, 4);
     QCOMPARE(c.columns[0].fieldName, u"Length (cm)"_s);
     QCOMPARE(c.columns[0].total, TotalKind::Average);
-    QCOMPARE(c.columns[0].fieldType, ftFloat);
+    QCOMPARE(c.columns[0].fieldType, FieldType::Float);
     QVERIFY(c.columns[1].isRowNumber());
     QCOMPARE(c.columns[1].title, u"No."_s);
     QCOMPARE(c.columns[1].width, 20); // two digits of 12 records
@@ -210,14 +212,14 @@ void tst_ReportChoices::sourceColumnsAndFieldsTogether()
     QCOMPARE(c.title, u"Number"_s);
     QCOMPARE(c.width, 77);
     QCOMPARE(c.alignment, TextAlignment::Center);
-    QCOMPARE(c.fieldType, ftInteger);
+    QCOMPARE(c.fieldType, FieldType::Integer);
     QCOMPARE(c.total, TotalKind::Sum);
 
     // The program's grid over the fields: numbers to the right, text to the left.
     const ColumnSource fields = fieldColumnSource(*m_table);
     QCOMPARE(fields.columns.size(), qsizetype(m_table->fields().size()));
     for (const SourceColumn &column : fields.columns) {
-        const TFieldType type = m_table->fieldByName(column.fieldName)->dataType();
+        const FieldType type = m_table->fieldByName(column.fieldName)->dataType();
         QCOMPARE(column.alignment, isNumericFieldType(type) ? TextAlignment::Right : TextAlignment::Left);
         QVERIFY2(column.width > 0, qPrintable(column.fieldName));
         QVERIFY(column.visible);
@@ -236,7 +238,7 @@ void tst_ReportChoices::unknownIndexOrFieldIsAnError()
     source.columns[0].fieldName = u"Gone"_s;
     choices.columns = {{0, TotalKind::None}};
     const Composition c = makeComposition(source, PageSetup(), choices);
-    QCOMPARE(c.columns[0].fieldType, ftUnknown);
+    QCOMPARE(c.columns[0].fieldType, FieldType::Unknown);
     Report report;
     const ReportBands bands = setUpReportBands(report);
     ComposerState state;

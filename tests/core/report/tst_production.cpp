@@ -12,6 +12,8 @@
 
 #include <thread>
 
+using namespace Tabulon;
+
 namespace {
 
 class ReaderSource : public producer::RecordSource
@@ -117,6 +119,8 @@ private slots:
     void runningProductionIgnoresLaterChanges();
     void endingEarly_data();
     void endingEarly();
+    void previewRequested_data();
+    void previewRequested();
     void compressionKeepsTheList();
     void detailTallerThanThePage();
     void noRoomBelowTheRepeatingBands();
@@ -243,7 +247,7 @@ void tst_Production::errorsAtStart()
     try {
         report.prepare();
         QFAIL("production started");
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         QCOMPARE(e.message(), message);
     }
     QCOMPARE(report.printer(), nullptr);
@@ -313,18 +317,18 @@ void tst_Production::eventsRunOnTheWorkerInPageOrder()
         QString what;
     };
     std::vector<Call> calls; // written by the worker only, read after it ended
-    b.footer->BeforePrint = [&](Band *band, bool &print) {
+    b.footer->setBeforePrintHandler([&](Band *band, bool &print) {
         QCOMPARE(band, b.footer);
         QVERIFY(print);
         calls.push_back({QThread::currentThread(), report.pageNumber(), u"footer"_qs});
-    };
+    });
     ReportElement *label = b.footer->element(b.footer->elementCount() - 1);
-    label->OnPrint = [&](ReportElement *e, QString &text) {
+    label->setPrintHandler([&](ReportElement *e, QString &text) {
         QCOMPARE(e, label);
         QCOMPARE(text, u"F.B. Page(1)"_qs);
         text = u"next %1"_qs.arg(report.pageNumber() + 1);
         calls.push_back({QThread::currentThread(), report.pageNumber(), u"label"_qs});
-    };
+    });
     QCOMPARE(report.pageNumber(), 0);
     ReportPrinter *printer = report.prepare();
     QVERIFY(printer->waitForFinished(30000));
@@ -390,7 +394,7 @@ void tst_Production::statusReadFromAnotherThread()
     QCOMPARE(seen.front(), int(PrinterStatus::None));
 
     // Stopped early, the printer is ready again with what it had.
-    report.band(BandType::PageHeader)->BeforePrint = [](Band *, bool &) { QThread::msleep(1); };
+    report.band(BandType::PageHeader)->setBeforePrintHandler([](Band *, bool &) { QThread::msleep(1); });
     report.prepare();
     QCOMPARE(report.printerStatus(), PrinterStatus::Busy);
     report.stop();
@@ -421,10 +425,10 @@ void tst_Production::runningProductionIgnoresLaterChanges()
     fixture::ReportBands b = fixture::buildFishReport(report, table.get());
     const std::vector<Page> before = produceHere(report);
     std::atomic<bool> release{false};
-    b.title->BeforePrint = [&](Band *, bool &) {
+    b.title->setBeforePrintHandler([&](Band *, bool &) {
         while (!release.load())
             QThread::msleep(1);
-    };
+    });
     ReportPrinter *printer = report.prepare();
     // While the worker waits on page 1, the user interface changes everything it can.
     report.page().setLeftMargin(40);
@@ -460,7 +464,7 @@ void tst_Production::endingEarly()
     auto report = std::make_unique<Report>();
     fixture::ReportBands bands = fixture::buildFishReport(*report, table.get());
     // A page takes a millisecond at least: the production is still running when it is ended.
-    bands.pageHeader->BeforePrint = [](Band *, bool &) { QThread::msleep(1); };
+    bands.pageHeader->setBeforePrintHandler([](Band *, bool &) { QThread::msleep(1); });
     QPointer<ReportPrinter> printer = report->prepare();
     QSignalSpy available(printer.data(), &ReportPrinter::pageAvailable);
     QVERIFY(available.wait(30000));
@@ -499,6 +503,59 @@ void tst_Production::endingEarly()
         QTRY_VERIFY(printer.isNull());
         return;
     }
+}
+
+void tst_Production::previewRequested_data()
+{
+    QTest::addColumn<QString>("receiver");
+    QTest::newRow("none: the production runs on") << u"none"_qs;
+    QTest::newRow("returns: the production stops") << u"returns"_qs;
+    QTest::newRow("throws: stopped, the error passed on") << u"throws"_qs;
+}
+
+void tst_Production::previewRequested()
+{
+    QFETCH(QString, receiver);
+    auto table = fixture::openTable(m_dir.filePath(u"large"_qs));
+    Report report;
+    fixture::ReportBands bands = fixture::buildFishReport(report, table.get());
+    // A page takes a millisecond at least: the production still runs when the receiver returns.
+    bands.pageHeader->setBeforePrintHandler([](Band *, bool &) { QThread::msleep(1); });
+    QList<ReportPrinter *> shown;
+    QList<bool> onThisThread;
+    if (receiver != u"none"_qs) {
+        QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
+            shown << printer;
+            onThisThread << (QThread::currentThread() == thread());
+            QVERIFY(QSignalSpy(printer, &ReportPrinter::pageAvailable).wait(30000));
+            if (receiver == u"throws"_qs)
+                throw Error(u"preview failed"_qs);
+        });
+    }
+    QString error;
+    try {
+        report.preview();
+    } catch (const Error &e) {
+        error = e.message();
+    }
+    ReportPrinter *printer = report.printer();
+    QVERIFY(printer);
+    if (receiver == u"none"_qs) {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(printer->status(), PrinterStatus::Busy);
+        QVERIFY(printer->waitForFinished(120000));
+        QCOMPARE(printer->status(), PrinterStatus::Finished);
+        return;
+    }
+    QCOMPARE(shown, QList<ReportPrinter *>{printer});
+    QCOMPARE(onThisThread, QList<bool>{true});
+    QCOMPARE(error, receiver == u"throws"_qs ? u"preview failed"_qs : QString());
+    // Stopped when the receiver returned: the pages so far stay, no more come.
+    QCOMPARE(printer->status(), PrinterStatus::Ready);
+    const int n = printer->pageCount();
+    QVERIFY(n >= 1);
+    QTest::qWait(50);
+    QCOMPARE(printer->pageCount(), n);
 }
 
 void tst_Production::compressionKeepsTheList()

@@ -1,10 +1,12 @@
 #include "dbgrid.h"
+#include "printbutton.h"
 #include "sqlfixture.h"
-#include "tabulonbutton.h"
 #include "tabulonerror.h"
 #include "tabulontest.h"
 
 #include <QTemporaryDir>
+
+using namespace Tabulon;
 
 namespace {
 
@@ -25,22 +27,33 @@ protected:
     void doClose() override {}
 };
 
+/** Passes on the sender of the signal it receives. */
+class ClickRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    void record() { emit recorded(sender()); }
+signals:
+    void recorded(QObject *sender);
+};
+
 /** A button on a host with a click handler, and a log of what happened, in order. */
 struct ButtonFixture
 {
     ButtonFixture()
     {
-        button = new TTabulonButton(&host);
+        button = new PrintButton(&host);
         grid = new DBGrid(&host);
         source = new DataSource(&host);
         ui::setBoxObserver([this](ui::BoxKind kind, const QString &text) {
             log << (kind == ui::BoxKind::Error ? QStringLiteral("error: ") : QStringLiteral("message: ")) + text;
         });
-        button->OnClick = [this](QObject *sender) {
+        QObject::connect(button, &SpeedButton::activated, &recorder, &ClickRecorder::record);
+        QObject::connect(&recorder, &ClickRecorder::recorded, &host, [this](QObject *sender) {
             log << QStringLiteral("host");
             senders << sender;
-        };
-        TTabulonButton::setJobStarter([this](DBGridColumns *columns, DataSource *src) {
+        });
+        PrintButton::setJobStarter([this](DBGridColumns *columns, DataSource *src) {
             log << QStringLiteral("job");
             jobs << qMakePair(columns, src);
         });
@@ -48,13 +61,14 @@ struct ButtonFixture
     }
     ~ButtonFixture()
     {
-        TTabulonButton::setJobStarter({});
+        PrintButton::setJobStarter({});
         ui::setBoxObserver({});
     }
     void click() { QTest::mouseClick(button, Qt::LeftButton); }
 
     QWidget host;
-    TTabulonButton *button;
+    ClickRecorder recorder;
+    PrintButton *button;
     DBGrid *grid;
     DataSource *source;
     QStringList log;
@@ -78,7 +92,7 @@ private slots:
 
 void tst_TabulonButton::newButtonDefaults()
 {
-    TTabulonButton button;
+    PrintButton button;
     QVERIFY(button.flat());
     // Made in code, it shows its caption whole.
     QCOMPARE(button.caption(), QStringLiteral("Tabulon"));
@@ -87,12 +101,12 @@ void tst_TabulonButton::newButtonDefaults()
     QVERIFY(button.height() >= button.fontMetrics().height());
     QVERIFY(button.sizeHint().width() >= button.fontMetrics().horizontalAdvance(button.caption()));
     const int width = button.width();
-    QCOMPARE(button.Dbgrid(), nullptr);
+    QCOMPARE(button.grid(), nullptr);
     QCOMPARE(button.focusPolicy(), Qt::NoFocus);
     // Setting the grid does nothing else.
     DBGrid grid;
-    button.setDbgrid(&grid);
-    QCOMPARE(button.Dbgrid(), &grid);
+    button.setGrid(&grid);
+    QCOMPARE(button.grid(), &grid);
     QCOMPARE(button.width(), width);
     QVERIFY(button.flat());
 }
@@ -123,7 +137,7 @@ void tst_TabulonButton::checksStopTheClickWithTheirMessage()
     QTemporaryDir dir;
     Table table;
     if (binding != QLatin1String("none"))
-        f.button->setDbgrid(f.grid);
+        f.button->setGrid(f.grid);
     if (binding != QLatin1String("none") && binding != QLatin1String("grid"))
         f.grid->setDataSource(f.source);
     if (binding == QLatin1String("closed") || binding == QLatin1String("failed")) {
@@ -133,7 +147,7 @@ void tst_TabulonButton::checksStopTheClickWithTheirMessage()
         f.source->setDataSet(&table);
         if (binding == QLatin1String("failed")) {
             table.setTableName(QStringLiteral("absent.db"));
-            QVERIFY_THROWS_EXCEPTION(TabulonError, table.open());
+            QVERIFY_THROWS_EXCEPTION(Error, table.open());
         }
     }
 
@@ -146,7 +160,7 @@ void tst_TabulonButton::checksStopTheClickWithTheirMessage()
     QVERIFY(f.jobs.isEmpty());
     // A failed check changes nothing.
     QCOMPARE(table.state(), DataSet::State::Closed);
-    QCOMPARE(f.button->Dbgrid(), binding == QLatin1String("none") ? nullptr : f.grid);
+    QCOMPARE(f.button->grid(), binding == QLatin1String("none") ? nullptr : f.grid);
 }
 
 void tst_TabulonButton::tableOpeningIsNotActive()
@@ -155,7 +169,7 @@ void tst_TabulonButton::tableOpeningIsNotActive()
     SlowDataSet dataSet;
     f.source->setDataSet(&dataSet);
     f.grid->setDataSource(f.source);
-    f.button->setDbgrid(f.grid);
+    f.button->setGrid(f.grid);
     DataSet::State seen = DataSet::State::Closed;
     dataSet.whileOpening = [&] {
         seen = dataSet.state();
@@ -179,7 +193,7 @@ void tst_TabulonButton::activeTableStartsOneJobPerClick()
     table.open();
     f.source->setDataSet(&table);
     f.grid->setDataSource(f.source);
-    f.button->setDbgrid(f.grid);
+    f.button->setGrid(f.grid);
 
     f.click();
     f.click();
@@ -192,9 +206,9 @@ void tst_TabulonButton::activeTableStartsOneJobPerClick()
     }
 
     // An error raised by the job reaches the error box, and the next click works again.
-    TTabulonButton::setJobStarter([&](DBGridColumns *, DataSource *) {
+    PrintButton::setJobStarter([&](DBGridColumns *, DataSource *) {
         f.log << QStringLiteral("failing job");
-        throw TabulonError(QStringLiteral("printer on fire"));
+        throw Error(QStringLiteral("printer on fire"));
     });
     f.log.clear();
     f.click();
@@ -206,9 +220,9 @@ void tst_TabulonButton::activeTableStartsOneJobPerClick()
 void tst_TabulonButton::destroyedGridIsNoGrid()
 {
     ButtonFixture f;
-    f.button->setDbgrid(f.grid);
+    f.button->setGrid(f.grid);
     delete f.grid;
-    QCOMPARE(f.button->Dbgrid(), nullptr);
+    QCOMPARE(f.button->grid(), nullptr);
     f.click();
     QCOMPARE(f.log,
              (QStringList{QStringLiteral("host"),

@@ -2,6 +2,7 @@
 // controls that handlers walk.
 
 #include "controls.h"
+#include "speedbutton.h"
 #include "tabulonerror.h"
 #include "tabulontest.h"
 
@@ -11,13 +12,15 @@
 
 #include <memory>
 
+using namespace Tabulon;
+
 namespace {
 
 QString errorOf(const std::function<void()> &fn)
 {
     try {
         fn();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         return e.message();
     }
     return {};
@@ -43,6 +46,7 @@ private slots:
     void checkBoxClick_data();
     void checkBoxClick();
     void checkBoxErrors();
+    void speedButtonActivated();
     void radioGroupChoice();
     void radioGroupLayout();
     void editTextIsCurrentAtOnce();
@@ -199,7 +203,7 @@ void tst_Controls::checkBoxErrors()
     TCheckBox box(&window);
     box.setGeometry(0, 0, 23, 23);
     window.show();
-    box.OnClick = [](QObject *) { throw TabulonError(QStringLiteral("handler failed")); };
+    box.OnClick = [](QObject *) { throw Error(QStringLiteral("handler failed")); };
 
     // From the user: the error box, and the program goes on.
     BoxRecorder boxes;
@@ -211,6 +215,39 @@ void tst_Controls::checkBoxErrors()
     QCOMPARE(errorOf([&] { box.setChecked(false); }), QStringLiteral("handler failed"));
     QVERIFY(!box.Checked());
     QCOMPARE(boxes.errors.size(), 1);
+}
+
+void tst_Controls::speedButtonActivated()
+{
+    QWidget window;
+    SpeedButton button(&window);
+    button.setCaption(QStringLiteral("Go"));
+    button.setGeometry(0, 0, 60, 24);
+    window.show();
+    QStringList calls;
+    QObject::connect(&button, &SpeedButton::activated, &window, [&] { calls << QStringLiteral("first"); });
+    QObject::connect(&button, &SpeedButton::activated, &window, [&] {
+        calls << QStringLiteral("second");
+        throw Error(QStringLiteral("receiver failed"));
+    });
+
+    // From the user: every receiver in order, the error in a box, and the program goes on.
+    BoxRecorder boxes;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(calls, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    QCOMPARE(boxes.errors, QStringList(QStringLiteral("receiver failed")));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(calls.size(), 4);
+    QCOMPARE(boxes.errors.size(), 2);
+
+    // A disabled button is not activated.
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(calls.size(), 4);
+
+    // From code: the error reaches the code that clicked.
+    QCOMPARE(errorOf([&] { button.Click(); }), QStringLiteral("receiver failed"));
+    QCOMPARE(boxes.errors.size(), 2);
 }
 
 void tst_Controls::radioGroupChoice()
@@ -270,7 +307,7 @@ void tst_Controls::radioGroupChoice()
 
     // An error in a user's choice goes to the error box.
     BoxRecorder boxes;
-    group.OnClick = [](QObject *) { throw TabulonError(QStringLiteral("radio failed")); };
+    group.OnClick = [](QObject *) { throw Error(QStringLiteral("radio failed")); };
     QTest::mouseClick(group.button(0), Qt::LeftButton, {}, onMark(group.button(0)));
     QCOMPARE(boxes.errors, QStringList(QStringLiteral("radio failed")));
     QCOMPARE(group.ItemIndex(), 0);

@@ -18,6 +18,8 @@
 #include <QShowEvent>
 #include <QStyle>
 
+using namespace Tabulon;
+
 namespace {
 
 QFont boldFont(const QString &family)
@@ -168,7 +170,7 @@ void Tsetup::buildControls()
     reportheader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto flat = [&](const char *name, const QString &caption, QStyle::StandardPixmap glyph, QRect geometry) {
-        auto *b = new TSpeedButton(this);
+        auto *b = new SpeedButton(this);
         b->setObjectName(QLatin1StringView(name));
         b->setFlat(true);
         b->setCaption(caption);
@@ -210,9 +212,9 @@ void Tsetup::buildControls()
         connect(b, &QRadioButton::toggled, this, [this] { updateTabStop({po1, po0}); });
     updateTabStop({po1, po0});
     connect(reportheader, &QPlainTextEdit::textChanged, this, ui::handler(this, &Tsetup::po0Click, reportheader));
-    save->OnClick = [this](QObject *sender) { saveClick(sender); };
-    cancel->OnClick = [this](QObject *sender) { cancelClick(sender); };
-    Ok->OnClick = [this](QObject *sender) { OkClick(sender); };
+    connect(save, &SpeedButton::activated, this, [this] { saveClick(save); });
+    connect(cancel, &SpeedButton::activated, this, [this] { cancelClick(cancel); });
+    connect(Ok, &SpeedButton::activated, this, [this] { OkClick(Ok); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
@@ -285,7 +287,7 @@ PageSetupSettings Tsetup::settings() const
 void Tsetup::writeSettings()
 {
     if (!writePageSetupFile(settingsFileName(), settings()))
-        throw TabulonError(QStringLiteral("Unable to write to %1").arg(settingsFileName()));
+        throw Error(QStringLiteral("Unable to write to %1").arg(settingsFileName()));
 }
 
 void Tsetup::bottommarginChange(QObject *sender)

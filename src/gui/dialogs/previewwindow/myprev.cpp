@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+using namespace Tabulon;
+
 namespace {
 
 // The window as designed: 647 by 492 with a client area 465 high; the panel's
@@ -36,9 +38,9 @@ constexpr int pageFontFloor = 7;
 
 const QColor panelColour(160, 157, 189); // 12426656 as the colour of a stored form
 
-TSpeedButton *flatButton(QWidget *parent, const QString &name, const QString &hint)
+SpeedButton *flatButton(QWidget *parent, const QString &name, const QString &hint)
 {
-    auto *b = new TSpeedButton(parent);
+    auto *b = new SpeedButton(parent);
     b->setObjectName(name);
     b->setFlat(true);
     b->setToolTip(hint);
@@ -125,7 +127,7 @@ void TfrmPreview::buildControls()
     ZoomToWidth = flatButton(Panel1, QStringLiteral("ZoomToWidth"), QStringLiteral("Zoom to page width"));
     zoomGroup = new QButtonGroup(this);
     zoomGroup->setExclusive(true);
-    for (TSpeedButton *b : {ZoomToFit, ZoomTo100, ZoomToWidth}) {
+    for (SpeedButton *b : {ZoomToFit, ZoomTo100, ZoomToWidth}) {
         b->setCheckable(true);
         zoomGroup->addButton(b);
     }
@@ -164,16 +166,16 @@ void TfrmPreview::buildControls()
     setTabOrder(sePage, seZoom);
     setTabOrder(seZoom, SpinEditCopies);
 
-    sbFirstPage->OnClick = [this](QObject *s) { sbFirstPageClick(s); };
-    sbPreviousPage->OnClick = [this](QObject *s) { sbPreviousPageClick(s); };
-    sbNextPage->OnClick = [this](QObject *s) { sbNextPageClick(s); };
-    sbLastPage->OnClick = [this](QObject *s) { sbLastPageClick(s); };
-    ZoomToFit->OnClick = [this](QObject *s) { ZoomToFitClick(s); };
-    ZoomTo100->OnClick = [this](QObject *s) { ZoomTo100Click(s); };
-    ZoomToWidth->OnClick = [this](QObject *s) { ZoomToWidthClick(s); };
-    Print->OnClick = [this](QObject *s) { PrintClick(s); };
-    SavePdf->OnClick = [this](QObject *s) { SavePdfClick(s); };
-    Bitbtnexit->OnClick = [this](QObject *s) { BitBtnExitClick(s); };
+    connect(sbFirstPage, &SpeedButton::activated, this, [this] { sbFirstPageClick(sbFirstPage); });
+    connect(sbPreviousPage, &SpeedButton::activated, this, [this] { sbPreviousPageClick(sbPreviousPage); });
+    connect(sbNextPage, &SpeedButton::activated, this, [this] { sbNextPageClick(sbNextPage); });
+    connect(sbLastPage, &SpeedButton::activated, this, [this] { sbLastPageClick(sbLastPage); });
+    connect(ZoomToFit, &SpeedButton::activated, this, [this] { ZoomToFitClick(ZoomToFit); });
+    connect(ZoomTo100, &SpeedButton::activated, this, [this] { ZoomTo100Click(ZoomTo100); });
+    connect(ZoomToWidth, &SpeedButton::activated, this, [this] { ZoomToWidthClick(ZoomToWidth); });
+    connect(Print, &SpeedButton::activated, this, [this] { PrintClick(Print); });
+    connect(SavePdf, &SpeedButton::activated, this, [this] { SavePdfClick(SavePdf); });
+    connect(Bitbtnexit, &SpeedButton::activated, this, [this] { BitBtnExitClick(Bitbtnexit); });
     sePage->OnChange = [this](QObject *s) { sePageChange(s); };
     seZoom->OnChange = [this](QObject *s) { seZoomChange(s); };
     keepInRange(seZoom);
@@ -282,7 +284,7 @@ void TfrmPreview::processPendingMessages()
 
 void TfrmPreview::FormCreate()
 {
-    const std::pair<TSpeedButton *, PreviewGlyph> pictures[] = {
+    const std::pair<SpeedButton *, PreviewGlyph> pictures[] = {
         {sbFirstPage, PreviewGlyph::FirstPage},   {sbPreviousPage, PreviewGlyph::PreviousPage},
         {sbNextPage, PreviewGlyph::NextPage},     {sbLastPage, PreviewGlyph::LastPage},
         {ZoomToFit, PreviewGlyph::ZoomToFit},     {ZoomTo100, PreviewGlyph::ZoomTo100},
@@ -458,7 +460,7 @@ void TfrmPreview::PrintClick(QObject *)
     if (self)
         Print->setEnabled(true);
     if (!ok && p)
-        throw TabulonError(p->errorString());
+        throw Error(p->errorString());
 }
 
 QString TfrmPreview::pdfFileNameFor(const QString &title)
@@ -498,8 +500,8 @@ void TfrmPreview::SavePdfClick(QObject *)
     if (self)
         SavePdf->setEnabled(true);
     if (!ok && p)
-        throw TabulonError(QStringLiteral("The report could not be saved as %1. %2")
-                               .arg(QDir::toNativeSeparators(file), p->errorString()));
+        throw Error(QStringLiteral("The report could not be saved as %1. %2")
+                        .arg(QDir::toNativeSeparators(file), p->errorString()));
 }
 
 void TfrmPreview::BitBtnExitClick(QObject *)

@@ -14,14 +14,20 @@
 #include <QString>
 #include <QStringList>
 
+using namespace Tabulon;
+
+namespace Tabulon {
 class Band;
 class Column;
 class DataSet;
 class DataSource;
 class DBGridColumns;
+} // namespace Tabulon
 class QLabel;
 class QTimer;
+namespace Tabulon {
 class Report;
+} // namespace Tabulon
 class Tprintform;
 class Tsetup;
 
@@ -54,12 +60,12 @@ public:
     TLabel *Label1;
     TEdit *reporttitle;
     TRadioGroup *RadioGroup1;
-    TSpeedButton *pagesetup;
+    SpeedButton *pagesetup;
     TScrollBox *ScrollBox2; // heading box
     TScrollBox *ScrollBox1; // rows box
-    TSpeedButton *Print;
-    TSpeedButton *Preview;
-    TSpeedButton *Exit;
+    SpeedButton *Print;
+    SpeedButton *Preview;
+    SpeedButton *Exit;
     QTimer *Timer1;
     /**
      * A line above the buttons telling which chosen columns do not fit the

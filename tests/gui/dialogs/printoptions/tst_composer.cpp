@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QPainter>
 
+using namespace Tabulon;
+
 namespace {
 
 struct Box
@@ -305,7 +307,7 @@ void tst_Composer::namesOfTheFourthColumn()
     ComposerFixture f;
     for (const char *field : {"Name", "Born", "Weight", "Qty"})
         f.addColumn(QString::fromLatin1(field), QString(), 60);
-    f.grid->columns()->items(3)->setAlignment(taRightJustify);
+    f.grid->columns()->items(3)->setAlignment(Alignment::Right);
     Tprintoptions *o = f.open();
     o->usedwidth = 100;
     o->addColumnElements(3, TotalKind::Sum);
@@ -396,7 +398,7 @@ void tst_Composer::centringOneColumn()
     QVERIFY(number->alignToBand());
     QCOMPARE(number->alignment(), TextAlignment::Right);
     QCOMPARE(number->left() + number->width(), 718);
-    QVERIFY(number->OnPrint);
+    QVERIFY(number->printHandler());
     const auto pageHeaderRules = unnamedShapes(p->PageHeaderBand1);
     QCOMPARE(int(pageHeaderRules.size()), 1);
     QCOMPARE(boxOf(pageHeaderRules[0]), (Box{304, 37, 110, 2}));
@@ -423,7 +425,7 @@ void tst_Composer::footerWithoutTotals()
     QCOMPARE(footer[1]->left(), 304);
     QCOMPARE(footer[1]->caption(), QStringLiteral("F.B. Page(1)"));
     QVERIFY(footer[1]->autoSize());
-    QVERIFY(footer[1]->OnPrint);
+    QVERIFY(footer[1]->printHandler());
 }
 
 void tst_Composer::deselectedRowsSumStillCounts()
@@ -908,7 +910,7 @@ void tst_Composer::buttonPressedNotCaptionDecides()
     f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 60);
     Tprintoptions *o = f.open();
     f.select(1);
-    TSpeedButton *pressed = pressPreview ? o->Preview : o->Print;
+    SpeedButton *pressed = pressPreview ? o->Preview : o->Print;
     pressed->setCaption(caption);
 
     // Without a printer, a print ends in its message and a preview opens.
