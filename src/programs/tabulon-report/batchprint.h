@@ -11,13 +11,15 @@ namespace Tabulon {
 class Report;
 } // namespace Tabulon
 
+using namespace Tabulon;
+
 extern "C" {
 /** Whether a printer is installed. */
 using TabulonPrintersInstalled = bool (*)();
 /** The default printer's paper as the engine's PaperSize (A4 without a printer). */
 using TabulonDefaultPaper = int (*)();
 /** Prints a composed report on the default printer and waits for the print; false with the reason in error. */
-using TabulonPrintReport = bool (*)(Tabulon::Report *report, QString *error);
+using TabulonPrintReport = bool (*)(Report *report, QString *error);
 }
 
 /** The printing module's functions, or why there are none. */
