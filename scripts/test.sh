@@ -7,6 +7,10 @@ root=$(pwd)
 # CUPS with the PDF back end as a real print queue; a PostgreSQL 15 server
 # and Qt's driver for it, for the tests of tables on a server.
 # desktop-file-validate checks the desktop entry.
+# Under CI a compiler warning fails the build.
+if [ "${CI:-}" = true ]; then
+  export TABULON_CMAKE_ARGS="${TABULON_CMAKE_ARGS:-} -DTABULON_WERROR=ON"
+fi
 bash scripts/setup.sh poppler-utils cups printer-driver-cups-pdf desktop-file-utils --optional postgresql-15 libqt6sql6-psql
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"

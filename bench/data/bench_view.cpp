@@ -9,10 +9,10 @@
 // Usage: bench_view --table NAME [--table NAME ...] [--repeats R]
 
 #include "benchmeasure.h"
-#include "dataset.h"
-#include "rowview.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -15,12 +15,12 @@
 
 #include "application.h"
 #include "benchmeasure.h"
-#include "dataset.h"
 #include "myprev.h"
-#include "report.h"
-#include "reportpreview.h"
 #include "samplereport.h"
-#include "speedbutton.h"
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/reportpreview.h>
+#include <tabulon/speedbutton.h>
 
 #include <QDir>
 #include <QElapsedTimer>

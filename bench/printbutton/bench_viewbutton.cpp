@@ -13,16 +13,16 @@
 #include "application.h"
 #include "benchmeasure.h"
 #include "composer.h"
-#include "dataset.h"
-#include "dbgrid.h"
 #include "myprev.h"
 #include "printoptions.h"
-#include "report.h"
 #include "reportbands.h"
 #include "reportcolumns.h"
-#include "reportpreview.h"
 #include "samplereport.h"
 #include "viewprintsource.h"
+#include <tabulon/dataset.h>
+#include <tabulon/dbgrid.h>
+#include <tabulon/report.h>
+#include <tabulon/reportpreview.h>
 
 #include <QAbstractTableModel>
 #include <QDir>

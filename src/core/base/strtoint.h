@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 
 #include "composer.h"
 
-#include "dataset.h"
-#include "report.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QFont>
 

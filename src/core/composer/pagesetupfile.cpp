@@ -1,9 +1,9 @@
 #include "pagesetupfile.h"
 
-#include "pagesettings.h"
 #include "profilefile.h"
 #include "strtoint.h"
-#include "tabulonerror.h"
+#include <tabulon/pagesettings.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 #include "reportchoices.h"
 
 #include "composer.h"
-#include "dataset.h"
-#include "field.h"
 #include "reportcolumns.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/field.h>
+#include <tabulon/tabulonerror.h>
 
 namespace Tabulon {
 

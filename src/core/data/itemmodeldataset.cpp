@@ -1,7 +1,7 @@
 #include "itemmodeldataset.h"
 
 #include "rowstore.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QAbstractItemModel>
 #include <QDate>

@@ -9,7 +9,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <algorithm>
 #include <cmath>

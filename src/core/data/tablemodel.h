@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rowview.h"
 #include "rowviewsql.h"
+#include <tabulon/rowview.h>
 
 #include <QAbstractTableModel>
 #include <QCache>

@@ -1,4 +1,4 @@
-#include "pagesettings.h"
+#include <tabulon/pagesettings.h>
 
 #include <QPageSize>
 #include <QRect>

@@ -2,8 +2,8 @@
 
 #include "pagepainter.h"
 #include "pagestore.h"
-#include "reportprinter.h"
 #include "tempfile.h"
+#include <tabulon/reportprinter.h>
 
 #include <QFile>
 #include <QIODevice>

@@ -1,8 +1,8 @@
 #include "producer.h"
 
-#include "report.h"
-#include "tabulonerror.h"
 #include "textshaper.h"
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <climits>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "report.h"
 #include "report_p.h"
+#include <tabulon/report.h>
 
 #include "producer.h"
 #include "productionthreads.h"

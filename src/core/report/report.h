@@ -1,11 +1,11 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "band.h"
-#include "dataset.h"
-#include "pagesettings.h"
-#include "reportprinter.h"
+#include <tabulon/band.h>
+#include <tabulon/dataset.h>
+#include <tabulon/pagesettings.h>
+#include <tabulon/reportprinter.h>
 
 #include <QFont>
 #include <QObject>

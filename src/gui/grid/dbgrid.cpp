@@ -1,11 +1,11 @@
-#include "dbgrid.h"
+#include <tabulon/dbgrid.h>
 
 #include "application.h"
 #include "columnsource.h"
 #include "dbgrid_p.h"
 #include "gridmodel.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -26,7 +26,7 @@ namespace Tabulon {
 
 Column::Column(DBGrid *grid)
     : QObject(nullptr),
-      d(new Private{grid})
+      d(new Private(grid))
 {
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "datasource.h"
+#include <tabulon/datasource.h>
 
 #include <QColor>
 #include <QFont>

@@ -2,7 +2,7 @@
 
 // The grid's private state and the work behind its public operations.
 
-#include "dbgrid.h"
+#include <tabulon/dbgrid.h>
 
 #include <QColor>
 #include <QFont>
@@ -27,6 +27,11 @@ bool gridChoose(const QString &question, const QString &yes, const QString &no, 
 
 struct Column::Private
 {
+    explicit Private(DBGrid *grid)
+        : m_grid(grid)
+    {
+    }
+
     DBGrid *m_grid;
     QString m_title;
     bool m_titleSet = false;

@@ -5,7 +5,7 @@
 #include "gridheaders.h"
 #include "gridmodel.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>

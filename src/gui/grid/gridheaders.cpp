@@ -4,8 +4,8 @@
 #include "gridmodel.h"
 
 #include "application.h"
-#include "dataset.h"
-#include "rowview.h"
+#include <tabulon/dataset.h>
+#include <tabulon/rowview.h>
 
 #include <QMouseEvent>
 #include <QPainter>

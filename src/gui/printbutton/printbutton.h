@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "speedbutton.h"
+#include <tabulon/speedbutton.h>
 
 #include <QString>
 

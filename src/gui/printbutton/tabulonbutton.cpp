@@ -1,23 +1,23 @@
-#include "printbutton.h"
+#include <tabulon/printbutton.h>
 
 #include "application.h"
 #include "composer.h"
 #include "controls.h"
-#include "dbgrid.h"
 #include "fontsubstitutions.h"
 #include "gridcolumnsource.h"
 #include "outputfile.h"
 #include "pagesetupfile.h"
 #include "printjob.h"
 #include "printoptions.h"
-#include "report.h"
 #include "reportbands.h"
 #include "reportchoices.h"
 #include "reportcolumns.h"
 #include "reportpdf.h"
 #include "systemprinter.h"
-#include "tabulonerror.h"
 #include "viewprintsource.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QPointer>
 #include <QTableView>

@@ -2,10 +2,10 @@
 // use of the system's printers, so that the rest of it needs no print support.
 
 #include "productionthreads.h"
-#include "report.h"
 #include "report_p.h"
-#include "reportprinter.h"
 #include "systemprinter.h"
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
 
 #include <QPrinter>
 

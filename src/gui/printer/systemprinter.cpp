@@ -1,6 +1,6 @@
 #include "systemprinter.h"
 
-#include "report.h"
+#include <tabulon/report.h>
 
 namespace Tabulon {
 

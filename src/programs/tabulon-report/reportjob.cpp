@@ -3,20 +3,20 @@
 #include "batchprint.h"
 #include "columnsource.h"
 #include "composer.h"
-#include "dataset.h"
 #include "fontsubstitutions.h"
 #include "page.h"
 #include "pagetables.h"
 #include "recordreader.h"
-#include "report.h"
 #include "reportchoices.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
 #include "reportpdf.h"
-#include "reportprinter.h"
-#include "rowview.h"
 #include "serverconnection.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
 #include <QFontMetrics>

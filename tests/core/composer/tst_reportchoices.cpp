@@ -4,13 +4,13 @@
 // export and the batch program all do it. No widget.
 
 #include "composer.h"
-#include "dataset.h"
 #include "enginetest.h"
-#include "report.h"
 #include "reportbands.h"
 #include "reportchoices.h"
 #include "reportfixture.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QTemporaryDir>
 

@@ -2,13 +2,13 @@
 // server (pgtest.h), one table of cases where they behave the same.
 
 #include "coretest.h"
-#include "dataset.h"
-#include "fieldtype.h"
 #include "pgtest.h"
 #include "recordreader.h"
 #include "sqlfixture.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/fieldtype.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

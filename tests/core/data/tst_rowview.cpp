@@ -3,13 +3,13 @@
 // forwards, backwards and from the middle) and in a record reader alike.
 
 #include "coretest.h"
-#include "dataset.h"
 #include "pgtest.h"
 #include "recordreader.h"
-#include "rowview.h"
 #include "sqlfixture.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QTemporaryDir>
 

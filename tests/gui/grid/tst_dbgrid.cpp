@@ -1,9 +1,9 @@
-#include "dbgrid.h"
 #include "griddelegate.h"
 #include "gridmodel.h"
 #include "sqlfixture.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QAbstractItemModel>
 #include <QDateTime>

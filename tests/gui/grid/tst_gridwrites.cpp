@@ -1,11 +1,11 @@
 // The grid's writes against other writers and against a server that ends its
 // connection: a SQLite file and the tests' PostgreSQL server alike.
 
-#include "dbgrid.h"
 #include "pgtest.h"
 #include "sqlfixture.h"
 #include "tablemodel.h"
 #include "tabulontest.h"
+#include <tabulon/dbgrid.h>
 
 #include <QClipboard>
 #include <QDeadlineTimer>

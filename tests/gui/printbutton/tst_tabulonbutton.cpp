@@ -1,8 +1,8 @@
-#include "dbgrid.h"
-#include "printbutton.h"
 #include "sqlfixture.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/printbutton.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QTemporaryDir>
 

@@ -4,22 +4,22 @@
 // produced never crashes a production or mixes its rows.
 
 #include "composer.h"
-#include "dataset.h"
-#include "dbgrid.h"
 #include "itemmodeldataset.h"
 #include "page.h"
-#include "printbutton.h"
 #include "printoptions.h"
 #include "printunit.h"
-#include "report.h"
 #include "reportbands.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
-#include "reportprinter.h"
 #include "setup.h"
 #include "sqlfixture.h"
 #include "tabulontest.h"
 #include "viewprintsource.h"
+#include <tabulon/dataset.h>
+#include <tabulon/dbgrid.h>
+#include <tabulon/printbutton.h>
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
 
 #include <QHeaderView>
 #include <QJsonDocument>

@@ -3,10 +3,10 @@
 #include "pagestore.h"
 #include "pdfexport.h"
 #include "printqueue.h"
-#include "report.h"
 #include "reportbuilder.h"
 #include "reportfixture.h"
 #include "tabulontest.h"
+#include <tabulon/report.h>
 
 #include <QImage>
 #include <QPainter>

@@ -4,8 +4,8 @@
 #include "printoptions.h"
 
 #include "application.h"
-#include "dbgrid.h"
-#include "tabulonerror.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QFontMetrics>
 #include <QStringList>

@@ -5,11 +5,11 @@
 #include "printoptions.h"
 
 #include "application.h"
-#include "dbgrid.h"
 #include "gridcolumnsource.h"
 #include "printunit.h"
 #include "setup.h"
-#include "tabulonerror.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/tabulonerror.h>
 
 using namespace Tabulon;
 

@@ -6,7 +6,7 @@
 #include "printunit.h"
 #include "setup.h"
 #include "systemprinter.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QGuiApplication>
 #include <QLabel>

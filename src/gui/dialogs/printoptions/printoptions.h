@@ -8,7 +8,7 @@
 #include "pagesetupfile.h"
 #include "reportchoices.h"
 #include "reportcolumns.h"
-#include "speedbutton.h"
+#include <tabulon/speedbutton.h>
 
 #include <QHash>
 #include <QString>

@@ -190,7 +190,7 @@ void tst_Composer::masksByFieldTypeAndTotal()
     QCOMPARE(data->dataField(), field);
     QCOMPARE(data->dataSet(), f.table.get());
     QCOMPARE(data->mask(), dataMask);
-    for (const QString name : {QStringLiteral("columnfooter1"), QStringLiteral("columnsummary1")}) {
+    for (const QString &name : {QStringLiteral("columnfooter1"), QStringLiteral("columnsummary1")}) {
         ReportElement *cell = f.element(name);
         QVERIFY2(cell, qPrintable(name));
         QCOMPARE(cell->kind(), ElementKind::Expr);
@@ -289,8 +289,8 @@ void tst_Composer::rowNumberWidth()
     // The row number's headings and cells: 9 points, "No.", one pixel lower than a grid column's.
     QCOMPARE(boxOf(f.element(QStringLiteral("columnheader_1"))), (Box{6, 4, width, 28}));
     QCOMPARE(boxOf(f.element(QStringLiteral("titleheader_1"))), (Box{6, 10, width, 28}));
-    for (const QString name : {QStringLiteral("columnheader_1"), QStringLiteral("titleheader_1"),
-                               QStringLiteral("columnfooter_1"), QStringLiteral("columnsummary_1")}) {
+    for (const QString &name : {QStringLiteral("columnheader_1"), QStringLiteral("titleheader_1"),
+                                QStringLiteral("columnfooter_1"), QStringLiteral("columnsummary_1")}) {
         ReportElement *e = f.element(name);
         QVERIFY2(e, qPrintable(name));
         QCOMPARE(e->caption(), QStringLiteral("No."));
