@@ -213,7 +213,7 @@ public:
      * real question boxes.
      */
     using ConfirmFunction = std::function<bool(const QString &question)>;
-    /** Sets the confirmation for every grid of the program. */
+    /** Sets the confirmation for every grid of the program; it is called on the user-interface thread. */
     static void setConfirmFunction(ConfirmFunction confirm);
 
 protected:
