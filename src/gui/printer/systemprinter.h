@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printdevice.h"
 #include <tabulon/pagesettings.h>
 
 #include <QPageSize>
@@ -9,9 +10,6 @@
 namespace Tabulon {
 
 class Report;
-
-/** The system's default printer, else the first one installed; a null QPrinterInfo when none is installed. */
-QPrinterInfo defaultOrFirstPrinter();
 
 /**
  * The engine's view of the system's printers and of one printer's settings.

@@ -444,7 +444,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
     // paper (A4 where the program has no way to the printers).
     Report report;
     const ReportBands bands = setUpReportBands(report);
-    report.page().setPaperSize(printing.isLoaded() ? PaperSize(printing.defaultPaper()) : PaperSize::A4);
+    report.page().setPaperSize(defaultPrinterPaper(printing));
     QStringList errors;
     QObject::connect(&report, &Report::productionError, &report,
                      [&errors](const QString &message) { errors << message; });
@@ -488,7 +488,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
         }
         case ReportRequest::Output::Printer: {
             QString why;
-            if (!printing.printReport(&report, &why))
+            if (!printOnDefaultPrinter(printing, report, &why))
                 return fail(why);
             break;
         }
