@@ -1,6 +1,7 @@
 // The layers as the loader sees them: the batch program and the composer
 // load no Qt Widgets and no Qt Print Support; the printers are reached
-// through the printing module only, and the program reports without it.
+// through the printing module only, which holds none of the engine's code,
+// and the program reports without it.
 
 #include "coretest.h"
 
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +40,24 @@ QStringList loadedLibraries(const QString &binary, QString *error)
     return names;
 }
 
+/** The symbols nm lists for a binary or an archive (mangled), of the given nm types; empty with the reason in error. */
+QSet<QString> definedSymbols(const QString &binary, const QStringList &nmArgs, const QString &types, QString *error)
+{
+    QProcess nm;
+    nm.start(u"nm"_s, nmArgs + QStringList{u"--defined-only"_s, binary});
+    if (!nm.waitForFinished(30000) || nm.exitStatus() != QProcess::NormalExit || nm.exitCode() != 0) {
+        *error = u"nm %1: %2"_s.arg(binary, QString::fromLocal8Bit(nm.readAllStandardError()));
+        return {};
+    }
+    QSet<QString> names;
+    for (const QString &l : QString::fromLocal8Bit(nm.readAllStandardOutput()).split(u'\n')) {
+        const QStringList f = l.split(u' ', Qt::SkipEmptyParts);
+        if (f.size() == 3 && f[1].size() == 1 && types.contains(f[1]))
+            names << f[2];
+    }
+    return names;
+}
+
 bool loads(const QStringList &libraries, const QString &qtModule)
 {
     return std::any_of(libraries.cbegin(), libraries.cend(),
@@ -52,6 +72,7 @@ class tst_Dependencies : public QObject
 private slots:
     void qtModulesLoaded_data();
     void qtModulesLoaded();
+    void printingModuleHoldsNoEngineCode();
     void reportsWithoutThePrintingModule();
 };
 
@@ -61,7 +82,8 @@ void tst_Dependencies::qtModulesLoaded_data()
     QTest::addColumn<bool>("printing");
 
     QTest::newRow("tabulon-report") << QStringLiteral(TABULON_REPORT) << false;
-    QTest::newRow("composer library") << QStringLiteral(COMPOSER_LIBRARY) << false;
+    // A program of the composer alone, linked with all of the composer's libraries.
+    QTest::newRow("composer") << QStringLiteral(COMPOSER_PROBE) << false;
     // The module does bring print support, and with it widgets: the check sees them.
     QTest::newRow("printing module") << QStringLiteral(PRINTING_MODULE) << true;
 }
@@ -70,9 +92,6 @@ void tst_Dependencies::qtModulesLoaded()
 {
     QFETCH(QString, binary);
     QFETCH(bool, printing);
-    if (binary.isEmpty() || binary.endsWith(u".a"_s))
-        QSKIP("built with static libraries: nothing is loaded");
-
     QString error;
     const QStringList libraries = loadedLibraries(binary, &error);
     QVERIFY2(!libraries.isEmpty(), qPrintable(error));
@@ -81,10 +100,32 @@ void tst_Dependencies::qtModulesLoaded()
     QCOMPARE(loads(libraries, u"Widgets"_s), printing);
 }
 
+void tst_Dependencies::printingModuleHoldsNoEngineCode()
+{
+    const QString module = QStringLiteral(PRINTING_MODULE);
+    QString error;
+    // It exports its C functions, nothing else.
+    QSet<QString> exported = definedSymbols(module, {u"-D"_s}, u"TtDdBbRrWwVv"_s, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const char *linkerMark : {"__bss_start", "_edata", "_end", "_init", "_fini"})
+        exported.remove(QLatin1String(linkerMark));
+    QCOMPARE(exported,
+             (QSet<QString>{u"tabulonPrintersInstalled"_s, u"tabulonDefaultPageSize"_s, u"tabulonCreatePrintJob"_s,
+                            u"tabulonAbortPrintJob"_s, u"tabulonDeletePrintJob"_s}));
+
+    // No function or object of the engine's libraries is in it, not even hidden.
+    const QSet<QString> inModule = definedSymbols(module, {}, u"TtDdBbRrWwVv"_s, &error);
+    QVERIFY2(!inModule.isEmpty(), qPrintable(error));
+    for (const QString &archive : QStringLiteral(ENGINE_LIBRARIES).split(u':')) {
+        const QSet<QString> engine = definedSymbols(archive, {}, u"TDBR"_s, &error);
+        QVERIFY2(!engine.isEmpty(), qPrintable(archive + u": "_s + error));
+        const QSet<QString> both = QSet<QString>(inModule).intersect(engine);
+        QVERIFY2(both.isEmpty(), qPrintable(archive + u": "_s + QStringList(both.cbegin(), both.cend()).join(u' ')));
+    }
+}
+
 void tst_Dependencies::reportsWithoutThePrintingModule()
 {
-    if (QStringLiteral(PRINTING_MODULE).isEmpty())
-        QSKIP("built with static libraries: the printing is linked in");
     // A copy of the program where no module is beside it.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
