@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace Tabulon;
+
 namespace {
 
 BatchPrinting loadBatchPrinting()

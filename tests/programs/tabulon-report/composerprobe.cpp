@@ -3,6 +3,8 @@
 
 #include "composer.h"
 
+using namespace Tabulon;
+
 int main()
 {
     return Tabulon::integerMask(true).isEmpty() ? 1 : 0;
