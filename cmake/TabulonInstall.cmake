@@ -157,15 +157,24 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TabulonConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/TabulonConfig.cmake ${PROJECT_BINARY_DIR}/TabulonConfigVersion.cmake
   DESTINATION ${TABULON_INSTALL_CMAKEDIR})
 
-# The API reference of the public headers, when Doxygen is installed:
-# cmake --build build --target docs  (HTML in build/docs/html).
+# The API reference of the public headers and its main page (docs/api), when
+# Doxygen is installed: cmake --build build --target docs (HTML in
+# build/docs/html). A public member without a doc comment, or any other
+# warning, fails the target; the test command builds it.
 find_package(Doxygen QUIET)
 if(DOXYGEN_FOUND)
+  set(documented ${TABULON_PUBLIC_HEADERS})
+  list(FILTER documented EXCLUDE REGEX "/tabulon_export\\.h$")
+  file(GLOB mainpage ${PROJECT_SOURCE_DIR}/docs/api/mainpage.md ${PROJECT_SOURCE_DIR}/docs/api/mainpage.dox)
   set(DOXYGEN_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/docs)
   set(DOXYGEN_PROJECT_NAME Tabulon)
+  set(DOXYGEN_PROJECT_NUMBER ${PROJECT_VERSION})
   set(DOXYGEN_JAVADOC_AUTOBRIEF YES)
-  set(DOXYGEN_EXTRACT_ALL YES)
+  set(DOXYGEN_EXTRACT_ALL NO)
+  set(DOXYGEN_WARN_IF_UNDOCUMENTED YES)
+  set(DOXYGEN_WARN_AS_ERROR FAIL_ON_WARNINGS)
+  set(DOXYGEN_QUIET YES)
   set(DOXYGEN_GENERATE_LATEX NO)
   set(DOXYGEN_PREDEFINED TABULON_EXPORT= TABULON_DEPRECATED=)
-  doxygen_add_docs(docs ${TABULON_PUBLIC_HEADERS} COMMENT "API reference of Tabulon's public headers")
+  doxygen_add_docs(docs ${documented} ${mainpage} COMMENT "API reference of Tabulon's public headers")
 endif()

@@ -116,7 +116,6 @@ std::unique_ptr<Plan> makePlan(const Report &report)
         plan->variables.append(name.toUpper());
         plan->variableValues.push_back(report.environmentValue(name));
     }
-    plan->pageNumber = report.pageNumberCounter();
 
     int groupHeaders = 0, groupFooters = 0;
     for (Band *band : report.bands()) {

@@ -159,9 +159,6 @@ public:
     /** Lets go of the printer object (destroying it); status becomes None. */
     void releasePrinter();
 
-    /** For the producer: the page counter it advances (any thread). */
-    std::atomic<int> *pageNumberCounter() const;
-
 signals:
     /**
      * preview() was called: show printer, the printer object being filled.

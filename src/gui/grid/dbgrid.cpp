@@ -243,9 +243,9 @@ DBGrid *DBGridColumns::grid() const
 // DBGrid
 
 namespace {
-DBGrid::ConfirmFunction &confirmFunction()
+GridConfirmFunction &confirmFunction()
 {
-    static DBGrid::ConfirmFunction f;
+    static GridConfirmFunction f;
     return f;
 }
 
@@ -274,7 +274,7 @@ bool gridChoose(const QString &question, const QString &yes, const QString &no, 
     return box.clickedButton() == accept;
 }
 
-void DBGrid::setConfirmFunction(ConfirmFunction confirm)
+void setGridConfirmFunction(GridConfirmFunction confirm)
 {
     confirmFunction() = std::move(confirm);
 }

@@ -20,7 +20,21 @@ class TableModel;
 /** What of a column changed, so that the grid redoes no more than needed. */
 enum class GridColumnAspect { Title, Field, Width, Visibility, Look };
 
-/** Asks the grid's confirmation question (replaceable through DBGrid::setConfirmFunction). */
+/**
+ * Asks the user to confirm a deletion (true: delete), and whether to write
+ * over a row that someone else changed while it was being edited (true:
+ * overwrite; false: keep the edits aside on the clipboard and show the row as
+ * it is now).
+ */
+using GridConfirmFunction = std::function<bool(const QString &question)>;
+/**
+ * Replaces the confirmation of every grid of the program (tests); an empty
+ * function restores the real question boxes. It is called on the
+ * user-interface thread.
+ */
+void setGridConfirmFunction(GridConfirmFunction confirm);
+
+/** Asks the grid's confirmation question (replaceable through setGridConfirmFunction). */
 bool gridConfirm(const QString &question, QWidget *parent);
 /** Asks a question with two answers named yes and no; true for yes (replaceable as gridConfirm). */
 bool gridChoose(const QString &question, const QString &yes, const QString &no, QWidget *parent);

@@ -76,14 +76,6 @@ public:
     /** Why the last exportPdf() failed; empty after a success or before any call. */
     QString errorString() const;
 
-    /** Starts one print job and returns when it has ended. */
-    using JobStarter = std::function<void(DBGridColumns *gridcolumns, DataSource *gridsource)>;
-    /**
-     * Replaces the print job start (tests); an empty function restores the
-     * program's own, startPrintJob.
-     */
-    static void setJobStarter(JobStarter starter);
-
 private:
     class Private;
     std::unique_ptr<Private> d;

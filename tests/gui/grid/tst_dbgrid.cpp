@@ -1,3 +1,4 @@
+#include "dbgrid_p.h"
 #include "griddelegate.h"
 #include "gridmodel.h"
 #include "sqlfixture.h"
@@ -80,8 +81,8 @@ class tst_DBGrid : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { DBGrid::setConfirmFunction({}); }
-    void cleanup() { DBGrid::setConfirmFunction({}); }
+    void init() { setGridConfirmFunction({}); }
+    void cleanup() { setGridConfirmFunction({}); }
 
     void columnIndexOutOfBounds_data();
     void columnIndexOutOfBounds();
@@ -476,7 +477,7 @@ void tst_DBGrid::deleteAsksFirst()
     f.grid->setFocus();
     QStringList asked;
     bool answer = false;
-    DBGrid::setConfirmFunction([&](const QString &q) {
+    setGridConfirmFunction([&](const QString &q) {
         asked << q;
         return answer;
     });

@@ -6,6 +6,7 @@
 #include "composer.h"
 #include "itemmodeldataset.h"
 #include "page.h"
+#include "printbutton_p.h"
 #include "printoptions.h"
 #include "printunit.h"
 #include "reportbands.h"
@@ -304,7 +305,7 @@ void tst_ViewButton::clickHandsTheViewsColumnsToTheJob()
     button->setTableView(view);
 
     QStringList seen;
-    PrintButton::setJobStarter([&seen](DBGridColumns *columns, DataSource *source) {
+    setPrintJobStarter([&seen](DBGridColumns *columns, DataSource *source) {
         DataSet *ds = source->dataSet();
         for (int i = 0; i < columns->count(); ++i) {
             const Column *c = columns->items(i);
@@ -319,7 +320,7 @@ void tst_ViewButton::clickHandsTheViewsColumnsToTheJob()
     });
     host.show();
     QTest::mouseClick(button, Qt::LeftButton);
-    PrintButton::setJobStarter({});
+    setPrintJobStarter({});
 
     const auto width = [view](int logical) { return view->columnWidth(logical); };
     QCOMPARE(seen, (QStringList{

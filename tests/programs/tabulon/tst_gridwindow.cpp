@@ -1,3 +1,4 @@
+#include "printbutton_p.h"
 #include "tablemodel.h"
 #include "tabulontest.h"
 #include "unit1.h"
@@ -216,9 +217,9 @@ void tst_GridWindow::printButtonStartsAJobOnTheGrid()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QList<QPair<DBGridColumns *, DataSource *>> jobs;
-    TTabulonButton::setJobStarter([&](DBGridColumns *c, DataSource *s) { jobs << qMakePair(c, s); });
+    setPrintJobStarter([&](DBGridColumns *c, DataSource *s) { jobs << qMakePair(c, s); });
     QTest::mouseClick(form->TabulonButton1, Qt::LeftButton);
-    TTabulonButton::setJobStarter({});
+    setPrintJobStarter({});
     QCOMPARE(m_boxes->all, QStringList());
     QCOMPARE(jobs.size(), 1);
     QCOMPARE(jobs.at(0).first, form->DBGrid1->columns());
