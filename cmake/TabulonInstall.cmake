@@ -14,7 +14,7 @@ set(TABULON_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tabulon)
 # static library that the print button needs (tabulon_base is headers only).
 set(TABULON_LIBRARY_PARTS
   tabulon_base tabulon_ui tabulon_data tabulon_profile
-  tabulon_report tabulon_report_printer tabulon_report_preview tabulon_grid
+  tabulon_report tabulon_printdevice tabulon_report_printer tabulon_report_preview tabulon_grid
   tabulon_composer tabulon_preview tabulon_printform tabulon_setup
   tabulon_printoptions tabulon_printbutton)
 

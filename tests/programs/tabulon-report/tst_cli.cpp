@@ -76,6 +76,8 @@ private slots:
     void pdfOfTheSampleReport();
     void outputOntoDevicesAndPipes();
     void printOnTheDefaultPrinter();
+    void paperOfTheDefaultPrinter_data();
+    void paperOfTheDefaultPrinter();
 };
 
 void tst_Cli::badInput_data()
@@ -667,6 +669,36 @@ void tst_Cli::printOnTheDefaultPrinter()
     const QString pdf = PrintQueue::waitForOutput(token, 60000);
     QVERIFY2(!pdf.isEmpty(), qPrintable(queue.errorLog()));
     QFile::remove(pdf);
+}
+
+void tst_Cli::paperOfTheDefaultPrinter_data()
+{
+    QTest::addColumn<QString>("ppdSize");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("length");
+    QTest::newRow("Letter") << u"Letter"_qs << 215.9 << 279.4;
+    QTest::newRow("A5") << u"A5"_qs << 148.0 << 210.0;
+    // The page keeps its measures: A4's.
+    QTest::newRow("a paper the engine does not know") << u"8x10"_qs << 210.0 << 297.0;
+}
+
+void tst_Cli::paperOfTheDefaultPrinter()
+{
+    QFETCH(QString, ppdSize);
+    QFETCH(double, width);
+    QFETCH(double, length);
+    PrintQueue queue(QStringLiteral("cli-paper"));
+    QString why;
+    if (!queue.start(&why)
+        || !queue.addPdfQueue(u"Paper"_qs + QString(ppdSize).remove(QLatin1Char('x')), ppdSize, true, &why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    // The page of a report that is not printed still follows the printer's paper.
+    const Run r = run({sampleTable(), u"-c"_qs, u"Common_Name"_qs, u"--layout"_qs, u"-"_qs}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QJsonObject page = QJsonDocument::fromJson(r.out.toUtf8()).object().value(u"page"_qs).toObject();
+    QCOMPARE(page.value(u"width"_qs).toDouble(), width);
+    QCOMPARE(page.value(u"length"_qs).toDouble(), length);
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)
