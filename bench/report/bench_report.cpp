@@ -39,9 +39,9 @@
 #include "numbermask.h"
 #include "producer.h"
 #include "recordreader.h"
+#include "reportprinter_p.h"
 #include <tabulon/pagesettings.h>
 #include <tabulon/report.h>
-#include <tabulon/reportprinter.h>
 #include <tabulon/tablename.h>
 #include <tabulon/tabulonerror.h>
 
@@ -434,7 +434,7 @@ int runOne(int rows, const QString &keep, const QString &tableName = {})
     const qint64 peak = peakKiB();
     qint64 stored = 0;
     for (int n = 1; n <= pages; ++n)
-        stored += printer->page(n).byteSize();
+        stored += ReportPrinterFeed::page(printer, n).byteSize();
     const int rowsPerPage = 28;
     report.releasePrinter();
 

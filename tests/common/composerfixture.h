@@ -13,6 +13,7 @@
 #include "printoptions.h"
 #include "printunit.h"
 #include "reportlayout.h"
+#include "reportprinter_p.h"
 #include "setup.h"
 #include <tabulon/dataset.h>
 #include <tabulon/datasource.h>
@@ -58,7 +59,7 @@ public:
             printer->waitForFinished();
             pages.clear();
             for (int n = 1; n <= printer->pageCount(); ++n)
-                pages.push_back(printer->page(n));
+                pages.push_back(ReportPrinterFeed::page(printer, n));
         });
     }
 

@@ -18,7 +18,7 @@
 
 namespace Tabulon {
 
-struct DataSet::Private
+struct TABULON_NO_EXPORT DataSet::Private
 {
     State state = State::Closed;
     std::vector<std::unique_ptr<Field>> fields;
@@ -160,7 +160,7 @@ QString unreadableMessage(const QString &path, const QSqlError &error)
 }
 } // namespace
 
-struct Table::Private
+struct TABULON_NO_EXPORT Table::Private
 {
     TableName source;       // set by setSource(), else invalid
     QString serverSchema;   // the schema a server's table was found in

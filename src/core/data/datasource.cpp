@@ -4,7 +4,7 @@
 
 namespace Tabulon {
 
-struct DataSource::Private
+struct TABULON_NO_EXPORT DataSource::Private
 {
     QPointer<DataSet> dataSet; // none once the data set is gone
 };

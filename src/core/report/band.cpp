@@ -9,7 +9,7 @@
 
 namespace Tabulon {
 
-struct Band::Private
+struct TABULON_NO_EXPORT Band::Private
 {
     Private(BandType type, Report *report)
         : m_type(type),

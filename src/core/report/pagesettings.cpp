@@ -9,7 +9,7 @@
 
 namespace Tabulon {
 
-struct ReportPage::Private
+struct TABULON_NO_EXPORT ReportPage::Private
 {
     PaperSize m_paper = PaperSize::A4;
     Orientation m_orientation = Orientation::Portrait;

@@ -2,7 +2,7 @@
 
 #include "page.h"
 #include "recordreader.h"
-#include <tabulon/reportprinter.h>
+#include "reportprinter_p.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -346,7 +346,7 @@ private:
                 m_queue.pop_front();
                 m_space.notify_one();
             }
-            m_printer->addPage(compressor.compress(page));
+            ReportPrinterFeed(m_printer).addPage(compressor.compress(page));
         }
     }
 
@@ -370,7 +370,7 @@ void produceAndPrint(std::stop_token stop, producer::Plan &plan, ReportPrinter *
         if (!source->waitOpen()) {
             const QString error = source->error();
             source.reset();
-            printer->endProduction(false, error);
+            ReportPrinterFeed(printer).endProduction(false, error);
             return;
         }
     }
@@ -383,7 +383,7 @@ void produceAndPrint(std::stop_token stop, producer::Plan &plan, ReportPrinter *
         sink.finish();
     } else {
         result = producer::produce(
-            plan, source.get(), [printer](Page page) { printer->addPage(page); }, stop);
+            plan, source.get(), [printer](Page page) { ReportPrinterFeed(printer).addPage(page); }, stop);
     }
     source.reset();
     QString error = result.error;
@@ -391,7 +391,7 @@ void produceAndPrint(std::stop_token stop, producer::Plan &plan, ReportPrinter *
         if (!printer->renderTo(job.device.get(), printer->copies(), stop, job.abort) && !stop.stop_requested())
             error = printer->errorString();
     }
-    printer->endProduction(result.complete, error);
+    ReportPrinterFeed(printer).endProduction(result.complete, error);
 }
 
 } // namespace
@@ -399,7 +399,8 @@ void produceAndPrint(std::stop_token stop, producer::Plan &plan, ReportPrinter *
 void startProductionThreads(std::shared_ptr<producer::Plan> plan, ReportPrinter *printer, PrintJob job)
 {
     auto threads = std::make_shared<ProductionThreads>();
-    printer->setFirstPageHook([threads] { threads->lower(); });
+    ReportPrinterFeed feed(printer);
+    feed.setFirstPageHook([threads] { threads->lower(); });
     // The printer's stopper owns the thread: it raises the threads' priority,
     // asks the thread to stop and joins it (as a jthread would on its own if
     // the stopper were dropped uncalled).
@@ -409,7 +410,7 @@ void startProductionThreads(std::shared_ptr<producer::Plan> plan, ReportPrinter 
             ProductionThreads::Member member(*threads);
             produceAndPrint(stop, *plan, printer, job, *threads);
         });
-    printer->setProductionStopper([thread, threads] {
+    feed.setProductionStopper([thread, threads] {
         threads->raise();
         thread->request_stop();
         if (thread->joinable())

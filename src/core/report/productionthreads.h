@@ -30,11 +30,11 @@ struct PrintJob
 
 /**
  * Starts producing plan's pages into printer, which must be in production
- * (ReportPrinter::beginProduction()); with a job, draws them onto its device
+ * (ReportPrinterFeed::beginProduction()); with a job, draws them onto its device
  * once complete. Returns at once. The printer gets the stopper that ends the
  * production and joins its threads, and the hook that lowers their priority
  * below the user-interface thread's once page 1 is there; the production ends
- * with ReportPrinter::endProduction(), with the error when it failed.
+ * with ReportPrinterFeed::endProduction(), with the error when it failed.
  */
 void startProductionThreads(std::shared_ptr<producer::Plan> plan, ReportPrinter *printer, PrintJob job = {});
 

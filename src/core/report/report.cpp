@@ -3,6 +3,7 @@
 
 #include "producer.h"
 #include "productionthreads.h"
+#include "reportprinter_p.h"
 
 #include <QMetaMethod>
 
@@ -20,7 +21,7 @@ Report::~Report()
 {
     stop();
     if (d->m_printer)
-        d->m_printer->setStatusMirror(nullptr); // the printer outlives this object's members
+        ReportPrinterFeed(d->m_printer).setStatusMirror(nullptr); // the printer outlives this object's members
 }
 
 ReportPage &Report::page()
@@ -189,32 +190,34 @@ void Report::releasePrinter()
     ReportPrinter *old = d->m_printer;
     d->m_printer = nullptr;
     old->stopProduction();
-    old->setStatusMirror(nullptr);
+    ReportPrinterFeed(old).setStatusMirror(nullptr);
     // Later, not now: the printer may be the sender of the signal being handled.
     old->deleteLater();
     d->m_printerStatus.store(int(PrinterStatus::None), std::memory_order_release);
 }
 
-ReportPrinter *Report::startProduction(const PrintJob &job)
+ReportPrinter *Report::Private::startProduction(Report &report, const PrintJob &job)
 {
+    Private *d = report.d.get();
     // Everything is checked and copied before the running production is touched.
-    std::shared_ptr<producer::Plan> plan = producer::makePlan(*this);
+    std::shared_ptr<producer::Plan> plan = producer::makePlan(report);
     // The producer advances the report's page counter (read from any thread).
     plan->pageNumber = &d->m_pageNumber;
 
-    releasePrinter();
-    auto *printer = new ReportPrinter(this);
-    printer->setTitle(d->m_title);
-    printer->setPageSize(plan->paper);
-    printer->setPageLayout(d->m_page.paperLayout());
-    printer->setStatusMirror(&d->m_printerStatus);
-    printer->beginProduction();
+    report.releasePrinter();
+    auto *printer = new ReportPrinter(&report);
+    ReportPrinterFeed feed(printer);
+    feed.setTitle(d->m_title);
+    feed.setPageSize(plan->paper);
+    feed.setPageLayout(d->m_page.paperLayout());
+    feed.setStatusMirror(&d->m_printerStatus);
+    feed.beginProduction();
     d->m_printer = printer;
 
-    connect(printer, &ReportPrinter::productionFinished, this, [this, printer] {
+    QObject::connect(printer, &ReportPrinter::productionFinished, &report, [&report, printer] {
         const QString error = printer->errorString();
         if (!error.isEmpty())
-            emit productionError(error);
+            emit report.productionError(error);
     });
     startProductionThreads(std::move(plan), printer, job);
     return printer;
@@ -222,7 +225,7 @@ ReportPrinter *Report::startProduction(const PrintJob &job)
 
 void Report::preview()
 {
-    ReportPrinter *printer = startProduction(PrintJob());
+    ReportPrinter *printer = Private::startProduction(*this, PrintJob());
     if (!isSignalConnected(QMetaMethod::fromSignal(&Report::previewRequested)))
         return; // nobody shows it: the production simply runs on
     QPointer<ReportPrinter> guard(printer);
@@ -241,7 +244,7 @@ void Report::preview()
 
 ReportPrinter *Report::prepare()
 {
-    return startProduction(PrintJob());
+    return Private::startProduction(*this, PrintJob());
 }
 
 } // namespace Tabulon

@@ -19,8 +19,6 @@
 
 namespace Tabulon {
 
-struct PrintJob;
-
 /**
  * A banded report: page settings, bands with their elements, the data set that
  * drives the detail band, and the print and preview operations, which produce
@@ -171,9 +169,6 @@ signals:
     void productionError(const QString &message);
 
 private:
-    /** Starts a production into a new printer object, drawn onto the job's device once complete when there is one. */
-    ReportPrinter *startProduction(const PrintJob &job);
-
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -6,8 +6,16 @@
 
 namespace Tabulon {
 
-struct Report::Private
+struct PrintJob;
+
+struct TABULON_NO_EXPORT Report::Private
 {
+    /**
+     * Starts a production of report into a new printer object, drawn onto the
+     * job's device once complete when there is one.
+     */
+    static ReportPrinter *startProduction(Report &report, const PrintJob &job);
+
     ReportPage m_page;
     std::vector<Band *> m_bands;
     QString m_title;

@@ -9,7 +9,7 @@
 
 namespace Tabulon {
 
-struct ReportElement::Private
+struct TABULON_NO_EXPORT ReportElement::Private
 {
     ElementKind m_kind = ElementKind::Label;
     Band *m_band = nullptr;

@@ -1,9 +1,8 @@
-#include <tabulon/reportprinter.h>
+#include "reportprinter_p.h"
 
 #include "page.h"
 
 #include "pagepainter.h"
-#include "pagestore.h"
 #include "pdfexport.h"
 
 #include <QEventLoop>
@@ -13,46 +12,15 @@
 #include <QPdfWriter>
 #include <QPointer>
 
-#include <condition_variable>
-#include <mutex>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace Tabulon {
 
-struct ReportPrinter::Private
-{
-    // Standard primitives throughout: they are what thread checkers understand.
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    int notified = 0;                      // pages announced with pageAvailable; user-interface thread only
-    std::atomic<bool> noticePosted{false}; // a notice waits in the user-interface thread's queue
-    std::shared_ptr<PageStore> store = std::make_shared<PageStore>(); // shared with the PDF writers
-    std::atomic<int> count{0};
-    std::atomic<int> status{int(PrinterStatus::Ready)};
-    std::atomic<int> copies{1};
-    std::atomic<std::atomic<int> *> mirror{nullptr};
-    QString title;
-    QString error;
-    QString productionError; // why the latest production failed; empty when it did not
-    QSize pageSize{794, 1123};
-    QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
-    std::function<void()> stopper;
-    std::function<void()> firstPageHook;
-
-    void setStatus(PrinterStatus s)
-    {
-        status.store(int(s), std::memory_order_release);
-        if (auto *m = mirror.load(std::memory_order_acquire))
-            m->store(int(s), std::memory_order_release);
-    }
-};
-
 ReportPrinter::ReportPrinter(QObject *parent)
     : QObject(parent),
-      d(std::make_unique<Private>())
+      d(std::make_unique<Private>(this))
 {
 }
 
@@ -67,21 +35,10 @@ int ReportPrinter::pageCount() const
     return d->count.load(std::memory_order_acquire);
 }
 
-Page ReportPrinter::page(int n) const
-{
-    return d->store->page(n);
-}
-
 QSize ReportPrinter::pageSize() const
 {
     std::unique_lock lock(d->mutex);
     return d->pageSize;
-}
-
-void ReportPrinter::setPageSize(QSize size)
-{
-    std::unique_lock lock(d->mutex);
-    d->pageSize = size;
 }
 
 QPageLayout ReportPrinter::pageLayout() const
@@ -90,22 +47,10 @@ QPageLayout ReportPrinter::pageLayout() const
     return d->layout;
 }
 
-void ReportPrinter::setPageLayout(const QPageLayout &layout)
-{
-    std::unique_lock lock(d->mutex);
-    d->layout = layout;
-}
-
 QString ReportPrinter::title() const
 {
     std::unique_lock lock(d->mutex);
     return d->title;
-}
-
-void ReportPrinter::setTitle(const QString &title)
-{
-    std::unique_lock lock(d->mutex);
-    d->title = title;
 }
 
 PrinterStatus ReportPrinter::status() const
@@ -129,8 +74,59 @@ QString ReportPrinter::errorString() const
     return d->error;
 }
 
-void ReportPrinter::beginProduction()
+void ReportPrinter::Private::announcePages()
 {
+    // Cleared before the count is read: a page added from here on posts a
+    // notice of its own.
+    noticePosted.store(false, std::memory_order_release);
+    const int n = q->pageCount();
+    if (notified >= n)
+        return;
+    while (notified < n)
+        emit q->pageAvailable(++notified);
+    emit q->pagesAvailable(n);
+}
+
+void ReportPrinter::Private::announceEnd()
+{
+    announcePages();
+    if (notified > 0) {
+        // Once more, with the final status.
+        emit q->pageAvailable(notified);
+        emit q->pagesAvailable(notified);
+    }
+    emit q->productionFinished();
+}
+
+Page ReportPrinterFeed::page(const ReportPrinter *printer, int n)
+{
+    return printer->d->store->page(n);
+}
+
+void ReportPrinterFeed::setPageSize(QSize size)
+{
+    ReportPrinter::Private *d = m_printer->d.get();
+    std::unique_lock lock(d->mutex);
+    d->pageSize = size;
+}
+
+void ReportPrinterFeed::setPageLayout(const QPageLayout &layout)
+{
+    ReportPrinter::Private *d = m_printer->d.get();
+    std::unique_lock lock(d->mutex);
+    d->layout = layout;
+}
+
+void ReportPrinterFeed::setTitle(const QString &title)
+{
+    ReportPrinter::Private *d = m_printer->d.get();
+    std::unique_lock lock(d->mutex);
+    d->title = title;
+}
+
+void ReportPrinterFeed::beginProduction()
+{
+    ReportPrinter::Private *d = m_printer->d.get();
     {
         std::unique_lock lock(d->mutex);
         d->store->open();
@@ -142,8 +138,9 @@ void ReportPrinter::beginProduction()
     d->setStatus(PrinterStatus::Busy);
 }
 
-void ReportPrinter::addPage(const Page &page)
+void ReportPrinterFeed::addPage(const Page &page)
 {
+    ReportPrinter::Private *d = m_printer->d.get();
     std::function<void()> firstPage;
     const int n = d->store->add(page);
     d->count.store(n, std::memory_order_release);
@@ -157,24 +154,13 @@ void ReportPrinter::addPage(const Page &page)
     // count when it gets there. A notice already waiting covers this page, so
     // the queue holds one at most, however far production runs ahead.
     if (!d->noticePosted.exchange(true, std::memory_order_acq_rel))
-        QMetaObject::invokeMethod(this, &ReportPrinter::announcePages, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_printer, [d] { d->announcePages(); }, Qt::QueuedConnection);
 }
 
-void ReportPrinter::announcePages()
+void ReportPrinterFeed::endProduction(bool complete, const QString &error)
 {
-    // Cleared before the count is read: a page added from here on posts a
-    // notice of its own.
-    d->noticePosted.store(false, std::memory_order_release);
-    const int n = pageCount();
-    if (d->notified >= n)
-        return;
-    while (d->notified < n)
-        emit pageAvailable(++d->notified);
-    emit pagesAvailable(n);
-}
-
-void ReportPrinter::endProduction(bool complete, const QString &error)
-{
+    ReportPrinter::Private *d = m_printer->d.get();
     {
         std::unique_lock lock(d->mutex);
         d->error = error;
@@ -183,34 +169,27 @@ void ReportPrinter::endProduction(bool complete, const QString &error)
     }
     d->store->close();
     d->changed.notify_all();
-    QMetaObject::invokeMethod(this, &ReportPrinter::announceEnd, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_printer, [d] { d->announceEnd(); }, Qt::QueuedConnection);
 }
 
-void ReportPrinter::announceEnd()
+void ReportPrinterFeed::setProductionStopper(std::function<void()> stopper)
 {
-    announcePages();
-    if (d->notified > 0) {
-        // Once more, with the final status.
-        emit pageAvailable(d->notified);
-        emit pagesAvailable(d->notified);
-    }
-    emit productionFinished();
-}
-
-void ReportPrinter::setProductionStopper(std::function<void()> stopper)
-{
+    ReportPrinter::Private *d = m_printer->d.get();
     std::unique_lock lock(d->mutex);
     d->stopper = std::move(stopper);
 }
 
-void ReportPrinter::setFirstPageHook(std::function<void()> hook)
+void ReportPrinterFeed::setFirstPageHook(std::function<void()> hook)
 {
+    ReportPrinter::Private *d = m_printer->d.get();
     std::unique_lock lock(d->mutex);
     d->firstPageHook = std::move(hook);
 }
 
-void ReportPrinter::setStatusMirror(std::atomic<int> *mirror)
+void ReportPrinterFeed::setStatusMirror(std::atomic<int> *mirror)
 {
+    ReportPrinter::Private *d = m_printer->d.get();
     d->mirror.store(mirror, std::memory_order_release);
     if (mirror)
         mirror->store(d->status.load(), std::memory_order_release);
@@ -238,23 +217,23 @@ bool ReportPrinter::waitForFinished(int timeoutMs) const
     return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
 }
 
-bool ReportPrinter::waitWithEvents()
+bool ReportPrinter::Private::waitWithEvents()
 {
-    QPointer<ReportPrinter> guard(this);
-    if (status() != PrinterStatus::Busy)
+    QPointer<ReportPrinter> guard(q);
+    if (q->status() != PrinterStatus::Busy)
         return true;
     QEventLoop loop;
-    connect(this, &ReportPrinter::productionFinished, &loop, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    if (status() == PrinterStatus::Busy)
+    QObject::connect(q, &ReportPrinter::productionFinished, &loop, &QEventLoop::quit);
+    QObject::connect(q, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (q->status() == PrinterStatus::Busy)
         loop.exec();
     return !guard.isNull();
 }
 
-bool ReportPrinter::fail(const QString &message)
+bool ReportPrinter::Private::fail(const QString &message)
 {
-    std::unique_lock lock(d->mutex);
-    d->error = message;
+    std::unique_lock lock(mutex);
+    error = message;
     return false;
 }
 
@@ -267,10 +246,10 @@ bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, std::stop_to
     for (int n = 1; n <= count; ++n)
         pages.push_back(d->store->page(n));
     if (pages.empty())
-        return fail(QStringLiteral("The report has no pages."));
+        return d->fail(QStringLiteral("The report has no pages."));
     QPainter painter;
     if (!painter.begin(device))
-        return fail(QStringLiteral("Cannot start printing."));
+        return d->fail(QStringLiteral("Cannot start printing."));
     bool first = true;
     for (int c = 0; c < std::max(1, copies); ++c) {
         for (const Page &page : pages) {
@@ -278,49 +257,49 @@ bool ReportPrinter::renderTo(QPagedPaintDevice *device, int copies, std::stop_to
                 if (abortJob)
                     abortJob();
                 painter.end();
-                return fail(QStringLiteral("Printing was stopped."));
+                return d->fail(QStringLiteral("Printing was stopped."));
             }
             if (!first && !device->newPage()) {
                 painter.end();
-                return fail(QStringLiteral("Printing stopped: no new page."));
+                return d->fail(QStringLiteral("Printing stopped: no new page."));
             }
             first = false;
             PagePainter::paint(painter, page);
         }
     }
     if (!painter.end())
-        return fail(QStringLiteral("Printing failed."));
+        return d->fail(QStringLiteral("Printing failed."));
     return true;
 }
 
 bool ReportPrinter::exportPdf(const QString &fileName)
 {
     QFile file(fileName);
-    return exportPdfTo([&file]() -> QIODevice * { return file.open(QIODevice::WriteOnly) ? &file : nullptr; },
-                       RunEventsWhileWaiting);
+    return d->exportPdfTo([&file]() -> QIODevice * { return file.open(QIODevice::WriteOnly) ? &file : nullptr; },
+                          RunEventsWhileWaiting);
 }
 
 bool ReportPrinter::exportPdf(QIODevice *out, WaitMode wait)
 {
-    return exportPdfTo([out] { return out; }, wait);
+    return d->exportPdfTo([out] { return out; }, wait);
 }
 
-bool ReportPrinter::exportPdfTo(const std::function<QIODevice *()> &device, WaitMode wait)
+bool ReportPrinter::Private::exportPdfTo(const std::function<QIODevice *()> &device, WaitMode wait)
 {
     // The writers start at once and follow the production page by page.
-    PdfExport writers(d->store, title(), pageLayout());
+    PdfExport writers(store, q->title(), q->pageLayout());
     if (wait == BlockWhileWaiting)
-        waitForFinished();
+        q->waitForFinished();
     else if (!waitWithEvents())
         return false;
     // A production that failed keeps its own error: it says more than the export's.
     bool productionFailed;
     {
-        std::unique_lock lock(d->mutex);
-        productionFailed = !d->productionError.isEmpty();
+        std::unique_lock lock(mutex);
+        productionFailed = !productionError.isEmpty();
     }
     auto failWith = [&](const QString &message) { return productionFailed ? false : fail(message); };
-    if (d->store->count() == 0)
+    if (store->count() == 0)
         return failWith(QStringLiteral("The report has no pages."));
     QIODevice *out = device();
     if (!out)

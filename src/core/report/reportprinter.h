@@ -7,7 +7,6 @@
 #include <QSize>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -17,8 +16,6 @@ class QPagedPaintDevice;
 class QPdfWriter;
 
 namespace Tabulon {
-
-class Page;
 
 /**
  * The state of a report's printer object: None when there is no printer object
@@ -30,11 +27,11 @@ enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
 
 /**
  * The printer object of one production: keeps the pages produced so far and
- * prints or exports them. It lives on the user-interface thread; the producing
- * worker hands it pages through addPage(), which may be called from any thread.
- * pageCount(), page(), status() and title() may be read from any thread at any
- * time. Completed pages are announced on the user-interface thread through
- * its event queue, coalesced: however many pages the worker adds while the
+ * prints or exports them. It lives on the user-interface thread; the report
+ * engine makes it (Report::prepare(), Report::preview(), Report::print()) and
+ * its producing worker hands it the pages. pageCount(), status() and title()
+ * may be read from any thread at any time. Completed pages are announced on
+ * the user-interface thread through its event queue, coalesced: however many pages the worker adds while the
  * user-interface thread is busy, one notice stands in the queue at a time,
  * and it announces the count at the moment it is handled.
  */
@@ -49,21 +46,13 @@ public:
 
     /** Pages available so far. */
     int pageCount() const;
-    /** Page n (1-based); a null Page when n is outside 1 to pageCount(). For the engine and its preview control. */
-    Page page(int n) const;
     /** Paper size of the report's pages in report pixels, known before the first page exists. */
     QSize pageSize() const;
-    /** Sets the paper size in report pixels; set by the engine when a production starts. */
-    void setPageSize(QSize size);
     /** The paper and orientation handed to printers and PDF files (no margins: pages carry their own). */
     QPageLayout pageLayout() const;
-    /** Sets the paper and orientation; set by the engine when a production starts. */
-    void setPageLayout(const QPageLayout &layout);
 
     /** The report title set when the production started. */
     QString title() const;
-    /** Sets the title; set by the engine when a production starts. */
-    void setTitle(const QString &title);
 
     /** The state of production (Ready, Busy or Finished). Safe from any thread. */
     PrinterStatus status() const;
@@ -111,31 +100,8 @@ public:
     /** Blocks until production has finished or was stopped (or the timeout, ms, passed; -1 waits forever). */
     bool waitForFinished(int timeoutMs = -1) const;
 
-    // Production side: called by the report engine (and by tests that feed pages by hand).
-
-    /** Marks a new production: drops every page, status Busy. */
-    void beginProduction();
-    /**
-     * Adds the next page; thread-safe. Posts a notice to the user-interface
-     * thread unless one is already waiting there (which then announces this
-     * page too).
-     */
-    void addPage(const Page &page);
-    /** Marks the end of production: status Finished, or Ready when stopped early; error when it failed. */
-    void endProduction(bool complete, const QString &error = QString());
-
     /** Stops a running production early (the worker ends at its next page or record) and waits for it. */
     void stopProduction();
-    /** Set by the engine: how to stop and join the production that feeds this printer. */
-    void setProductionStopper(std::function<void()> stopper);
-    /**
-     * Set by the engine: called once per production, on the producing thread,
-     * when its first page has been added (the engine then lowers the
-     * production's priority below the user-interface thread's).
-     */
-    void setFirstPageHook(std::function<void()> hook);
-    /** Set by the engine: an atomic that receives every status change too (the report's copy). */
-    void setStatusMirror(std::atomic<int> *mirror);
 
 signals:
     /**
@@ -156,15 +122,8 @@ signals:
     void productionFinished();
 
 private:
-    void announcePages();
-    void announceEnd();
-    /** Runs the event loop until production has ended; false when this printer was destroyed meanwhile. */
-    bool waitWithEvents();
-    /** Writes the PDF to the device made once the pages are there (null: it cannot be opened). */
-    bool exportPdfTo(const std::function<QIODevice *()> &device, WaitMode wait);
-    /** Keeps message as errorString(); returns false. */
-    bool fail(const QString &message);
-
+    /** The engine's side: feeds the pages and controls the production (not installed). */
+    friend class ReportPrinterFeed;
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -39,7 +39,7 @@ bool gridConfirm(const QString &question, QWidget *parent);
 /** Asks a question with two answers named yes and no; true for yes (replaceable as gridConfirm). */
 bool gridChoose(const QString &question, const QString &yes, const QString &no, QWidget *parent);
 
-struct Column::Private
+struct TABULON_NO_EXPORT Column::Private
 {
     explicit Private(DBGrid *grid)
         : m_grid(grid)
@@ -57,14 +57,14 @@ struct Column::Private
     QColor m_titleColor;
 };
 
-struct DBGridColumns::Private
+struct TABULON_NO_EXPORT DBGridColumns::Private
 {
     DBGrid *m_grid;
     std::vector<std::unique_ptr<Column>> m_items;
     bool m_default = false; // the columns were made from the fields, not set by the host
 };
 
-class DBGrid::Private
+class TABULON_NO_EXPORT DBGrid::Private
 {
 public:
     explicit Private(DBGrid *q)

@@ -34,7 +34,7 @@ PrintJobStarter &jobStarter()
 }
 } // namespace
 
-class PrintButton::Private
+class TABULON_NO_EXPORT PrintButton::Private
 {
 public:
     // Each cleared by itself when its widget goes, so a click never reaches a

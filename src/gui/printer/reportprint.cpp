@@ -4,8 +4,8 @@
 #include "printdevice.h"
 #include "productionthreads.h"
 #include "report_p.h"
+#include "reportprinter_p.h"
 #include <tabulon/report.h>
-#include <tabulon/reportprinter.h>
 
 namespace Tabulon {
 
@@ -16,16 +16,16 @@ void Report::print()
         return; // no printer installed: nothing is produced
     std::shared_ptr<QPrinter> device = makePrintJob(info, d->m_title, d->m_page.paperLayout());
     QPrinter *job = device.get();
-    startProduction(PrintJob{device, [job] { job->abort(); }});
+    Private::startProduction(*this, PrintJob{device, [job] { job->abort(); }});
 }
 
 bool ReportPrinter::print()
 {
-    if (!waitWithEvents())
+    if (!d->waitWithEvents())
         return false;
     const QPrinterInfo info = defaultOrFirstPrinter();
     if (info.isNull())
-        return fail(QStringLiteral("No printer is installed."));
+        return d->fail(QStringLiteral("No printer is installed."));
     std::unique_ptr<QPrinter> device = makePrintJob(info, title(), pageLayout());
     QPrinter *job = device.get();
     return renderTo(job, copies(), {}, [job] { job->abort(); });

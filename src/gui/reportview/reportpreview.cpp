@@ -2,7 +2,7 @@
 
 #include "page.h"
 #include "pagepainter.h"
-#include <tabulon/reportprinter.h>
+#include "reportprinter_p.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -27,7 +27,7 @@ constexpr int shadowOffset = 3;
 
 } // namespace
 
-struct ReportPreview::Private
+struct TABULON_NO_EXPORT ReportPreview::Private
 {
     QPointer<ReportPrinter> m_printer;
     QMetaObject::Connection m_connection;
@@ -249,7 +249,7 @@ void ReportPreview::deliverNotice()
 
 void ReportPreview::loadPage()
 {
-    d->m_page = d->m_printer ? d->m_printer->page(d->m_pageNumber) : Page();
+    d->m_page = d->m_printer ? ReportPrinterFeed::page(d->m_printer, d->m_pageNumber) : Page();
 }
 
 void ReportPreview::updateScrollBars()

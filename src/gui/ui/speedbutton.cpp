@@ -11,7 +11,7 @@
 
 namespace Tabulon {
 
-struct SpeedButton::Private
+struct TABULON_NO_EXPORT SpeedButton::Private
 {
     QColor m_captionOutline;
 };

@@ -11,6 +11,7 @@
 #include "reportcolumns.h"
 #include "reportlayout.h"
 #include "reportpdf.h"
+#include "reportprinter_p.h"
 #include "serverconnection.h"
 #include <tabulon/dataset.h>
 #include <tabulon/report.h>
@@ -59,7 +60,7 @@ QString missingCharacters(const Report &report)
     const ReportPrinter *printer = report.printer();
     if (!printer || printer->pageCount() == 0)
         return QString();
-    const Page page = printer->page(1);
+    const Page page = ReportPrinterFeed::page(printer, 1);
     return page.fontTable() ? page.fontTable()->missingCharacters() : QString();
 }
 

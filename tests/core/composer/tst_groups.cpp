@@ -6,9 +6,9 @@
 #include "page.h"
 #include "reportbands.h"
 #include "reportfixture.h"
+#include "reportprinter_p.h"
 #include <tabulon/dataset.h>
 #include <tabulon/report.h>
-#include <tabulon/reportprinter.h>
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -115,7 +115,7 @@ Produced tst_Groups::produce(const QStringList &groups, bool newPage, const QStr
     printer->waitForFinished();
     Produced p;
     for (int n = 1; n <= printer->pageCount(); ++n)
-        p.pages.push_back(printer->page(n));
+        p.pages.push_back(ReportPrinterFeed::page(printer, n));
     p.footerTop = m_report->page().printableRect().bottom() + 1 - m_bands.PageFooterBand1->height();
     return p;
 }

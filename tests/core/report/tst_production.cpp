@@ -3,6 +3,7 @@
 #include "recordreader.h"
 #include "reportbuilder.h"
 #include "reportfixture.h"
+#include "reportprinter_p.h"
 #include <tabulon/report.h>
 #include <tabulon/tabulonerror.h>
 
@@ -276,7 +277,7 @@ void tst_Production::emptyTable()
         return;
     }
     QCOMPARE(printer->pageCount(), 1);
-    const Page page = printer->page(1);
+    const Page page = ReportPrinterFeed::page(printer, 1);
     QVERIFY(page.textStrings().contains(u"Category"_qs)); // title band
     QCOMPARE(findText(page, u"GS="_qs), u"GS=0.000"_qs);  // a sum over nothing is 0
     QVERIFY(findText(page, u"GA="_qs).isEmpty());         // an average over nothing is blank
@@ -293,12 +294,12 @@ void tst_Production::workerMatchesPlainProduction()
     QVERIFY(printer->waitForFinished(30000));
     QCOMPARE(printer->pageCount(), int(plain.size()));
     for (int n = 1; n <= printer->pageCount(); ++n) {
-        QCOMPARE(printer->page(n).texts().size(), plain[size_t(n - 1)].texts().size());
-        QCOMPARE(printer->page(n).textStrings(), plain[size_t(n - 1)].textStrings());
-        QCOMPARE(printer->page(n).size(), QSize(794, 1123));
+        QCOMPARE(ReportPrinterFeed::page(printer, n).texts().size(), plain[size_t(n - 1)].texts().size());
+        QCOMPARE(ReportPrinterFeed::page(printer, n).textStrings(), plain[size_t(n - 1)].textStrings());
+        QCOMPARE(ReportPrinterFeed::page(printer, n).size(), QSize(794, 1123));
     }
-    QVERIFY(printer->page(0).isNull());
-    QVERIFY(printer->page(printer->pageCount() + 1).isNull());
+    QVERIFY(ReportPrinterFeed::page(printer, 0).isNull());
+    QVERIFY(ReportPrinterFeed::page(printer, printer->pageCount() + 1).isNull());
     // One notification per page, in order, and one more at the end.
     QTRY_COMPARE(available.size(), printer->pageCount() + 1);
     for (int i = 0; i < printer->pageCount(); ++i)
@@ -339,8 +340,8 @@ void tst_Production::eventsRunOnTheWorkerInPageOrder()
         QVERIFY(calls[i].thread != QThread::currentThread());
         QCOMPARE(calls[i].page, int(i / 2) + 1);
     }
-    QVERIFY(printer->page(1).textStrings().contains(u"next 2"_qs));
-    QVERIFY(printer->page(2).textStrings().contains(u"next 3"_qs));
+    QVERIFY(ReportPrinterFeed::page(printer, 1).textStrings().contains(u"next 2"_qs));
+    QVERIFY(ReportPrinterFeed::page(printer, 2).textStrings().contains(u"next 3"_qs));
 }
 
 void tst_Production::statusReadFromAnotherThread()
@@ -376,7 +377,7 @@ void tst_Production::statusReadFromAnotherThread()
                 countNeverFell = false;
             last = n;
             if (n > 0)
-                printer->page(n).size(); // pages may be read while others are added
+                ReportPrinterFeed::page(printer, n).size(); // pages may be read while others are added
         }
         maxCount = printer->pageCount();
     });
@@ -413,7 +414,7 @@ void tst_Production::firstPageBeforeTheLast()
     QVERIFY(available.wait(30000));
     // Page 1 is there while the report is still being produced.
     QCOMPARE(available.at(0).at(0).toInt(), 1);
-    QVERIFY(!printer->page(1).isNull());
+    QVERIFY(!ReportPrinterFeed::page(printer, 1).isNull());
     QVERIFY(printer->waitForFinished(120000));
     QVERIFY(printer->pageCount() > 600);
 }
@@ -441,10 +442,10 @@ void tst_Production::runningProductionIgnoresLaterChanges()
     QVERIFY(printer->waitForFinished(30000));
     QCOMPARE(printer->pageCount(), int(before.size()));
     for (int n = 1; n <= printer->pageCount(); ++n) {
-        QCOMPARE(printer->page(n).size(), QSize(794, 1123));
-        QCOMPARE(printer->page(n).texts().size(), before[size_t(n - 1)].texts().size());
-        for (int i = 0; i < printer->page(n).texts().size(); ++i)
-            QCOMPARE(printer->page(n).texts().at(i).box, before[size_t(n - 1)].texts().at(i).box);
+        QCOMPARE(ReportPrinterFeed::page(printer, n).size(), QSize(794, 1123));
+        QCOMPARE(ReportPrinterFeed::page(printer, n).texts().size(), before[size_t(n - 1)].texts().size());
+        for (int i = 0; i < ReportPrinterFeed::page(printer, n).texts().size(); ++i)
+            QCOMPARE(ReportPrinterFeed::page(printer, n).texts().at(i).box, before[size_t(n - 1)].texts().at(i).box);
     }
 }
 
@@ -481,7 +482,7 @@ void tst_Production::endingEarly()
         QVERIFY(n < 700);
         // Every page delivered is whole.
         for (int i = 1; i <= n; ++i)
-            QVERIFY(detailNumbers(printer->page(i)).size() >= 28);
+            QVERIFY(detailNumbers(ReportPrinterFeed::page(printer, i)).size() >= 28);
         QTest::qWait(50);
         QCOMPARE(printer->pageCount(), n);
         return;

@@ -6,8 +6,8 @@
 #include "page.h"
 #include "pagepainter.h"
 #include "reportbuilder.h"
+#include "reportprinter_p.h"
 #include "textfitfixture.h"
-#include <tabulon/reportprinter.h>
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -97,17 +97,17 @@ void tst_TextFit::numbersAreWholeOrMarked()
     QVERIFY2(printer->exportPdf(file), qPrintable(printer->errorString()));
     QCOMPARE(printer->pageCount(), 1);
 
-    const QList<PageText> texts = printer->page(1).texts();
+    const QList<PageText> texts = ReportPrinterFeed::page(printer, 1).texts();
     QCOMPARE(size_t(texts.size()), cells.size());
     const auto words = pdfWordBoxes(file);
     QVERIFY(!words.isEmpty());
-    QImage image(printer->page(1).size(), QImage::Format_RGB32);
+    QImage image(ReportPrinterFeed::page(printer, 1).size(), QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
     image.fill(Qt::white);
     {
         QPainter p(&image);
-        PagePainter::paint(p, printer->page(1));
+        PagePainter::paint(p, ReportPrinterFeed::page(printer, 1));
     }
     int marked = 0, shrunk = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -175,7 +175,7 @@ void tst_TextFit::rowNumbersAreWholeOrMarked()
     const QString file = m_dir.filePath(u"rownumbers.pdf"_s);
     QVERIFY2(printer->exportPdf(file), qPrintable(printer->errorString()));
     const auto words = pdfWordBoxes(file);
-    const QList<PageText> texts = printer->page(1).texts();
+    const QList<PageText> texts = ReportPrinterFeed::page(printer, 1).texts();
     int row = 0;
     for (const PageText &t : texts) {
         if (t.box.width() != width)

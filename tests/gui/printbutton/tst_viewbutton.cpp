@@ -12,6 +12,7 @@
 #include "reportbands.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
+#include "reportprinter_p.h"
 #include "setup.h"
 #include "sqlfixture.h"
 #include "tabulontest.h"
@@ -20,7 +21,6 @@
 #include <tabulon/dbgrid.h>
 #include <tabulon/printbutton.h>
 #include <tabulon/report.h>
-#include <tabulon/reportprinter.h>
 
 #include <QHeaderView>
 #include <QJsonDocument>
@@ -178,7 +178,7 @@ Produced produce(DBGridColumns *columns, DataSet *dataSet, bool allPages)
     p.pages = printer->pageCount();
     for (int n = 1; n <= p.pages; ++n)
         if (allPages || n == 1 || n == p.pages)
-            p.texts << printer->page(n).textStrings();
+            p.texts << ReportPrinterFeed::page(printer, n).textStrings();
     return p;
 }
 
@@ -515,7 +515,7 @@ void tst_ViewButton::modelChangedDuringProduction()
     // started: "Item n" in order, never a changed or moved row.
     int next = 0;
     for (int n = 1; n <= printer->pageCount(); ++n) {
-        for (const QString &text : printer->page(n).textStrings()) {
+        for (const QString &text : ReportPrinterFeed::page(printer, n).textStrings()) {
             QVERIFY2(!text.startsWith(u"Changed"), qPrintable(text));
             if (text.startsWith(u"Item ")) {
                 QCOMPARE(text, QStringLiteral("Item %1").arg(next));

@@ -5,6 +5,7 @@
 #include "printqueue.h"
 #include "reportbuilder.h"
 #include "reportfixture.h"
+#include "reportprinter_p.h"
 #include "tabulontest.h"
 #include <tabulon/report.h>
 
@@ -133,7 +134,7 @@ void tst_ReportPrinter::pdfExportMatchesPages()
     const QList<QStringList> words = pdfWords(file);
     QCOMPARE(words.size(), 3);
     for (int n = 1; n <= 3; ++n) {
-        const QString diff = wordDifference(words.at(n - 1), pageWords(printer->page(n)));
+        const QString diff = wordDifference(words.at(n - 1), pageWords(ReportPrinterFeed::page(printer, n)));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
     const QString info = runTool(u"pdfinfo"_qs, {file});
@@ -198,21 +199,21 @@ void tst_ReportPrinter::pageStoreKeepsPagesInFile()
     qputenv("TMPDIR", QFile::encodeName(temp));
     {
         // A budget of one page's bytes: all but the latest pages go to the file.
-        PageStore store(printer->page(1).byteSize());
+        PageStore store(ReportPrinterFeed::page(printer, 1).byteSize());
         for (int round = 0; round < 2; ++round) { // a second production reuses the file
             store.open();
             for (int n = 1; n <= pages; ++n)
-                QCOMPARE(store.add(printer->page(n)), n);
+                QCOMPARE(store.add(ReportPrinterFeed::page(printer, n)), n);
             store.close();
             QVERIFY(store.spilledCount() >= pages - 2);
             qsizetype largest = 0;
             for (int n = 1; n <= pages; ++n)
-                largest = std::max(largest, printer->page(n).byteSize());
-            QVERIFY(store.memoryBytes() <= printer->page(1).byteSize() + largest);
+                largest = std::max(largest, ReportPrinterFeed::page(printer, n).byteSize());
+            QVERIFY(store.memoryBytes() <= ReportPrinterFeed::page(printer, 1).byteSize() + largest);
             QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList());
             for (int n : {pages, 1, 2, pages - 1}) { // any order
                 const Page stored = store.page(n);
-                const Page original = printer->page(n);
+                const Page original = ReportPrinterFeed::page(printer, n);
                 QCOMPARE(stored.encoded(), original.encoded());
                 QCOMPARE(stored.isCompressed(), original.isCompressed());
                 QCOMPARE(stored.size(), original.size());
@@ -250,7 +251,7 @@ void tst_ReportPrinter::pdfWrittenWhilePagesCome()
     std::thread producer([&] {
         for (int n = 1; n <= pages; ++n) {
             QThread::msleep(30);
-            store->add(printer->page(n));
+            store->add(ReportPrinterFeed::page(printer, n));
         }
         store->close();
     });
@@ -270,7 +271,7 @@ void tst_ReportPrinter::pdfWrittenWhilePagesCome()
     const QList<QStringList> words = pdfWords(path);
     QCOMPARE(words.size(), pages);
     for (int n = 1; n <= pages; ++n) {
-        const QString diff = wordDifference(words.at(n - 1), pageWords(printer->page(n)));
+        const QString diff = wordDifference(words.at(n - 1), pageWords(ReportPrinterFeed::page(printer, n)));
         QVERIFY2(diff.isEmpty(), qPrintable(u"page %1: "_qs.arg(n) + diff));
     }
     const QString info = runTool(u"pdfinfo"_qs, {path});
@@ -344,7 +345,7 @@ void tst_ReportPrinter::printToQueue()
     for (int c = 0; c < copies; ++c)
         for (int n = 1; n <= printer->pageCount(); ++n) {
             const QString diff = wordDifference(words.at(c * printer->pageCount() + n - 1),
-                                                pageWords(printer->page(n)));
+                                                pageWords(ReportPrinterFeed::page(printer, n)));
             QVERIFY2(diff.isEmpty(), qPrintable(diff));
         }
 }

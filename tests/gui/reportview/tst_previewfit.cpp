@@ -3,6 +3,7 @@
 // with the ink the PDF shows.
 
 #include "page.h"
+#include "reportprinter_p.h"
 #include "tabulontest.h"
 #include "textfitfixture.h"
 #include <tabulon/reportpreview.h>
@@ -71,7 +72,7 @@ void tst_PreviewFit::previewDrawsWhatThePdfHolds()
     ReportPrinter *printer = report.prepare();
     const QString file = m_dir.filePath(u"preview.pdf"_s);
     QVERIFY2(printer->exportPdf(file), qPrintable(printer->errorString()));
-    const QList<PageText> texts = printer->page(1).texts();
+    const QList<PageText> texts = ReportPrinterFeed::page(printer, 1).texts();
 
     ReportPreview control;
     control.resize(900, 1250);

@@ -1,8 +1,8 @@
 #include "page.h"
 #include "previewglyphs.h"
+#include "reportprinter_p.h"
 #include "tabulontest.h"
 #include <tabulon/reportpreview.h>
-#include <tabulon/reportprinter.h>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -37,12 +37,13 @@ Page rulePage(int number, QSize paper = QSize(794, 1123))
 std::unique_ptr<ReportPrinter> printerWith(int count, bool busy = false, QSize paper = QSize(794, 1123))
 {
     auto printer = std::make_unique<ReportPrinter>();
-    printer->setPageSize(paper);
-    printer->beginProduction();
+    ReportPrinterFeed feed(printer.get());
+    feed.setPageSize(paper);
+    feed.beginProduction();
     for (int i = 1; i <= count; ++i)
-        printer->addPage(rulePage(i, paper));
+        feed.addPage(rulePage(i, paper));
     if (!busy)
-        printer->endProduction(true);
+        feed.endProduction(true);
     return printer;
 }
 
@@ -195,7 +196,8 @@ void tst_ReportPreview::pageNumberShowsTopLeftCorner()
 void tst_ReportPreview::pageAvailableOnUserInterfaceThread()
 {
     ReportPrinter printer;
-    printer.beginProduction();
+    ReportPrinterFeed feed(&printer);
+    feed.beginProduction();
     ReportPreview preview;
     preview.setPrinter(&printer);
     QList<int> counts;
@@ -204,10 +206,10 @@ void tst_ReportPreview::pageAvailableOnUserInterfaceThread()
         counts << n;
         onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
     });
-    std::unique_ptr<QThread> worker(QThread::create([&printer] {
+    std::unique_ptr<QThread> worker(QThread::create([&feed] {
         for (int i = 1; i <= 3; ++i)
-            printer.addPage(rulePage(i));
-        printer.endProduction(true);
+            feed.addPage(rulePage(i));
+        feed.endProduction(true);
     }));
     worker->start();
     QVERIFY(worker->wait(10000));
@@ -221,17 +223,18 @@ void tst_ReportPreview::pageAvailableOnUserInterfaceThread()
 void tst_ReportPreview::burstOfPagesIsOneNotice()
 {
     ReportPrinter printer;
-    printer.setTitle(u"Burst"_s);
-    printer.beginProduction();
+    ReportPrinterFeed feed(&printer);
+    feed.setTitle(u"Burst"_s);
+    feed.beginProduction();
     ReportPreview preview;
     preview.setPrinter(&printer);
     QSignalSpy printerNotices(&printer, &ReportPrinter::pagesAvailable);
     QSignalSpy perPage(&printer, &ReportPrinter::pageAvailable);
     QSignalSpy notices(&preview, &ReportPreview::pageAvailable);
     // The user-interface thread is busy while the worker adds 500 pages.
-    std::unique_ptr<QThread> worker(QThread::create([&printer] {
+    std::unique_ptr<QThread> worker(QThread::create([&feed] {
         for (int i = 1; i <= 500; ++i)
-            printer.addPage(rulePage(i));
+            feed.addPage(rulePage(i));
     }));
     worker->start();
     QVERIFY(worker->wait(10000));
@@ -246,12 +249,12 @@ void tst_ReportPreview::burstOfPagesIsOneNotice()
 
     // A page long after the last notice goes out as it is handled; the end
     // goes out at once too, however soon after it, with the final count.
-    printer.addPage(rulePage(501));
+    feed.addPage(rulePage(501));
     QCoreApplication::processEvents();
     QCOMPARE(notices.count(), 2);
     QCOMPARE(notices.last().at(0).toInt(), 501);
-    printer.addPage(rulePage(502));
-    printer.endProduction(true);
+    feed.addPage(rulePage(502));
+    feed.endProduction(true);
     QCoreApplication::processEvents();
     QCOMPARE(notices.last().at(0).toInt(), 502);
     QCOMPARE(printer.status(), PrinterStatus::Finished);
@@ -260,7 +263,8 @@ void tst_ReportPreview::burstOfPagesIsOneNotice()
 void tst_ReportPreview::noticesWhileProducingAreSpaced()
 {
     ReportPrinter printer;
-    printer.beginProduction();
+    ReportPrinterFeed feed(&printer);
+    feed.beginProduction();
     ReportPreview preview;
     preview.setPrinter(&printer);
     QList<int> counts;
@@ -269,10 +273,10 @@ void tst_ReportPreview::noticesWhileProducingAreSpaced()
     // A page every millisecond or so for about 600 ms, while the event loop runs.
     std::unique_ptr<QThread> worker(QThread::create([&] {
         for (int i = 1; i <= 600; ++i) {
-            printer.addPage(rulePage(i));
+            feed.addPage(rulePage(i));
             QThread::usleep(1000);
         }
-        printer.endProduction(true);
+        feed.endProduction(true);
         done = true;
     }));
     QElapsedTimer clock;
@@ -292,17 +296,18 @@ void tst_ReportPreview::noticesWhileProducingAreSpaced()
 void tst_ReportPreview::detachingEndsNotifications()
 {
     ReportPrinter printer;
-    printer.beginProduction();
+    ReportPrinterFeed feed(&printer);
+    feed.beginProduction();
     ReportPreview preview;
     preview.setPrinter(&printer);
     QSignalSpy spy(&preview, &ReportPreview::pageAvailable);
-    printer.addPage(rulePage(1));
+    feed.addPage(rulePage(1));
     QTRY_COMPARE(spy.count(), 1);
     preview.setPrinter(nullptr);
     QCOMPARE(preview.printer(), nullptr);
     QCOMPARE(preview.pageNumber(), 0);
-    printer.addPage(rulePage(2));
-    printer.endProduction(true);
+    feed.addPage(rulePage(2));
+    feed.endProduction(true);
     QTest::qWait(50);
     QCOMPARE(spy.count(), 1);
 }
@@ -310,7 +315,8 @@ void tst_ReportPreview::detachingEndsNotifications()
 void tst_ReportPreview::showsPageOneOnceItExists()
 {
     ReportPrinter printer;
-    printer.beginProduction();
+    ReportPrinterFeed feed(&printer);
+    feed.beginProduction();
     ReportPreview preview;
     preview.resize(400, 500);
     preview.show();
@@ -322,7 +328,7 @@ void tst_ReportPreview::showsPageOneOnceItExists()
     QCOMPARE(before.pixelColor(200, 250), ground); // nothing to show yet
     QCOMPARE(painted.count(), 0);
 
-    printer.addPage(rulePage(1));
+    feed.addPage(rulePage(1));
     QSignalSpy available(&preview, &ReportPreview::pageAvailable);
     QVERIFY(available.wait(5000));
     QImage after = renderControl(preview, 1);

@@ -6,6 +6,7 @@
 #include "page.h"
 #include "printoptions.h"
 #include "printunit.h"
+#include "reportprinter_p.h"
 #include "setup.h"
 #include "spinedit.h"
 #include "tabulontest.h"
@@ -105,7 +106,7 @@ void tst_Road::previewFromTheGridButton()
             pageBox = w->sePage->value();
             click(w->sbLastPage);
             lastPage = w->sePage->value();
-            firstPageTexts = w->QRPreview->printer()->page(1).textStrings();
+            firstPageTexts = ReportPrinterFeed::page(w->QRPreview->printer(), 1).textStrings();
             click(w->Bitbtnexit);
         });
         click(o->Preview);

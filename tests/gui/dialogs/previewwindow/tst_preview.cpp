@@ -1,6 +1,7 @@
 #include "myprev.h"
 #include "page.h"
 #include "previewfixture.h"
+#include "reportprinter_p.h"
 #include "spinedit.h"
 #include "tabulontest.h"
 #include <tabulon/reportpreview.h>
@@ -502,8 +503,9 @@ void tst_Preview::closeWhileProducing()
 void tst_Preview::burstOfPagesIsOneCaption()
 {
     ReportPrinter printer;
-    printer.setTitle(u"Burst"_s);
-    printer.beginProduction();
+    ReportPrinterFeed feed(&printer);
+    feed.setTitle(u"Burst"_s);
+    feed.beginProduction();
     QPointer<TfrmPreview> w = showPreview(&printer);
     QStringList captions;
     connect(w, &QWidget::windowTitleChanged, this, [&](const QString &c) { captions << c; });
@@ -515,8 +517,8 @@ void tst_Preview::burstOfPagesIsOneCaption()
     // The worker adds 400 pages and ends while the user-interface thread is busy.
     std::unique_ptr<QThread> worker(QThread::create([&] {
         for (int i = 1; i <= 400; ++i)
-            printer.addPage(page());
-        printer.endProduction(true);
+            feed.addPage(page());
+        feed.endProduction(true);
     }));
     worker->start();
     QVERIFY(worker->wait(10000));

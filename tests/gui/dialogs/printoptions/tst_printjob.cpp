@@ -6,6 +6,7 @@
 #include "modalhelper.h"
 #include "printjob.h"
 #include "printqueue.h"
+#include "reportprinter_p.h"
 #include "tabulontest.h"
 #include <tabulon/printbutton.h>
 
@@ -326,8 +327,8 @@ void tst_PrintJob::pageSetupLeavesARunningProductionAlone()
 
     QVERIFY(printer->waitForFinished(60000));
     QCOMPARE(printer->status(), PrinterStatus::Finished);
-    const Page first = printer->page(1);
-    const Page last = printer->page(printer->pageCount());
+    const Page first = ReportPrinterFeed::page(printer, 1);
+    const Page last = ReportPrinterFeed::page(printer, printer->pageCount());
     QCOMPARE(last.size(), first.size());
     QCOMPARE(first.size(), QSize(794, 1123));
     // The record cells keep their place on every page.

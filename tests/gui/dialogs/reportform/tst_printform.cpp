@@ -3,6 +3,7 @@
 #include "printunit.h"
 #include "reportbuilder.h"
 #include "reportfixture.h"
+#include "reportprinter_p.h"
 #include "systemprinter.h"
 #include "tabulontest.h"
 #include <tabulon/tabulonerror.h>
@@ -234,7 +235,7 @@ void tst_Printform::bandsPerPage()
     QCOMPARE(form->QuickRep1->pageNumber(), pages);
     int printed = 0;
     for (int k = 1; k <= pages; ++k) {
-        const QStringList texts = printer->page(k).textStrings();
+        const QStringList texts = ReportPrinterFeed::page(printer, k).textStrings();
         const bool last = k == pages;
         QCOMPARE(texts.contains(u"TITLE BAND"_qs), k == 1);
         QCOMPARE(texts.contains(u"PAGE HEADER"_qs), k >= 2);
@@ -246,14 +247,14 @@ void tst_Printform::bandsPerPage()
         QCOMPARE(texts.contains(u"[ %1 ]"_qs.arg(k)), k >= 2);
         printed += int(texts.filter(u"Fish "_qs).size());
         // The page number ends at the band's right edge (the right margin, 756).
-        for (const PageText &t : printer->page(k).texts())
+        for (const PageText &t : ReportPrinterFeed::page(printer, k).texts())
             if (t.text.startsWith(QLatin1Char('[')))
                 QCOMPARE(t.box.right() + 1, 38 + 718);
     }
     QCOMPARE(printed, rows);
     if (pages == 11) {
-        QVERIFY(printer->page(10).textStrings().contains(u"[ 10 ]"_qs));
-        QVERIFY(printer->page(10).textStrings().contains(u"F.b.Page [ 11 ]"_qs));
+        QVERIFY(ReportPrinterFeed::page(printer, 10).textStrings().contains(u"[ 10 ]"_qs));
+        QVERIFY(ReportPrinterFeed::page(printer, 10).textStrings().contains(u"F.b.Page [ 11 ]"_qs));
     }
     delete form;
 }
@@ -400,7 +401,7 @@ void tst_Printform::tallTitleLosesNoRecord()
     // Nothing prints over anything else, and nothing leaves the printable area.
     const QRect area = form->QuickRep1->page().printableRect();
     for (int k = 1; k <= printer->pageCount(); ++k) {
-        const QList<PageText> texts = printer->page(k).texts();
+        const QList<PageText> texts = ReportPrinterFeed::page(printer, k).texts();
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const PageText &a = texts.at(i);
             QVERIFY2(area.contains(a.box), qPrintable(u"page %1: %2 outside"_qs.arg(k).arg(a.text)));
