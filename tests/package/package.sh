@@ -76,7 +76,7 @@ headers=("$prefix"/include/tabulon/*.h)
 [ -f "$prefix/share/tabulon/biolife.db" ] || fail "no sample table in $prefix/share/tabulon"
 [ ! -e "$prefix/bin/biolife.db" ] || fail "the sample table is installed in bin"
 # Private headers stay in the tree.
-for private in page.h report_p.h dbgrid_p.h producer.h printoptions.h composer.h application.h; do
+for private in page.h pagestore.h report_p.h reportprinter_p.h dbgrid_p.h producer.h printoptions.h composer.h application.h; do
   [ ! -e "$prefix/include/tabulon/$private" ] || fail "the private header $private is installed"
 done
 
@@ -98,6 +98,22 @@ if [ -n "$library" ]; then
   if [ -s "$tmp/undocumented.txt" ]; then
     fail "libtabulon exports what no installed header documents: $(head -20 "$tmp/undocumented.txt" | paste -sd';')"
   fi
+  # A member function of an exported class is exported too: each must be one
+  # that an installed header declares. The engine's own members (how a
+  # production feeds its printer object) live in the tree's private headers,
+  # and a public class's private part (its nested Private, which takes the
+  # class's visibility unless its definition says otherwise) is never exported.
+  # moc's members are declared by Q_OBJECT.
+  sed -nE 's/^[TW] ((non-virtual|virtual) thunk to )?Tabulon::([A-Za-z0-9_]+::)+(~?[A-Za-z_][A-Za-z0-9_]*)\(.*/\4/p' "$tmp/exported.txt" \
+    | sed 's/^~//' | sort -u | grep -vxE 'qt_metacall|qt_metacast|metaObject|qt_static_metacall' >"$tmp/members.txt" || true
+  [ -s "$tmp/members.txt" ] || fail "no exported member functions found"
+  undeclared=()
+  while read -r member; do
+    grep -qE "(^|[^A-Za-z0-9_])$member\(" "${headers[@]}" || undeclared+=("$member")
+  done <"$tmp/members.txt"
+  ((${#undeclared[@]} == 0)) || fail "libtabulon exports members no installed header declares: ${undeclared[*]:0:20}"
+  grep -E 'Tabulon::([A-Za-z0-9_]+::)*Private(::| |$)' "$tmp/exported.txt" >"$tmp/private.txt" || true
+  [ ! -s "$tmp/private.txt" ] || fail "libtabulon exports the private part of a public class: $(head -20 "$tmp/private.txt" | paste -sd';')"
   # Nothing strong outside the namespace: a function of Tabulon's own is always in it.
   awk '$1 == "T" || $1 == "D" || $1 == "R"' "$tmp/exported.txt" \
     | grep -vE '^. ((non-virtual thunk|virtual thunk) to )?(Tabulon::|_edata$)' >"$tmp/outside.txt" || true
