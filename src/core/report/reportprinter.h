@@ -31,9 +31,10 @@ enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
  * engine makes it (Report::prepare(), Report::preview(), Report::print()) and
  * its producing worker hands it the pages. pageCount(), status() and title()
  * may be read from any thread at any time. Completed pages are announced on
- * the user-interface thread through its event queue, coalesced: however many pages the worker adds while the
- * user-interface thread is busy, one notice stands in the queue at a time,
- * and it announces the count at the moment it is handled.
+ * the user-interface thread through its event queue, coalesced: however many
+ * pages the worker adds while the user-interface thread is busy, one notice
+ * stands in the queue at a time, and it announces the count at the moment it
+ * is handled.
  */
 class TABULON_EXPORT ReportPrinter : public QObject
 {
