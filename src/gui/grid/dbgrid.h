@@ -148,6 +148,12 @@ public:
         dgConfirmDelete = 0x200,
         dgCancelOnExit = 0x400,
         dgMultiSelect = 0x800,
+        /**
+         * A filter row under the titles: per column a condition fit for its
+         * type, combined with AND, set as the table's row view's filter; a
+         * clear control above the row indicators removes it. Off by default.
+         */
+        dgFilterRow = 0x1000,
     };
     Q_DECLARE_FLAGS(Options, Option)
 
@@ -213,6 +219,7 @@ private:
     friend class DBGridColumns;
     friend class GridModel;
     friend class GridDelegate;
+    friend class GridFilterRow;
     friend class IndicatorHeader;
     friend class TitleHeader;
     std::unique_ptr<Private> d;

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class GridDelegate;
+class GridFilterRow;
 class GridModel;
 class TableModel;
 class QKeyEvent;
@@ -56,6 +57,8 @@ public:
     void applyOptions();
     void applyColumnLayout();
     void columnChanged(Column *column, GridColumnAspect aspect);
+    /** Makes the filter row's cells again for the columns and fields there are now. */
+    void rebuildFilterRow();
     void beginColumnsChange();
     void endColumnsChange();
     void currentChanged(const QModelIndex &current, const QModelIndex &previous);
@@ -88,6 +91,7 @@ public:
                       | dgConfirmDelete | dgCancelOnExit;
     GridModel *model = nullptr;
     GridDelegate *delegate = nullptr;
+    GridFilterRow *filterRow = nullptr; // shown with dgFilterRow
     QPointer<DataSet> boundSet;
     QColor color = QColor(255, 255, 255);
     QColor fixedColor = QColor(212, 208, 200);

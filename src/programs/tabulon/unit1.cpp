@@ -60,7 +60,7 @@ TForm1::TForm1(QWidget *parent)
     DBGrid1->setTitleFontColor(ui::colorFromBGR(15919855));
     DBGrid1->setOptions(DBGrid::dgEditing | DBGrid::dgTitles | DBGrid::dgIndicator | DBGrid::dgColumnResize
                         | DBGrid::dgColLines | DBGrid::dgTabs | DBGrid::dgAlwaysShowSelection | DBGrid::dgConfirmDelete
-                        | DBGrid::dgCancelOnExit);
+                        | DBGrid::dgCancelOnExit | DBGrid::dgFilterRow);
     const char *const fieldNames[] = {"Species No",  "Category",  "Common_Name", "Species Name",
                                       "Length (cm)", "Length_In", "Notes",       "Graphic"};
     for (int i = 0; i < 8; ++i) {
