@@ -590,6 +590,8 @@ DataSetSnapshot Table::snapshot() const
     if (isPostgresDriver(d->driverName)) {
         s.schemaName = d->serverSchema;
         s.keyColumns = d->keyColumns;
+        if (s.keyColumns.isEmpty() && d->model)
+            s.rowOrder = d->model->rowOrder();
     } else if (d->model) {
         s.keyColumns = d->model->keyColumns(); // the grid's order
     }

@@ -30,6 +30,7 @@ struct DataSetSnapshot
     QString tableName;      // SQL name of the table, unquoted
     QString schemaName;     // the table's schema on a server; empty for SQLite
     QStringList keyColumns; // what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
+    QString rowOrder;       // without a key: what the grid breaks a sort's ties by (a server's ctid), or empty
     QStringList fieldNames; // every field, in data set order
     std::vector<TFieldType> fieldTypes;
     RowView view; // the rows read and their order: the filter's rows, sorted, the key last
