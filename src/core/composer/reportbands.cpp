@@ -1,7 +1,6 @@
 #include "reportbands.h"
 
 #include "report.h"
-#include "systemprinter.h"
 
 #include <QFont>
 #include <QString>
@@ -56,13 +55,6 @@ ReportBands setUpReportBands(Report &report)
     b.TitleBand1->BeforePrint = [r](Band *, bool &print) { print = printsTitleBand(r->pageNumber()); };
     b.ColumnHeaderBand1->BeforePrint = [r](Band *, bool &print) { print = printsPageHeader(r->pageNumber()); };
     return b;
-}
-
-void fitPaperToDefaultPrinter(Report &report)
-{
-    SystemPrinter printer;
-    printer.selectDefaultPrinter();
-    report.page().setPaperSize(printer.paperSize());
 }
 
 bool printsPageHeader(int pageNumber)

@@ -1,5 +1,7 @@
 #include "systemprinter.h"
 
+#include "report.h"
+
 QPrinterInfo defaultOrFirstPrinter()
 {
     const QStringList names = QPrinterInfo::availablePrinterNames();
@@ -45,4 +47,11 @@ PaperSize SystemPrinter::paperSizeFor(const QPageSize &size)
     case QPageSize::Executive: return PaperSize::Executive;
     default: return PaperSize::Default;
     }
+}
+
+void fitPaperToDefaultPrinter(Report &report)
+{
+    SystemPrinter printer;
+    printer.selectDefaultPrinter();
+    report.page().setPaperSize(printer.paperSize());
 }

@@ -6,6 +6,8 @@
 #include <QPrinterInfo>
 #include <QString>
 
+class Report;
+
 /** The system's default printer, else the first one installed; a null QPrinterInfo when none is installed. */
 QPrinterInfo defaultOrFirstPrinter();
 
@@ -37,3 +39,6 @@ private:
     QString m_name;
     QPageSize m_paper;
 };
+
+/** Gives the report the paper of the default printer: A4 when no printer is installed. */
+void fitPaperToDefaultPrinter(Report &report);

@@ -457,7 +457,7 @@ void tst_Composer::titleAndHeaderLines()
     ComposerFixture f;
     f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 100);
     f.open();
-    f.setup->reportheader->setLines({QStringLiteral("Sales"), QString(), QStringLiteral("  Year end ")});
+    f.setHeaderLines({QStringLiteral("Sales"), QString(), QStringLiteral("  Year end ")});
     f.options->reporttitle->setText(QStringLiteral("  Fish list "));
     f.select(1);
     f.preview();
@@ -499,7 +499,7 @@ void tst_Composer::blankTitleAddsNothing()
     ComposerFixture f;
     f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 100);
     f.open();
-    f.setup->reportheader->setLines({QStringLiteral(" "), QString()});
+    f.setHeaderLines({QStringLiteral(" "), QString()});
     f.options->reporttitle->setText(QStringLiteral("   "));
     f.select(1);
     f.preview();
@@ -544,7 +544,7 @@ void tst_Composer::twoPreviewsGiveOneLayout()
     f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 60);
     f.addColumn(QStringLiteral("Weight"), QStringLiteral("Weight"), 60);
     f.open();
-    f.setup->reportheader->setLines({QStringLiteral("Head")});
+    f.setHeaderLines({QStringLiteral("Head")});
     f.options->reporttitle->setText(QStringLiteral("Fish"));
     f.options->RadioGroup1->setItemIndex(0);
     f.avgBox(3)->setChecked(true);

@@ -1,0 +1,36 @@
+#include "gridcolumnsource.h"
+
+#include "dbgrid.h"
+
+namespace {
+
+TextAlignment textAlignment(TAlignment alignment)
+{
+    switch (alignment) {
+    case taRightJustify: return TextAlignment::Right;
+    case taCenter: return TextAlignment::Center;
+    case taLeftJustify: break;
+    }
+    return TextAlignment::Left;
+}
+
+} // namespace
+
+ColumnSource gridColumnSource(const DBGridColumns *columns, const DataSet *dataSet)
+{
+    ColumnSource source;
+    source.dataSet = dataSet;
+    const int count = columns ? columns->count() : 0;
+    source.columns.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const Column *column = columns->items(i);
+        SourceColumn c;
+        c.title = column->title();
+        c.fieldName = column->fieldName();
+        c.width = column->width();
+        c.alignment = textAlignment(column->alignment());
+        c.visible = column->visible();
+        source.columns.append(c);
+    }
+    return source;
+}
