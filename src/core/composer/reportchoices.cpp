@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "field.h"
 #include "reportcolumns.h"
+#include "rowview.h"
 #include "tabulonerror.h"
 
 namespace {
@@ -16,6 +17,21 @@ const SourceColumn &sourceColumn(const ColumnSource &source, int i)
 }
 
 } // namespace
+
+QString filterInWords(const DataSet &dataSet)
+{
+    const auto *table = qobject_cast<const Table *>(&dataSet);
+    if (!table)
+        return {};
+    QStringList conditions;
+    for (const FilterCondition &condition : table->rowView().filter) {
+        const Field *field = table->findField(condition.field);
+        conditions << describeFilterCondition(condition, field ? field->dataType() : ftUnknown);
+    }
+    if (conditions.isEmpty())
+        return {};
+    return QStringLiteral("Rows where ") + conditions.join(QLatin1String(" and "));
+}
 
 CompositionColumn compositionColumn(const ColumnSource &source, int i, TotalKind k)
 {
@@ -56,5 +72,8 @@ Composition makeComposition(const ColumnSource &source, const PageSetup &setup, 
     }
     c.groupNewPage = choices.groupNewPage;
     c.groupKeepWithRows = choices.groupKeepWithRows;
+    if (choices.filterInWords && source.dataSet)
+        if (const QString words = filterInWords(*source.dataSet); !words.isEmpty())
+            c.headerLines.append(words);
     return c;
 }

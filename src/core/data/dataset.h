@@ -157,6 +157,14 @@ public:
      */
     void setRowView(const RowView &view);
     RowView rowView() const;
+    /**
+     * The sort a report's rows come in before the view's sort (a grouped
+     * report's group fields, outermost first); the grid keeps the view's
+     * order. A field the view also sorts keeps the view's direction here and
+     * leaves the view's sort. Empty by default; each composition sets it.
+     */
+    void setReportSort(const std::vector<SortColumn> &sort);
+    std::vector<SortColumn> reportSort() const;
 
     /** The editable model the grid shows, read a window at a time; nullptr while closed. */
     TableModel *model() const;
