@@ -45,6 +45,8 @@ set(TABULON_PUBLIC_HEADERS
   src/gui/reportview/reportpreview.h
 )
 list(TRANSFORM TABULON_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
+# The export macro the public headers put on every class and function of the API.
+list(APPEND TABULON_PUBLIC_HEADERS ${TABULON_GENERATED_INCLUDE_DIR}/tabulon/tabulon_export.h)
 
 foreach(lib IN LISTS TABULON_INSTALLED_LIBRARIES)
   # In the tree a library's users include its folder; installed, the folder
@@ -106,5 +108,6 @@ if(DOXYGEN_FOUND)
   set(DOXYGEN_JAVADOC_AUTOBRIEF YES)
   set(DOXYGEN_EXTRACT_ALL YES)
   set(DOXYGEN_GENERATE_LATEX NO)
+  set(DOXYGEN_PREDEFINED TABULON_EXPORT= TABULON_DEPRECATED=)
   doxygen_add_docs(docs ${TABULON_PUBLIC_HEADERS} COMMENT "API reference of Tabulon's public headers")
 endif()

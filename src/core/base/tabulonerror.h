@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -8,7 +10,7 @@
  * The error type of the program's own code. An event handler throws it and the
  * application's error handling shows its message in an error box.
  */
-class TabulonError : public std::exception
+class TABULON_EXPORT TabulonError : public std::exception
 {
 public:
     explicit TabulonError(QString message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "field.h"
 #include "rowview.h"
 #include "tablename.h"
@@ -18,7 +20,7 @@ class TableModel;
  * What a reader on another thread needs to read a data set's records through
  * a connection of its own: plain values, copied when a production starts.
  */
-struct DataSetSnapshot
+struct TABULON_EXPORT DataSetSnapshot
 {
     QString driverName;   // QtSql driver, "QSQLITE" for the embedded engine
     QString databaseName; // for SQLite the database file's path
@@ -46,7 +48,7 @@ struct DataSetSnapshot
  * A data set: a named set of fields with records, closed or active. Field lookup
  * by name fails with "<name>: Field '<field>' not found".
  */
-class DataSet : public QObject
+class TABULON_EXPORT DataSet : public QObject
 {
     Q_OBJECT
 public:
@@ -107,7 +109,7 @@ private:
  * A server's table is read in its primary key's order; one without a primary
  * key is read in the server's order and is read-only (isReadOnly()).
  */
-class Table : public DataSet
+class TABULON_EXPORT Table : public DataSet
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "dataset.h"
 
 #include <QObject>
@@ -7,7 +9,7 @@
 #include <memory>
 
 /** Links a data set to the controls that show it; the data set may be none. */
-class DataSource : public QObject
+class TABULON_EXPORT DataSource : public QObject
 {
     Q_OBJECT
 public:

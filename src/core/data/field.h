@@ -1,11 +1,13 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "fieldtype.h"
 
 #include <QString>
 
 /** One field of a data set: its name, data type and the label the grid shows for it. */
-class Field
+class TABULON_EXPORT Field
 {
 public:
     Field(QString fieldName, TFieldType dataType, int index)

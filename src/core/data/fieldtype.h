@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -26,53 +28,54 @@ enum TFieldType {
 };
 
 /** The name of a field type as written in code ("ftInteger"). */
-QString fieldTypeName(TFieldType type);
+TABULON_EXPORT QString fieldTypeName(TFieldType type);
 
 /**
  * The field type for a column's declared SQL type ("INTEGER", "VARCHAR(40)",
  * "MEMO" ...). autoIncrement marks an INTEGER PRIMARY KEY AUTOINCREMENT column.
  * An empty declaration gives ftBlob, as SQLite treats it.
  */
-TFieldType fieldTypeFromDeclaration(const QString &declaredType, bool autoIncrement = false);
+TABULON_EXPORT TFieldType fieldTypeFromDeclaration(const QString &declaredType, bool autoIncrement = false);
 
 /**
  * The precision and scale a declared type gives in parentheses: "NUMERIC(20,2)"
  * gives 20 and 2, "DECIMAL(10)" 10 and 0; -1 for what it does not declare.
  */
-void declaredPrecision(const QString &declaredType, int *precision, int *scale);
+TABULON_EXPORT void declaredPrecision(const QString &declaredType, int *precision, int *scale);
 
 /** The field type for a value type reported by a database driver. */
-TFieldType fieldTypeFromMetaType(int metaTypeId);
+TABULON_EXPORT TFieldType fieldTypeFromMetaType(int metaTypeId);
 
 /**
  * How a field of this type shows a value as text, in the default locale: numbers
  * in plain notation, a memo its text, a graphic or blob a marker, never bytes;
  * a null value gives the empty text.
  */
-QString fieldDisplayText(TFieldType type, const QVariant &value);
+TABULON_EXPORT QString fieldDisplayText(TFieldType type, const QVariant &value);
 
 /**
  * The same, an exact decimal (ftBCD) with scale digits after the point when
  * scale is 0 or more ("0.10" for 0.1 at scale 2), else with the digits it
  * holds; always its exact digits, never in exponent form.
  */
-QString fieldDisplayText(TFieldType type, const QVariant &value, int scale);
+TABULON_EXPORT QString fieldDisplayText(TFieldType type, const QVariant &value, int scale);
 
 /** What a field type holds, in words: "32-bit integer", "exact decimal", "date" ... */
-QString fieldTypeDescription(TFieldType type);
+TABULON_EXPORT QString fieldTypeDescription(TFieldType type);
 
 /**
  * The message for a sum or an average asked of a report column whose field
  * cannot carry one: which types can, and what this one is (its declared type
  * when known).
  */
-QString noTotalMessage(const QString &columnTitle, TFieldType type, const QString &declaredType = QString());
+TABULON_EXPORT QString noTotalMessage(const QString &columnTitle, TFieldType type,
+                                      const QString &declaredType = QString());
 
 /** True for the types whose values are numbers. */
-bool isNumericFieldType(TFieldType type);
+TABULON_EXPORT bool isNumericFieldType(TFieldType type);
 
 /** True for dates, times and timestamps. */
-bool isTemporalFieldType(TFieldType type);
+TABULON_EXPORT bool isTemporalFieldType(TFieldType type);
 
 /**
  * Whether a field's display text is shown whole or not at all, never cut: a
@@ -80,14 +83,14 @@ bool isTemporalFieldType(TFieldType type);
  * digit) of a temporal one. A value stored against its field's type ("abc" in
  * a number column) is text like any other.
  */
-bool showsWholeOrNot(TFieldType type, const QString &text);
+TABULON_EXPORT bool showsWholeOrNot(TFieldType type, const QString &text);
 
 /**
  * True for the fields a report column can sum or average: 32-bit integers,
  * floating point and currency. Other integer and decimal types cannot. Sums
  * of integers are exact, however large.
  */
-bool canCarryTotal(TFieldType type);
+TABULON_EXPORT bool canCarryTotal(TFieldType type);
 
 /** True for the fields printed with decimal places: floating point and currency. */
-bool isDecimalField(TFieldType type);
+TABULON_EXPORT bool isDecimalField(TFieldType type);

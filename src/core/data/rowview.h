@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "fieldtype.h"
 
 #include <QString>
@@ -9,7 +11,7 @@
 #include <vector>
 
 /** One column of a sort: a field and its direction. */
-struct SortColumn
+struct TABULON_EXPORT SortColumn
 {
     QString field;
     bool descending = false;
@@ -22,7 +24,7 @@ struct SortColumn
  * are typed for the field (parseFilterValue()) and reach the database as
  * parameters, never as SQL.
  */
-struct FilterCondition
+struct TABULON_EXPORT FilterCondition
 {
     enum class Op {
         Contains,   // text
@@ -52,7 +54,7 @@ struct FilterCondition
  * NULLs sort where the engine puts them: first in ascending order on SQLite,
  * last on PostgreSQL.
  */
-struct RowView
+struct TABULON_EXPORT RowView
 {
     std::vector<SortColumn> sort;
     std::vector<FilterCondition> filter;
@@ -62,11 +64,11 @@ struct RowView
 };
 
 /** The operators as written in a filter's text: "contains", "starts", "=", "<>", "<", "<=", ">", ">=", "between", "empty", "notempty". */
-QString filterOpText(FilterCondition::Op op);
+TABULON_EXPORT QString filterOpText(FilterCondition::Op op);
 /** The operators a field of this type takes. */
-std::vector<FilterCondition::Op> filterOpsFor(TFieldType type);
+TABULON_EXPORT std::vector<FilterCondition::Op> filterOpsFor(TFieldType type);
 /** Whether the operator takes no value, one, or two (Between). */
-int filterOpOperands(FilterCondition::Op op);
+TABULON_EXPORT int filterOpOperands(FilterCondition::Op op);
 
 /**
  * The typed value of text typed for a field of this type: a whole number for
@@ -74,7 +76,7 @@ int filterOpOperands(FilterCondition::Op op);
  * ISO date or time ("2024-03-31", "13:45", "2024-03-31 13:45:10"), true or
  * false; text as it stands. Throws TabulonError saying what is wrong.
  */
-QVariant parseFilterValue(TFieldType type, const QString &text, const QString &fieldName);
+TABULON_EXPORT QVariant parseFilterValue(TFieldType type, const QString &text, const QString &fieldName);
 
 /**
  * A condition from its text, "FIELD OP VALUE" ("Category = Shark", "Length (cm)
@@ -83,11 +85,11 @@ QVariant parseFilterValue(TFieldType type, const QString &text, const QString &f
  * Throws TabulonError with a message naming what is wrong (field, operator or
  * value).
  */
-FilterCondition parseFilterCondition(const QString &text, const QStringList &fieldNames,
-                                     const std::vector<TFieldType> &fieldTypes);
+TABULON_EXPORT FilterCondition parseFilterCondition(const QString &text, const QStringList &fieldNames,
+                                                    const std::vector<TFieldType> &fieldTypes);
 
 /** The condition in words, for a report's title area: Category contains "shark". */
-QString describeFilterCondition(const FilterCondition &condition, TFieldType type);
+TABULON_EXPORT QString describeFilterCondition(const FilterCondition &condition, TFieldType type);
 
 /**
  * The view after a click on the heading of field, as a grid sorts: a click
@@ -96,4 +98,4 @@ QString describeFilterCondition(const FilterCondition &condition, TFieldType typ
  * the sort columns there are, or turned from ascending to descending, or
  * taken out. The filter stays.
  */
-RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add);
+TABULON_EXPORT RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add);

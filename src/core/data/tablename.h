@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -32,7 +34,7 @@
  * libpq's password file. A URL that carries one is refused, so that it cannot
  * reach a title bar, a message, a log or a stored setting.
  */
-struct TableName
+struct TABULON_EXPORT TableName
 {
     enum class Engine { None, SQLite, PostgreSQL };
 
@@ -80,7 +82,7 @@ struct TableName
  * password in the URL, an unknown option, no table) the result is invalid
  * and error, when given, says why.
  */
-TableName parseTableName(const QString &text, QString *error = nullptr);
+TABULON_EXPORT TableName parseTableName(const QString &text, QString *error = nullptr);
 
 /** Quotes a name as a standard SQL identifier: in double quotes, inner quotes doubled. */
-QString sqlIdentifier(const QString &name);
+TABULON_EXPORT QString sqlIdentifier(const QString &name);

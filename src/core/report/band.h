@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "reportelement.h"
 
 #include <QFont>
@@ -34,7 +36,7 @@ enum class BandType { Title, PageHeader, ColumnHeader, Detail, Summary, PageFoot
  * the report; elements are owned by the band. Set up on the user-interface
  * thread; a production copies what it needs when it starts.
  */
-class Band : public QObject
+class TABULON_EXPORT Band : public QObject
 {
     Q_OBJECT
 public:

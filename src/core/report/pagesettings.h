@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QPageLayout>
 #include <QRect>
 #include <QSize>
@@ -19,7 +21,7 @@ enum class Orientation { Portrait, Landscape };
  * orientation; setting the orientation applies the paper again. A plain
  * value: copies are independent of each other.
  */
-class ReportPage
+class TABULON_EXPORT ReportPage
 {
 public:
     /** An A4 portrait page with 10 mm margins on every side. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "band.h"
 #include "dataset.h"
 #include "pagesettings.h"
@@ -44,7 +46,7 @@ struct PrintJob;
  *     qWarning() << printer->errorString();
  * \endcode
  */
-class Report : public QObject
+class TABULON_EXPORT Report : public QObject
 {
     Q_OBJECT
 public:

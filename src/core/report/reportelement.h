@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QFont>
 #include <QObject>
 #include <QString>
@@ -33,7 +35,7 @@ enum class TextAlignment { Left, Right, Center };
  * user-interface thread; a production copies what it needs when it starts, so
  * changes affect the next production only.
  */
-class ReportElement : public QObject
+class TABULON_EXPORT ReportElement : public QObject
 {
     Q_OBJECT
 public:

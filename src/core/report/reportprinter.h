@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QObject>
 #include <QPageLayout>
 #include <QSize>
@@ -33,7 +35,7 @@ enum class PrinterStatus { None = -1, Ready = 0, Busy = 1, Finished = 2 };
  * user-interface thread is busy, one notice stands in the queue at a time,
  * and it announces the count at the moment it is handled.
  */
-class ReportPrinter : public QObject
+class TABULON_EXPORT ReportPrinter : public QObject
 {
     Q_OBJECT
 public:
@@ -163,7 +165,7 @@ private:
  * program as creator, the paper and orientation of layout (no margins: the
  * pages carry their own). Every PDF file of a report is written so.
  */
-void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout &layout);
+TABULON_EXPORT void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout &layout);
 
 /**
  * Sets the process's memory allocator (glibc's) to keep the memory it frees
@@ -179,4 +181,4 @@ void setUpPdfWriter(QPdfWriter &writer, const QString &title, const QPageLayout 
  * MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TOP_PAD_=67108864). Does nothing
  * with another C library. Returns whether the settings were taken.
  */
-bool keepFreedMemoryForReports();
+TABULON_EXPORT bool keepFreedMemoryForReports();

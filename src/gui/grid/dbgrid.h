@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "datasource.h"
 
 #include <QColor>
@@ -22,7 +24,7 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
  * colour. Made by DBGridColumns::add() (or by the grid from the data set's
  * fields) and owned by the collection; user-interface thread only.
  */
-class Column : public QObject
+class TABULON_EXPORT Column : public QObject
 {
     Q_OBJECT
 public:
@@ -79,7 +81,7 @@ private:
  * The grid's column collection, indexed from 0. An index outside the collection
  * fails with "List index out of bounds (<index>)".
  */
-class DBGridColumns : public QObject
+class TABULON_EXPORT DBGridColumns : public QObject
 {
     Q_OBJECT
 public:
@@ -130,7 +132,7 @@ private:
  * grid.setDataSource(&source);        // one column per field
  * \endcode
  */
-class DBGrid : public QTableView
+class TABULON_EXPORT DBGrid : public QTableView
 {
     Q_OBJECT
 public:

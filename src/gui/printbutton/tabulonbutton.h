@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include "speedbutton.h"
 
 #include <QString>
@@ -18,7 +20,7 @@ class QTableView;
  * table can be printed and starts a print job (the Print Options dialog) on
  * its columns and rows. Lives on the user-interface thread, as every widget.
  */
-class TTabulonButton : public TSpeedButton
+class TABULON_EXPORT TTabulonButton : public TSpeedButton
 {
     Q_OBJECT
 public:

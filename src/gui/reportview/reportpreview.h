@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QAbstractScrollArea>
 #include <QSize>
 
@@ -14,7 +16,7 @@
  * every paint (sharp at any zoom and on high-density screens), and only the
  * page shown is touched, however many pages exist.
  */
-class ReportPreview : public QAbstractScrollArea
+class TABULON_EXPORT ReportPreview : public QAbstractScrollArea
 {
     Q_OBJECT
 public:

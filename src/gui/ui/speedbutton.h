@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tabulon_export.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QToolButton>
@@ -14,7 +16,7 @@
  * there is shown in an error box, never passed to Qt's event loop.
  * User-interface thread only, as every widget.
  */
-class TSpeedButton : public QToolButton
+class TABULON_EXPORT TSpeedButton : public QToolButton
 {
     Q_OBJECT
 public:
