@@ -35,7 +35,7 @@ set(TABULON_PUBLIC_HEADERS
   src/gui/grid/dbgrid.h
   # the button
   src/gui/ui/speedbutton.h
-  src/gui/printbutton/tabulonbutton.h
+  src/gui/printbutton/printbutton.h
   # the report engine
   src/core/report/pagesettings.h
   src/core/report/reportelement.h

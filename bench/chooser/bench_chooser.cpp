@@ -21,6 +21,8 @@
 #include <ctime>
 #include <memory>
 
+using namespace Tabulon;
+
 namespace {
 
 // A table of `fields` columns of mixed types, so that about half the rows

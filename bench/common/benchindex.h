@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+using namespace Tabulon;
+
 /**
  * Makes the index called index on the table's columns (on), or drops it;
  * analyses a server's table after making one. False when that fails.

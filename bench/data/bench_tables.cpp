@@ -32,6 +32,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Tabulon;
+
 namespace {
 
 // The same rows from the same expressions in both engines' SQL: x is 0-based.
@@ -241,7 +243,7 @@ int main(int argc, char **argv)
         print("sqlite", sqlite);
         if (pg.isValid())
             print("postgresql", server);
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         std::fprintf(stderr, "bench_tables: %s\n", qPrintable(e.message()));
         return 1;
     }

@@ -20,6 +20,8 @@
 
 #include <cstdio>
 
+using namespace Tabulon;
+
 namespace {
 
 struct Figures
@@ -123,7 +125,7 @@ int main(int argc, char **argv)
             }
             setIndex(name, false);
         }
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         std::fprintf(stderr, "bench_view: %s\n", qPrintable(e.message()));
         return 1;
     }

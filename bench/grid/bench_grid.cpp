@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Tabulon;
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -99,7 +101,7 @@ int main(int argc, char **argv)
             t.start();
             try {
                 table->open();
-            } catch (const TabulonError &e) {
+            } catch (const Error &e) {
                 std::fprintf(stderr, "bench_grid: %s\n", qPrintable(e.message()));
                 return 1;
             }

@@ -25,6 +25,8 @@
 #include <ctime>
 #include <memory>
 
+using namespace Tabulon;
+
 namespace {
 
 bool createTable(const QString &path)

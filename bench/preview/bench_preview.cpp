@@ -33,6 +33,8 @@
 #include <functional>
 #include <utility>
 
+using namespace Tabulon;
+
 namespace {
 
 double ms(qint64 ns)
@@ -125,7 +127,7 @@ Responsiveness measureWindow(Table &table, qint64 rows, int pages)
         Report report;
         samplereport::build(report, &table, QStringLiteral("Sample of %1 rows").arg(rows));
         QElapsedTimer clock;
-        report.OnPreview = [&](ReportPrinter *printer) {
+        QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
             TfrmPreview *window = createPreviewWindow(printer);
             QObject::connect(window->QRPreview, &ReportPreview::pageAvailable, window, [&] { ++r.notices; });
             Heartbeat beat;
@@ -139,7 +141,7 @@ Responsiveness measureWindow(Table &table, qint64 rows, int pages)
                 }
             };
             window->showModal();
-        };
+        });
         clock.start();
         report.preview();
     }
@@ -148,7 +150,7 @@ Responsiveness measureWindow(Table &table, qint64 rows, int pages)
         samplereport::build(report, &table, QStringLiteral("Sample of %1 rows").arg(rows));
         QElapsedTimer clock;
         qint64 pressed = -1, gone = -1;
-        report.OnPreview = [&](ReportPrinter *printer) {
+        QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
             TfrmPreview *window = createPreviewWindow(printer);
             HideWatch watch([&] { gone = clock.nsecsElapsed(); });
             window->installEventFilter(&watch);
@@ -160,7 +162,7 @@ Responsiveness measureWindow(Table &table, qint64 rows, int pages)
                 }
             };
             window->showModal();
-        };
+        });
         clock.start();
         report.preview();
         const qint64 returned = clock.nsecsElapsed();
@@ -223,7 +225,7 @@ int main(int argc, char **argv)
             samplereport::build(report, &table, QStringLiteral("Sample of %1 rows").arg(rows));
             QElapsedTimer timer;
             qint64 painted = -1, available = -1;
-            report.OnPreview = [&](ReportPrinter *printer) {
+            QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
                 TfrmPreview *window = createPreviewWindow(printer);
                 QObject::connect(window->QRPreview, &ReportPreview::pageAvailable, window, [&] {
                     if (available < 0)
@@ -236,7 +238,7 @@ int main(int argc, char **argv)
                     QTimer::singleShot(0, window, &QWidget::close);
                 });
                 window->showModal();
-            };
+            });
             timer.start();
             report.preview();
             firstPaint.push_back(ms(painted));

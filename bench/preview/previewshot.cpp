@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+using namespace Tabulon;
+
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
@@ -53,7 +55,7 @@ int main(int argc, char **argv)
 
     Report report;
     samplereport::build(report, &table, title);
-    report.OnPreview = [&](ReportPrinter *printer) {
+    QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
         TfrmPreview *window = createPreviewWindow(printer);
         // A bare X server has no window manager to carry out the maximising:
         // give the window the screen's working area as a manager would.
@@ -74,7 +76,7 @@ int main(int argc, char **argv)
         if (quitAfter > 0)
             QTimer::singleShot(quitAfter, window, &QWidget::close);
         window->showModal();
-    };
+    });
     report.preview();
     return 0;
 }

@@ -19,6 +19,8 @@
 
 #include <vector>
 
+using namespace Tabulon;
+
 namespace samplereport {
 
 struct Column

@@ -33,6 +33,8 @@
 
 #include <cstdio>
 
+using namespace Tabulon;
+
 namespace {
 
 double ms(qint64 ns)
@@ -133,7 +135,7 @@ void compose(Report &report, DBGridColumns *columns, DataSet *dataSet)
         visible << columns->items(i)->visible();
     for (const int i : reportableColumns(visible)) {
         CompositionColumn column = Tprintoptions::compositionColumn(columns, dataSet, i, TotalKind::None);
-        if (column.fieldType == ftFloat)
+        if (column.fieldType == FieldType::Float)
             column.total = TotalKind::Sum;
         c.columns.append(column);
     }
@@ -188,7 +190,7 @@ int measure(bool view, qint64 rows, int runs, const QString &dir)
         Report report;
         compose(report, columns, dataSet);
         qint64 painted = -1;
-        report.OnPreview = [&](ReportPrinter *printer) {
+        QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
             TfrmPreview *window = createPreviewWindow(printer);
             QObject::connect(window->QRPreview, &ReportPreview::pagePainted, window, [&, window] {
                 if (painted >= 0)
@@ -210,7 +212,7 @@ int measure(bool view, qint64 rows, int runs, const QString &dir)
                 };
             }
             window->showModal();
-        };
+        });
         report.preview();
         if (!whole)
             f.firstDrawn.push_back(ms(painted));

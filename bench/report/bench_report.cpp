@@ -69,6 +69,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Tabulon;
+
 namespace {
 
 struct Column
@@ -226,9 +228,9 @@ void buildReport(Report &report, DataSet *table)
     ReportElement *qrpage = footer->addElement(ElementKind::Label);
     qrpage->setTop(39);
     qrpage->setFont(arial(12, true));
-    qrpage->OnPrint = [&report](ReportElement *, QString &v) {
+    qrpage->setPrintHandler([&report](ReportElement *, QString &v) {
         v = QStringLiteral("F.b.Page [ %1 ]").arg(report.pageNumber() + 1);
-    };
+    });
     ReportElement *header = pageHeader->addElement(ElementKind::Label);
     header->setTop(2);
     header->setFont(arial(14, true));
@@ -238,11 +240,11 @@ void buildReport(Report &report, DataSet *table)
     number->setFont(arial(12, true));
     number->setAlignment(TextAlignment::Right);
     number->setAlignToBand(true);
-    number->OnPrint = [&report](ReportElement *, QString &v) { v = QStringLiteral("[ %1 ]").arg(report.pageNumber()); };
+    number->setPrintHandler([&report](ReportElement *, QString &v) { v = QStringLiteral("[ %1 ]").arg(report.pageNumber()); });
     rule(pageHeader, ShapeKind::Rectangle, 0, 37, span + 1, 2);
-    pageHeader->BeforePrint = [&report](Band *, bool &p) { p = report.pageNumber() >= 2; };
-    columnHeader->BeforePrint = [&report](Band *, bool &p) { p = report.pageNumber() >= 2; };
-    title->BeforePrint = [&report](Band *, bool &p) { p = report.pageNumber() < 2; };
+    pageHeader->setBeforePrintHandler([&report](Band *, bool &p) { p = report.pageNumber() >= 2; });
+    columnHeader->setBeforePrintHandler([&report](Band *, bool &p) { p = report.pageNumber() >= 2; });
+    title->setBeforePrintHandler([&report](Band *, bool &p) { p = report.pageNumber() < 2; });
 }
 
 /** Reads every row and formats the cells the report prints, as the engine does: the texts, no layout. */
@@ -271,7 +273,7 @@ struct Formatter
         return true;
     }
     QStringList fields;
-    std::vector<TFieldType> types;
+    std::vector<FieldType> types;
     std::unique_ptr<RecordReader> reader;
     NumberMask mask{QString::fromLatin1(kMask)};
     NumberMask none;
@@ -384,7 +386,7 @@ void openNamedTable(Table &table, const QString &text)
     table.setSource(name);
     try {
         table.open();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         qFatal("%s", qPrintable(e.message()));
     }
 }

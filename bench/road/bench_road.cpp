@@ -70,6 +70,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+using namespace Tabulon;
+
 namespace {
 
 void write(QSqlDatabase &db, const QString &table, int rows);
@@ -231,7 +233,7 @@ Figures runRoad(const TableName &name, bool previewOnly = false, const RoadView 
     table.setSource(name);
     try {
         table.open();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         qFatal("%s", qPrintable(e.message()));
     }
     // A large server table is counted in the background as it opens; by the

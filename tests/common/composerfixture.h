@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Tabulon;
+
 class ComposerFixture
 {
 public:

@@ -8,6 +8,8 @@
 
 #include <QFont>
 
+using namespace Tabulon;
+
 namespace fixture {
 
 inline QFont arial(int points, bool bold = false)

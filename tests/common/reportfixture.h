@@ -15,6 +15,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace Tabulon;
+
 namespace fixture {
 
 /** Value of "Length (cm)" in row i (1-based); every seventh row is empty when withNulls. */

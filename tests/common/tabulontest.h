@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Tabulon;
+
 /** Records every message and error box instead of showing it, while alive. */
 class BoxRecorder
 {

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace Tabulon;
+
 namespace textfit {
 
 using namespace Qt::StringLiterals;

@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <functional>
 
+using namespace Tabulon;
+
 namespace {
 
 QString g_outDir;

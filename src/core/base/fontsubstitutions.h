@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+namespace Tabulon {
+
 namespace ui {
 
 /**
@@ -19,3 +21,5 @@ inline void installFontSubstitutions()
 }
 
 } // namespace ui
+
+} // namespace Tabulon

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+namespace Tabulon {
+
 namespace ui {
 
 /** A font of the family at a character height in pixels (16 px is 12 pt at 96 dpi). Needs only Qt Gui. */
@@ -15,3 +17,5 @@ inline QFont pixelFont(const QString &family, int pixels, bool bold = false)
 }
 
 } // namespace ui
+
+} // namespace Tabulon

@@ -6,17 +6,19 @@
 
 #include <limits>
 
+namespace Tabulon {
+
 namespace ui {
 
 /**
  * Strict conversion of decimal text to an integer: an optional sign and digits,
- * nothing else (no blanks). Throws TabulonError "'<text>' is not a valid integer
+ * nothing else (no blanks). Throws Error "'<text>' is not a valid integer
  * value" otherwise, also on overflow.
  */
 inline int strToInt(const QString &text)
 {
     const auto fail = [&text]() -> int {
-        throw TabulonError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
     };
     qsizetype i = 0;
     bool negative = false;
@@ -43,3 +45,5 @@ inline int strToInt(const QString &text)
 }
 
 } // namespace ui
+
+} // namespace Tabulon

@@ -6,14 +6,16 @@
 #include <QString>
 #include <exception>
 
+namespace Tabulon {
+
 /**
  * The error type of the program's own code. An event handler throws it and the
  * application's error handling shows its message in an error box.
  */
-class TABULON_EXPORT TabulonError : public std::exception
+class TABULON_EXPORT Error : public std::exception
 {
 public:
-    explicit TabulonError(QString message)
+    explicit Error(QString message)
         : m_message(std::move(message)),
           m_utf8(m_message.toUtf8())
     {
@@ -27,3 +29,5 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+} // namespace Tabulon

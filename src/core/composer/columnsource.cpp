@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Tabulon {
+
 QStringList ColumnSource::titles() const
 {
     QStringList out;
@@ -44,7 +46,7 @@ int widthOf(const QFontMetricsF &fm, const QString &text)
  * locale: every month, every weekday (the 22nd to the 28th of a month hold
  * each once), every hour, in the widest digits.
  */
-QString longestTemporalText(const QFontMetricsF &fm, TFieldType type)
+QString longestTemporalText(const QFontMetricsF &fm, FieldType type)
 {
     const QLocale locale;
     int digit = 1;
@@ -54,7 +56,7 @@ QString longestTemporalText(const QFontMetricsF &fm, TFieldType type)
     QString date, time;
     QDate bestDate;
     QTime bestTime;
-    if (type != ftTime) {
+    if (type != FieldType::Time) {
         qreal w = -1;
         for (int month = 1; month <= 12; ++month)
             for (int day = 22; day <= 28; ++day) {
@@ -66,7 +68,7 @@ QString longestTemporalText(const QFontMetricsF &fm, TFieldType type)
                 }
             }
     }
-    if (type != ftDate) {
+    if (type != FieldType::Date) {
         qreal w = -1;
         const int minute = std::min(digit, 5) * 10 + digit;
         for (int hour = 0; hour < 24; ++hour) {
@@ -79,8 +81,8 @@ QString longestTemporalText(const QFontMetricsF &fm, TFieldType type)
         }
     }
     switch (type) {
-    case ftDate: return locale.toString(bestDate, QLocale::ShortFormat);
-    case ftTime: return locale.toString(bestTime, QLocale::ShortFormat);
+    case FieldType::Date: return locale.toString(bestDate, QLocale::ShortFormat);
+    case FieldType::Time: return locale.toString(bestTime, QLocale::ShortFormat);
     default: return locale.toString(QDateTime(bestDate, bestTime), QLocale::ShortFormat);
     }
 }
@@ -110,24 +112,24 @@ int defaultColumnWidth(const QFont &font, const QFont &titleFont, const Field *f
     int chars = 10;
     if (field) {
         switch (field->dataType()) {
-        case ftSmallint:
-        case ftWord:
-        case ftBoolean: chars = 6; break;
-        case ftInteger:
-        case ftAutoInc: chars = 10; break;
-        case ftLargeint: chars = 15; break;
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD: chars = 12; break;
-        case ftDate:
-        case ftTime:
-        case ftDateTime: break; // as wide as the longest value, below
-        case ftString:
-        case ftMemo:
-        case ftUnknown: chars = 20; break;
-        case ftGraphic:
-        case ftBlob:
-        case ftBytes: chars = 10; break;
+        case FieldType::SmallInt:
+        case FieldType::Word:
+        case FieldType::Boolean: chars = 6; break;
+        case FieldType::Integer:
+        case FieldType::AutoInc: chars = 10; break;
+        case FieldType::LargeInt: chars = 15; break;
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::Bcd: chars = 12; break;
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime: break; // as wide as the longest value, below
+        case FieldType::String:
+        case FieldType::Memo:
+        case FieldType::Unknown: chars = 20; break;
+        case FieldType::Graphic:
+        case FieldType::Blob:
+        case FieldType::Bytes: chars = 10; break;
         }
     }
     int width = chars * avg + 4;
@@ -137,7 +139,7 @@ int defaultColumnWidth(const QFont &font, const QFont &titleFont, const Field *f
         const QFontMetricsF fmf(font);
         if (isTemporalFieldType(field->dataType()))
             width = widthOf(fmf, longestTemporalText(fmf, field->dataType())) + 6;
-        else if (field->dataType() == ftBCD && field->precision() > 0)
+        else if (field->dataType() == FieldType::Bcd && field->precision() > 0)
             width = std::max(width, widthOf(fmf, longestDecimalText(fmf, field->precision(), field->scale())) + 6);
         const QFontMetrics tfm(titleFont);
         width = std::max(width, tfm.horizontalAdvance(field->displayLabel()) + 10);
@@ -145,7 +147,7 @@ int defaultColumnWidth(const QFont &font, const QFont &titleFont, const Field *f
     return width;
 }
 
-TextAlignment defaultColumnAlignment(TFieldType type)
+TextAlignment defaultColumnAlignment(FieldType type)
 {
     return isNumericFieldType(type) ? TextAlignment::Right : TextAlignment::Left;
 }
@@ -173,3 +175,5 @@ void makeTitlesDistinct(ColumnSource &source)
     for (qsizetype i = 0; i < titles.size(); ++i)
         source.columns[i].title = titles.at(i);
 }
+
+} // namespace Tabulon

@@ -6,9 +6,12 @@
 #include <QList>
 #include <QString>
 
+class QFont;
+
+namespace Tabulon {
+
 class DataSet;
 class Field;
-class QFont;
 
 /** One column of the grid a report is made from, as the grid shows it. */
 struct SourceColumn
@@ -50,7 +53,7 @@ struct ColumnSource
 int defaultColumnWidth(const QFont &font, const QFont &titleFont, const Field *field);
 
 /** The alignment a grid gives a column of this type when none is set: numbers right, the rest left. */
-TextAlignment defaultColumnAlignment(TFieldType type);
+TextAlignment defaultColumnAlignment(FieldType type);
 
 /**
  * The program's grid over a data set's fields: one visible column a field,
@@ -62,3 +65,5 @@ ColumnSource fieldColumnSource(const DataSet &dataSet);
 
 /** Makes the source's equal titles distinct as the options dialog does (see distinctTitles()). */
 void makeTitlesDistinct(ColumnSource &source);
+
+} // namespace Tabulon

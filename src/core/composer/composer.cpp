@@ -14,6 +14,8 @@
 #include <cmath>
 #include <initializer_list>
 
+namespace Tabulon {
+
 namespace {
 
 const QString RowNumberHeading = QStringLiteral("No.");
@@ -178,12 +180,12 @@ void checkPrintableArea(const Report &report)
     const ReportPage &page = report.page();
     const QRect area = page.printableRect();
     if (area.width() <= 0)
-        throw TabulonError(
+        throw Error(
             QStringLiteral("The margins leave no printable width: the page is %1 mm wide and the "
                            "left and right margins take %2 mm. Choose narrower margins.")
                 .arg(QString::number(page.width()), QString::number(page.leftMargin() + page.rightMargin())));
     if (area.height() <= 0)
-        throw TabulonError(
+        throw Error(
             QStringLiteral("The margins leave no printable height: the page is %1 mm long and the "
                            "top and bottom margins take %2 mm. Choose narrower margins.")
                 .arg(QString::number(page.length()), QString::number(page.topMargin() + page.bottomMargin())));
@@ -193,7 +195,7 @@ void checkComposedRoom(const ReportBands &bands, const ComposerState &state)
 {
     const ReportPage &page = bands.report->page();
     if (state.placedCount == 0 && !state.leftOut.isEmpty())
-        throw TabulonError(QStringLiteral("None of the chosen columns fits the width of the page (%1 mm between "
+        throw Error(QStringLiteral("None of the chosen columns fits the width of the page (%1 mm between "
                                           "the margins). Choose landscape or narrower margins.")
                                .arg(QString::number(page.width() - page.leftMargin() - page.rightMargin())));
     // Every page from the second on carries the page header, the headings
@@ -203,7 +205,7 @@ void checkComposedRoom(const ReportBands &bands, const ComposerState &state)
     for (const Band *band : {bands.PageHeaderBand1, bands.ColumnHeaderBand1, bands.DetailBand1, bands.PageFooterBand1})
         need += band->height();
     if (need > page.printableRect().height())
-        throw TabulonError(
+        throw Error(
             QStringLiteral("The margins leave too little printable height: the page has %1 mm "
                            "between the top and bottom margins, and one row of the report with "
                            "its headings and footer needs %2 mm. Choose narrower margins.")
@@ -234,7 +236,7 @@ void addColumnElements(const ReportBands &bands, DataSet *dataSet, const Composi
 {
     Report *report = bands.report;
     if (!dataSet)
-        throw TabulonError(QStringLiteral("The grid has no data set to print."));
+        throw Error(QStringLiteral("The grid has no data set to print."));
 
     const bool rowNumber = column.isRowNumber();
     const int W = report->bandWidth();
@@ -252,19 +254,19 @@ void addColumnElements(const ReportBands &bands, DataSet *dataSet, const Composi
     if (!rowNumber)
         dataSet->fieldByName(column.fieldName);
     // The field's type decides the masks.
-    const TFieldType type = rowNumber ? ftUnknown : column.fieldType;
+    const FieldType type = rowNumber ? FieldType::Unknown : column.fieldType;
     const TotalKind k = canCarryTotal(type) ? column.total : TotalKind::None;
     const QString intMask = integerMask(composition.useseparator);
     const QString decMask = decimalMask(composition.decimals, composition.useseparator);
     QString dataMask;
     QString totalMask;
-    if (type == ftInteger) {
+    if (type == FieldType::Integer) {
         dataMask = intMask;
         totalMask = k == TotalKind::Sum ? intMask : k == TotalKind::Average ? decMask : QString();
     } else if (isDecimalField(type)) {
         dataMask = decMask;
         totalMask = decMask;
-    } else if (type == ftBCD && column.fieldScale >= 0) {
+    } else if (type == FieldType::Bcd && column.fieldScale >= 0) {
         // An exact decimal prints its declared scale, grouped as the page says.
         dataMask = exactDecimalMask(column.fieldScale, composition.useseparator);
     }
@@ -412,7 +414,7 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
     // production has not begun (page number 0): the number the previous
     // production ended on would make two compositions of the same choices differ.
     pageLabel->setCaption(QStringLiteral("F.B. Page(") + QString::number(0 + 1) + QLatin1Char(')'));
-    pageLabel->OnPrint = [report](ReportElement *, QString &text) { text = pageFooterLabelText(report->pageNumber()); };
+    pageLabel->setPrintHandler([report](ReportElement *, QString &text) { text = pageFooterLabelText(report->pageNumber()); });
 
     // The header of pages 2 onwards: continuation title, page number, rule.
     const QString title = composition.title.trimmed();
@@ -420,9 +422,9 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
                  title.isEmpty() ? QString() : QStringLiteral(" Continue - ") + title);
     ReportElement *pageNumber = addBandLabel(bands.PageHeaderBand1, QStringLiteral("qrpageheader"),
                                              TextAlignment::Right, arial(12, true), QString());
-    pageNumber->OnPrint = [report](ReportElement *, QString &text) {
+    pageNumber->setPrintHandler([report](ReportElement *, QString &text) {
         text = pageHeaderLabelText(report->pageNumber());
-    };
+    });
     bands.PageHeaderBand1->setHeight(H + 10);
     addShape(bands.PageHeaderBand1, ShapeKind::Rectangle, L0, bands.PageHeaderBand1->height() - 5, span + 1, 2);
 
@@ -493,7 +495,7 @@ void addGroupBands(const ReportBands &bands, const Composition &composition, Dat
         setTextBox(heading, left + indent, 4, std::max(1, span - indent - 3), H - 4, arial(12, true),
                    TextAlignment::Left);
         const QString title = group.title;
-        heading->OnPrint = [title](ReportElement *, QString &text) { text = title + QStringLiteral(": ") + text; };
+        heading->setPrintHandler([title](ReportElement *, QString &text) { text = title + QStringLiteral(": ") + text; });
         addShape(header, ShapeKind::VertLine, left, 0, 1, H + 4);
         addShape(header, ShapeKind::VertLine, left + span, 0, 1, H + 4);
         addShape(header, ShapeKind::HorzLine, left, H + 2, span + 1, 2);
@@ -531,7 +533,7 @@ void addGroupBands(const ReportBands &bands, const Composition &composition, Dat
 void composeReport(const Composition &composition, const ReportBands &bands, DataSet *dataSet, ComposerState &state)
 {
     if (!dataSet)
-        throw TabulonError(QStringLiteral("The grid has no data set to print."));
+        throw Error(QStringLiteral("The grid has no data set to print."));
     Report *report = bands.report;
     report->page() = composition.page;
     composer::checkPrintableArea(*report);
@@ -557,3 +559,5 @@ void composeReport(const Composition &composition, const ReportBands &bands, Dat
 
     report->setReportTitle(composition.title);
 }
+
+} // namespace Tabulon

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Tabulon {
+
 class DataSet;
 
 /** Number masks of the page settings: integers ",#0" (or "#0" without separator). */
@@ -53,7 +55,7 @@ struct ComposerState
  * by setUpReportBands(), on the data set that drives the detail band: the
  * page settings go to the report's page, the bands are emptied and filled,
  * and the report title is set. The engine is not started. Throws
- * TabulonError when the page leaves no room for the report (before anything
+ * Error when the page leaves no room for the report (before anything
  * changes, or after composing when no column fits or one row with its
  * headings and footer does not), or with the data set's error for a field it
  * does not know. The title band grows by 25 for each title line: the caller
@@ -94,3 +96,5 @@ void checkComposedRoom(const ReportBands &bands, const ComposerState &state);
 void addGroupBands(const ReportBands &bands, const Composition &composition, DataSet *dataSet);
 
 } // namespace composer
+
+} // namespace Tabulon

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Tabulon {
+
 /** What a report column's footer and summary cells compute. */
 enum class TotalKind { None = 0, Sum = 1, Average = 2 };
 
@@ -24,8 +26,8 @@ struct CompositionColumn
     int width = 0;
     /** Alignment of the data cell's text. */
     TextAlignment alignment = TextAlignment::Left;
-    /** Type of the field, which decides the number masks; ftUnknown for the row number. */
-    TFieldType fieldType = ftUnknown;
+    /** Type of the field, which decides the number masks; FieldType::Unknown for the row number. */
+    FieldType fieldType = FieldType::Unknown;
     /** Digits after the point an exact decimal field declares; -1 when none is declared. */
     int fieldScale = -1;
     /** What the footer and summary cells compute; a field that cannot carry a total computes none. */
@@ -83,3 +85,5 @@ struct Composition
     /** A group heading never stands alone at the foot of a page: it goes on with the group's first row. */
     bool groupKeepWithRows = true;
 };
+
+} // namespace Tabulon

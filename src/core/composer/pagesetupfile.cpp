@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+namespace Tabulon {
+
 namespace {
 
 const QString General = QStringLiteral("0");
@@ -92,7 +94,7 @@ void convertPageSetup(const PageSetupSettings &s, PageSetup &setup)
     const auto margin = [&whole](const char *key, const QString &text) {
         const int mm = whole(text);
         if (mm < 0 || mm > MaxMarginMm)
-            throw TabulonError(QStringLiteral("The page settings' %1=%2 cannot be used: a margin is a whole number "
+            throw Error(QStringLiteral("The page settings' %1=%2 cannot be used: a margin is a whole number "
                                               "of millimetres from 0 to %3.")
                                    .arg(QLatin1String(key), text.trimmed(), QString::number(MaxMarginMm)));
         return mm;
@@ -114,3 +116,5 @@ PageSetup pageSetupOf(const PageSetupSettings &settings, const ReportPage &paper
     convertPageSetup(settings, setup);
     return setup;
 }
+
+} // namespace Tabulon

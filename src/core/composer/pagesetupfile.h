@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Tabulon {
+
 /**
  * The page settings as the settings file keeps them (section "0": the boxes'
  * texts digitno, topmargin, bottommargin, leftmargin and rightmargin, the
@@ -92,3 +94,5 @@ void convertPageSetup(const PageSetupSettings &settings, PageSetup &setup);
 
 /** The settings converted onto a page of this paper (see convertPageSetup()); throws as it does. */
 PageSetup pageSetupOf(const PageSetupSettings &settings, const ReportPage &paper);
+
+} // namespace Tabulon

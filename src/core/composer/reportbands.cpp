@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QString>
 
+namespace Tabulon {
+
 namespace {
 
 QFont pixelFont(const QString &family, int pixels)
@@ -51,9 +53,9 @@ ReportBands setUpReportBands(Report &report)
 
     // The rules run on the producing thread and read only the report's page number.
     Report *r = &report;
-    b.PageHeaderBand1->BeforePrint = [r](Band *, bool &print) { print = printsPageHeader(r->pageNumber()); };
-    b.TitleBand1->BeforePrint = [r](Band *, bool &print) { print = printsTitleBand(r->pageNumber()); };
-    b.ColumnHeaderBand1->BeforePrint = [r](Band *, bool &print) { print = printsPageHeader(r->pageNumber()); };
+    b.PageHeaderBand1->setBeforePrintHandler([r](Band *, bool &print) { print = printsPageHeader(r->pageNumber()); });
+    b.TitleBand1->setBeforePrintHandler([r](Band *, bool &print) { print = printsTitleBand(r->pageNumber()); });
+    b.ColumnHeaderBand1->setBeforePrintHandler([r](Band *, bool &print) { print = printsPageHeader(r->pageNumber()); });
     return b;
 }
 
@@ -76,3 +78,5 @@ QString pageHeaderLabelText(int pageNumber)
 {
     return (QStringLiteral("[ ") + QString::number(pageNumber) + QStringLiteral(" ]")).trimmed();
 }
+
+} // namespace Tabulon

@@ -1,8 +1,11 @@
 #pragma once
 
+class QString;
+
+namespace Tabulon {
+
 class Band;
 class Report;
-class QString;
 
 /**
  * The six bands of a composed report, as the report form names them. The
@@ -38,3 +41,5 @@ bool printsTitleBand(int pageNumber);
 QString pageFooterLabelText(int pageNumber);
 /** The page header's page number on page n: "[ n ]". */
 QString pageHeaderLabelText(int pageNumber);
+
+} // namespace Tabulon

@@ -7,12 +7,14 @@
 #include "rowview.h"
 #include "tabulonerror.h"
 
+namespace Tabulon {
+
 namespace {
 
 const SourceColumn &sourceColumn(const ColumnSource &source, int i)
 {
     if (i < 0 || i >= source.columns.size())
-        throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw Error(QStringLiteral("List index out of bounds (%1)").arg(i));
     return source.columns.at(i);
 }
 
@@ -26,7 +28,7 @@ QString filterInWords(const DataSet &dataSet)
     QStringList conditions;
     for (const FilterCondition &condition : table->rowView().filter) {
         const Field *field = table->findField(condition.field);
-        conditions << describeFilterCondition(condition, field ? field->dataType() : ftUnknown);
+        conditions << describeFilterCondition(condition, field ? field->dataType() : FieldType::Unknown);
     }
     if (conditions.isEmpty())
         return {};
@@ -50,7 +52,7 @@ CompositionColumn compositionColumn(const ColumnSource &source, int i, TotalKind
     c.alignment = column.alignment;
     // A field the data set does not know fails when its column is placed.
     const Field *field = source.dataSet ? source.dataSet->findField(c.fieldName) : nullptr;
-    c.fieldType = field ? field->dataType() : ftUnknown;
+    c.fieldType = field ? field->dataType() : FieldType::Unknown;
     c.fieldScale = field ? field->scale() : -1;
     return c;
 }
@@ -77,3 +79,5 @@ Composition makeComposition(const ColumnSource &source, const PageSetup &setup, 
             c.headerLines.append(words);
     return c;
 }
+
+} // namespace Tabulon

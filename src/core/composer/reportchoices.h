@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+namespace Tabulon {
+
 /** One chosen report column: a column of the source by its index, or the row number, and its total. */
 struct ChosenColumn
 {
@@ -49,7 +51,7 @@ struct ReportChoices
  * total k: its field, title, width and alignment as the source has them, the
  * field's type and declared scale from the source's data set (unknown when
  * the data set has no such field: composing it then fails). Throws
- * TabulonError "List index out of bounds (i)" for an index the source lacks.
+ * Error "List index out of bounds (i)" for an index the source lacks.
  */
 CompositionColumn compositionColumn(const ColumnSource &source, int i, TotalKind k);
 
@@ -66,3 +68,5 @@ QString filterInWords(const DataSet &dataSet);
  * places. Throws as compositionColumn() does.
  */
 Composition makeComposition(const ColumnSource &source, const PageSetup &setup, const ReportChoices &choices);
+
+} // namespace Tabulon

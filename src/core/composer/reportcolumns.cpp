@@ -1,5 +1,7 @@
 #include "reportcolumns.h"
 
+namespace Tabulon {
+
 QString rowNumberTitle()
 {
     return QStringLiteral("No.");
@@ -25,3 +27,5 @@ QList<int> reportableColumns(const QList<bool> &visible)
             offered.append(i);
     return offered;
 }
+
+} // namespace Tabulon

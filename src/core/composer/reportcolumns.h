@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Tabulon {
+
 /** The heading of the running row number, and the title that chooses it. */
 QString rowNumberTitle();
 
@@ -25,3 +27,5 @@ QStringList distinctTitles(QStringList titles);
  * row number.
  */
 QList<int> reportableColumns(const QList<bool> &visible);
+
+} // namespace Tabulon

@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+namespace Tabulon {
+
 namespace {
 
 QString bandTypeName(BandType type)
@@ -140,3 +142,5 @@ QJsonObject reportLayoutJson(const Report &report)
         {QStringLiteral("bands"), bands},
     };
 }
+
+} // namespace Tabulon

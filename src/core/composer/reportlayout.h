@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 
+namespace Tabulon {
+
 class Report;
 
 /**
@@ -14,3 +16,5 @@ class Report;
  * kind, align-to-band, auto-size). Equal layouts give equal objects.
  */
 QJsonObject reportLayoutJson(const Report &report);
+
+} // namespace Tabulon

@@ -3,6 +3,8 @@
 #include "report.h"
 #include "reportprinter.h"
 
+namespace Tabulon {
+
 bool writeReportPdf(Report &report, QIODevice *out, QString *error)
 {
     ReportPrinter *printer = report.prepare();
@@ -15,3 +17,5 @@ bool writeReportPdf(Report &report, QIODevice *out, QString *error)
         *error = why.isEmpty() ? QStringLiteral("The report was not produced.") : why;
     return written;
 }
+
+} // namespace Tabulon

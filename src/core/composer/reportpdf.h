@@ -3,6 +3,9 @@
 #include <QString>
 
 class QIODevice;
+
+namespace Tabulon {
+
 class Report;
 
 /**
@@ -12,3 +15,5 @@ class Report;
  * (nothing written then); the production is stopped either way.
  */
 bool writeReportPdf(Report &report, QIODevice *out, QString *error);
+
+} // namespace Tabulon

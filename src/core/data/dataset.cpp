@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace Tabulon {
+
 struct DataSet::Private
 {
     State state = State::Closed;
@@ -94,7 +96,7 @@ Field *DataSet::fieldByName(const QString &fieldName) const
 {
     if (Field *f = findField(fieldName))
         return f;
-    throw TabulonError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), fieldName));
+    throw Error(QStringLiteral("%1: Field '%2' not found").arg(objectName(), fieldName));
 }
 
 void DataSet::first()
@@ -126,7 +128,7 @@ namespace {
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection);
     connection.clear();
-    throw TabulonError(message);
+    throw Error(message);
 }
 QString nextConnectionName(const char *prefix)
 {
@@ -239,7 +241,7 @@ void Table::setRowView(const RowView &view)
 {
     if (d->model) {
         post();
-        std::vector<TFieldType> types;
+        std::vector<FieldType> types;
         for (const auto &f : fields())
             types.push_back(f->dataType());
         d->model->setRowView(view, types);
@@ -301,7 +303,7 @@ void Table::doOpen()
         return;
     // The view kept over a reopening; a table it no longer fits does not open.
     try {
-        std::vector<TFieldType> types;
+        std::vector<FieldType> types;
         for (const auto &f : fields())
             types.push_back(f->dataType());
         d->model->setRowView(d->view, types);
@@ -318,14 +320,14 @@ void Table::openTable()
         return;
     }
     if (d->tableName.isEmpty())
-        throw TabulonError(QStringLiteral("%1: Missing TableName property").arg(objectName()));
+        throw Error(QStringLiteral("%1: Missing TableName property").arg(objectName()));
 
     const QString path = filePath();
     if (isSqlite(d->driverName)) {
         // SQLite would silently create a missing file; a missing table is an error.
         const QFileInfo info(path);
         if (!info.exists() || !info.isFile())
-            throw TabulonError(QStringLiteral("Table does not exist.\nFile: %1").arg(QDir::toNativeSeparators(path)));
+            throw Error(QStringLiteral("Table does not exist.\nFile: %1").arg(QDir::toNativeSeparators(path)));
     }
 
     d->connection = nextConnectionName("tabulon-table");
@@ -335,7 +337,7 @@ void Table::openTable()
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(d->connection);
             d->connection.clear();
-            throw TabulonError(QStringLiteral("Database driver %1 is not available.").arg(d->driverName));
+            throw Error(QStringLiteral("Database driver %1 is not available.").arg(d->driverName));
         }
         db.setDatabaseName(path);
         auto fail = [&](const QString &message) { dropConnectionAndThrow(db, d->connection, message); };
@@ -411,7 +413,7 @@ void Table::openTable()
         std::vector<std::unique_ptr<Field>> fields;
         for (int i = 0; i < record.count(); ++i) {
             const QSqlField f = record.field(i);
-            TFieldType type;
+            FieldType type;
             if (isSqlite(d->driverName))
                 type = fieldTypeFromDeclaration(declared.value(f.name()), hasAutoInc && f.name() == autoIncColumn);
             else
@@ -478,7 +480,7 @@ void Table::openServerTable()
     try {
         ServerWait wait(db, QStringLiteral("reading the description of %1 in the server's catalogue").arg(shown));
         table = readServerTable(db, d->source);
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         fail(e.message());
     }
     std::vector<std::unique_ptr<Field>> fields;
@@ -581,7 +583,7 @@ bool Table::hasRecords() const
 void Table::post()
 {
     if (d->model && !d->model->submitAll())
-        throw TabulonError(d->model->lastError().text());
+        throw Error(d->model->lastError().text());
 }
 
 DataSetSnapshot Table::snapshot() const
@@ -628,3 +630,5 @@ DataSetSnapshot Table::snapshot() const
     }
     return s;
 }
+
+} // namespace Tabulon

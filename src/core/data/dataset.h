@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace Tabulon {
+
 class RowStore;
 class TableModel;
 
@@ -34,7 +36,7 @@ struct TABULON_EXPORT DataSetSnapshot
     QStringList keyColumns; // what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
     QString rowOrder;       // without a key: what the grid breaks a sort's ties by (a server's ctid), or empty
     QStringList fieldNames; // every field, in data set order
-    std::vector<TFieldType> fieldTypes;
+    std::vector<FieldType> fieldTypes;
     RowView view; // the rows read and their order: the filter's rows, sorted, the key last
     // Set: the records come from this store (rows taken from an item model), not from a database.
     std::shared_ptr<const RowStore> rows;
@@ -61,7 +63,7 @@ public:
     State state() const;
     bool active() const;
 
-    /** Opens the data set; throws TabulonError with the database's message on failure. */
+    /** Opens the data set; throws Error with the database's message on failure. */
     void open();
     /** Closes the data set; the fields go away. */
     void close();
@@ -153,7 +155,7 @@ public:
      * Shows only the rows of the view's filter, in its sort's order with the
      * key last; the grid, recordCount() and the records a report reads alike.
      * Takes effect at once on an open table and is kept over a reopening;
-     * pending edits are written first. Throws TabulonError for a field the
+     * pending edits are written first. Throws Error for a field the
      * table has not, or with the database's message (the view then stays as
      * it was).
      */
@@ -185,3 +187,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

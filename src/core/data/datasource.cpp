@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+namespace Tabulon {
+
 struct DataSource::Private
 {
     QPointer<DataSet> dataSet; // none once the data set is gone
@@ -27,3 +29,5 @@ void DataSource::setDataSet(DataSet *dataSet)
     d->dataSet = dataSet;
     emit dataSetChanged();
 }
+
+} // namespace Tabulon

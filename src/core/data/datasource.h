@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace Tabulon {
+
 /** Links a data set to the controls that show it; the data set may be none. */
 class TABULON_EXPORT DataSource : public QObject
 {
@@ -26,3 +28,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

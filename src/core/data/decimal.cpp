@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Tabulon {
+
 namespace {
 
 /** The longest exponent a text may carry: more would ask for millions of digits. */
@@ -353,3 +355,5 @@ const bool convertersRegistered = [] {
 }();
 
 } // namespace
+
+} // namespace Tabulon

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Tabulon {
+
 /**
  * An exact decimal number: a sign, its digits and how many of them follow the
  * decimal point. Made from a database's decimal text (a server hands exact
@@ -87,7 +89,6 @@ private:
     void normalize();
 };
 
-Q_DECLARE_METATYPE(Decimal)
 
 /** ASCII digits in the locale's digits. */
 QString localizedDigits(const QByteArray &digits, const QLocale &locale);
@@ -97,3 +98,7 @@ QString localizedDigits(const QByteArray &digits, const QLocale &locale);
  * a number when grouping is on.
  */
 QString localizedIntegerDigits(const QByteArray &digits, const QLocale &locale, bool grouping);
+
+} // namespace Tabulon
+
+Q_DECLARE_METATYPE(Tabulon::Decimal)

@@ -6,11 +6,13 @@
 
 #include <QString>
 
+namespace Tabulon {
+
 /** One field of a data set: its name, data type and the label the grid shows for it. */
 class TABULON_EXPORT Field
 {
 public:
-    Field(QString fieldName, TFieldType dataType, int index)
+    Field(QString fieldName, FieldType dataType, int index)
         : m_fieldName(std::move(fieldName)),
           m_dataType(dataType),
           m_index(index)
@@ -18,7 +20,7 @@ public:
     }
 
     const QString &fieldName() const { return m_fieldName; }
-    TFieldType dataType() const { return m_dataType; }
+    FieldType dataType() const { return m_dataType; }
     /** Position of the field in its data set, 0-based. */
     int index() const { return m_index; }
     /** Caption shown for the field; the field name unless set. */
@@ -35,7 +37,7 @@ public:
     {
         m_declaredType = declaredType;
         m_precision = m_scale = -1;
-        if (m_dataType == ftBCD)
+        if (m_dataType == FieldType::Bcd)
             declaredPrecision(declaredType, &m_precision, &m_scale);
     }
     /** Digits an exact decimal field declares ("NUMERIC(20,2)": 20); -1 when none is declared. */
@@ -45,10 +47,12 @@ public:
 
 private:
     QString m_fieldName;
-    TFieldType m_dataType;
+    FieldType m_dataType;
     int m_index;
     QString m_displayLabel;
     QString m_declaredType;
     int m_precision = -1;
     int m_scale = -1;
 };
+
+} // namespace Tabulon

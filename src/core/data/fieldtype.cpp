@@ -11,69 +11,71 @@
 #include <cmath>
 #include <optional>
 
-QString fieldTypeName(TFieldType type)
+namespace Tabulon {
+
+QString fieldTypeName(FieldType type)
 {
     switch (type) {
-    case ftUnknown: return QStringLiteral("ftUnknown");
-    case ftString: return QStringLiteral("ftString");
-    case ftSmallint: return QStringLiteral("ftSmallint");
-    case ftInteger: return QStringLiteral("ftInteger");
-    case ftWord: return QStringLiteral("ftWord");
-    case ftBoolean: return QStringLiteral("ftBoolean");
-    case ftFloat: return QStringLiteral("ftFloat");
-    case ftCurrency: return QStringLiteral("ftCurrency");
-    case ftBCD: return QStringLiteral("ftBCD");
-    case ftDate: return QStringLiteral("ftDate");
-    case ftTime: return QStringLiteral("ftTime");
-    case ftDateTime: return QStringLiteral("ftDateTime");
-    case ftBytes: return QStringLiteral("ftBytes");
-    case ftAutoInc: return QStringLiteral("ftAutoInc");
-    case ftBlob: return QStringLiteral("ftBlob");
-    case ftMemo: return QStringLiteral("ftMemo");
-    case ftGraphic: return QStringLiteral("ftGraphic");
-    case ftLargeint: return QStringLiteral("ftLargeint");
+    case FieldType::Unknown: return QStringLiteral("ftUnknown");
+    case FieldType::String: return QStringLiteral("ftString");
+    case FieldType::SmallInt: return QStringLiteral("ftSmallint");
+    case FieldType::Integer: return QStringLiteral("ftInteger");
+    case FieldType::Word: return QStringLiteral("ftWord");
+    case FieldType::Boolean: return QStringLiteral("ftBoolean");
+    case FieldType::Float: return QStringLiteral("ftFloat");
+    case FieldType::Currency: return QStringLiteral("ftCurrency");
+    case FieldType::Bcd: return QStringLiteral("ftBCD");
+    case FieldType::Date: return QStringLiteral("ftDate");
+    case FieldType::Time: return QStringLiteral("ftTime");
+    case FieldType::DateTime: return QStringLiteral("ftDateTime");
+    case FieldType::Bytes: return QStringLiteral("ftBytes");
+    case FieldType::AutoInc: return QStringLiteral("ftAutoInc");
+    case FieldType::Blob: return QStringLiteral("ftBlob");
+    case FieldType::Memo: return QStringLiteral("ftMemo");
+    case FieldType::Graphic: return QStringLiteral("ftGraphic");
+    case FieldType::LargeInt: return QStringLiteral("ftLargeint");
     }
     return QStringLiteral("ftUnknown");
 }
 
-TFieldType fieldTypeFromDeclaration(const QString &declaredType, bool autoIncrement)
+FieldType fieldTypeFromDeclaration(const QString &declaredType, bool autoIncrement)
 {
     const QString t = declaredType.trimmed().toUpper();
     auto has = [&t](const char *word) { return t.contains(QLatin1String(word)); };
 
     if (t.isEmpty())
-        return ftBlob;
+        return FieldType::Blob;
     if (autoIncrement || has("AUTOINC"))
-        return ftAutoInc;
+        return FieldType::AutoInc;
     if (has("SMALLINT") || has("INT2"))
-        return ftSmallint;
+        return FieldType::SmallInt;
     if (has("BIGINT") || has("INT8") || has("LARGEINT"))
-        return ftLargeint;
+        return FieldType::LargeInt;
     if (has("WORD"))
-        return ftWord;
+        return FieldType::Word;
     if (has("BOOL"))
-        return ftBoolean;
+        return FieldType::Boolean;
     if (has("INT"))
-        return ftInteger;
+        return FieldType::Integer;
     if (has("MONEY") || has("CURRENCY"))
-        return ftCurrency;
+        return FieldType::Currency;
     if (has("DECIMAL") || has("NUMERIC") || has("BCD"))
-        return ftBCD;
+        return FieldType::Bcd;
     if (has("REAL") || has("FLOA") || has("DOUB"))
-        return ftFloat;
+        return FieldType::Float;
     if (has("MEMO"))
-        return ftMemo;
+        return FieldType::Memo;
     if (has("GRAPHIC") || has("IMAGE") || has("PICTURE"))
-        return ftGraphic;
+        return FieldType::Graphic;
     if (has("BLOB") || has("BINARY"))
-        return ftBlob;
+        return FieldType::Blob;
     if (has("DATETIME") || has("TIMESTAMP"))
-        return ftDateTime;
+        return FieldType::DateTime;
     if (has("DATE"))
-        return ftDate;
+        return FieldType::Date;
     if (has("TIME"))
-        return ftTime;
-    return ftString;
+        return FieldType::Time;
+    return FieldType::String;
 }
 
 void declaredPrecision(const QString &declaredType, int *precision, int *scale)
@@ -93,26 +95,26 @@ void declaredPrecision(const QString &declaredType, int *precision, int *scale)
         *scale = s;
 }
 
-TFieldType fieldTypeFromMetaType(int metaTypeId)
+FieldType fieldTypeFromMetaType(int metaTypeId)
 {
     switch (metaTypeId) {
-    case QMetaType::Short: return ftSmallint;
-    case QMetaType::UShort: return ftWord;
-    case QMetaType::Int: return ftInteger;
+    case QMetaType::Short: return FieldType::SmallInt;
+    case QMetaType::UShort: return FieldType::Word;
+    case QMetaType::Int: return FieldType::Integer;
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::ULong:
-    case QMetaType::ULongLong: return ftLargeint;
-    case QMetaType::Bool: return ftBoolean;
+    case QMetaType::ULongLong: return FieldType::LargeInt;
+    case QMetaType::Bool: return FieldType::Boolean;
     case QMetaType::Float:
-    case QMetaType::Double: return ftFloat;
-    case QMetaType::QDate: return ftDate;
-    case QMetaType::QTime: return ftTime;
-    case QMetaType::QDateTime: return ftDateTime;
-    case QMetaType::QByteArray: return ftBlob;
-    case QMetaType::QString: return ftString;
-    default: return ftUnknown;
+    case QMetaType::Double: return FieldType::Float;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QTime: return FieldType::Time;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    case QMetaType::QString: return FieldType::String;
+    default: return FieldType::Unknown;
     }
 }
 
@@ -171,12 +173,12 @@ QString asStored(const QVariant &value)
 
 } // namespace
 
-QString fieldDisplayText(TFieldType type, const QVariant &value)
+QString fieldDisplayText(FieldType type, const QVariant &value)
 {
     return fieldDisplayText(type, value, -1);
 }
 
-QString fieldDisplayText(TFieldType type, const QVariant &value, int scale)
+QString fieldDisplayText(FieldType type, const QVariant &value, int scale)
 {
     if (value.isNull() || !value.isValid())
         return {};
@@ -185,11 +187,11 @@ QString fieldDisplayText(TFieldType type, const QVariant &value, int scale)
     // What does not fit the field's type (a text in a number column, an
     // infinite number) shows as stored, never as a made-up 0 or date.
     switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+    case FieldType::LargeInt: {
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int
             || value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::Short
             || value.typeId() == QMetaType::UShort || value.typeId() == QMetaType::Long)
@@ -203,7 +205,7 @@ QString fieldDisplayText(TFieldType type, const QVariant &value, int scale)
             return locale.toString(qlonglong(*d));
         return asStored(value);
     }
-    case ftBCD: {
+    case FieldType::Bcd: {
         // Exact: the digits the database holds, at the declared scale.
         Decimal d = Decimal::fromValue(value);
         if (!d.isValid())
@@ -212,14 +214,14 @@ QString fieldDisplayText(TFieldType type, const QVariant &value, int scale)
             d = d.rounded(scale);
         return d.toString(locale, false);
     }
-    case ftFloat:
-    case ftCurrency: {
+    case FieldType::Float:
+    case FieldType::Currency: {
         const std::optional<double> d = numberOf(value);
         if (!d || !std::isfinite(*d))
             return asStored(value);
-        return type == ftCurrency ? locale.toString(*d, 'f', 2) : locale.toString(*d, 'g', 15);
+        return type == FieldType::Currency ? locale.toString(*d, 'f', 2) : locale.toString(*d, 'g', 15);
     }
-    case ftBoolean: {
+    case FieldType::Boolean: {
         if (value.typeId() == QMetaType::QString) {
             const QString t = value.toString().trimmed().toLower();
             if (t == QLatin1String("true") || t == QLatin1String("1"))
@@ -230,49 +232,49 @@ QString fieldDisplayText(TFieldType type, const QVariant &value, int scale)
         }
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     }
-    case ftDate: {
+    case FieldType::Date: {
         const QDate d = value.toDate();
         return d.isValid() ? locale.toString(d, QLocale::ShortFormat) : asStored(value);
     }
-    case ftTime: {
+    case FieldType::Time: {
         const QTime t = value.toTime();
         return t.isValid() ? locale.toString(t, QLocale::ShortFormat) : asStored(value);
     }
-    case ftDateTime: {
+    case FieldType::DateTime: {
         const QDateTime t = value.toDateTime();
         return t.isValid() ? locale.toString(t, QLocale::ShortFormat) : asStored(value);
     }
-    case ftGraphic: return QStringLiteral("(Graphic)");
-    case ftBlob:
-    case ftBytes: return QStringLiteral("(Blob)");
-    case ftMemo:
-    case ftString:
-    case ftUnknown: return value.toString();
+    case FieldType::Graphic: return QStringLiteral("(Graphic)");
+    case FieldType::Blob:
+    case FieldType::Bytes: return QStringLiteral("(Blob)");
+    case FieldType::Memo:
+    case FieldType::String:
+    case FieldType::Unknown: return value.toString();
     }
     return value.toString();
 }
 
-bool isNumericFieldType(TFieldType type)
+bool isNumericFieldType(FieldType type)
 {
     switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint: return true;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd:
+    case FieldType::AutoInc:
+    case FieldType::LargeInt: return true;
     default: return false;
     }
 }
 
-bool isTemporalFieldType(TFieldType type)
+bool isTemporalFieldType(FieldType type)
 {
-    return type == ftDate || type == ftTime || type == ftDateTime;
+    return type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime;
 }
 
-bool showsWholeOrNot(TFieldType type, const QString &text)
+bool showsWholeOrNot(FieldType type, const QString &text)
 {
     const bool number = isNumericFieldType(type);
     if (!number && !isTemporalFieldType(type))
@@ -287,42 +289,42 @@ bool showsWholeOrNot(TFieldType type, const QString &text)
     return digits;
 }
 
-bool canCarryTotal(TFieldType type)
+bool canCarryTotal(FieldType type)
 {
-    return type == ftInteger || isDecimalField(type);
+    return type == FieldType::Integer || isDecimalField(type);
 }
 
-bool isDecimalField(TFieldType type)
+bool isDecimalField(FieldType type)
 {
-    return type == ftFloat || type == ftCurrency;
+    return type == FieldType::Float || type == FieldType::Currency;
 }
 
-QString fieldTypeDescription(TFieldType type)
+QString fieldTypeDescription(FieldType type)
 {
     switch (type) {
-    case ftUnknown: return QStringLiteral("unknown type");
-    case ftString: return QStringLiteral("text");
-    case ftSmallint: return QStringLiteral("16-bit integer");
-    case ftInteger: return QStringLiteral("32-bit integer");
-    case ftWord: return QStringLiteral("16-bit unsigned integer");
-    case ftBoolean: return QStringLiteral("true or false");
-    case ftFloat: return QStringLiteral("floating point");
-    case ftCurrency: return QStringLiteral("currency");
-    case ftBCD: return QStringLiteral("exact decimal");
-    case ftDate: return QStringLiteral("date");
-    case ftTime: return QStringLiteral("time");
-    case ftDateTime: return QStringLiteral("date and time");
-    case ftBytes: return QStringLiteral("bytes");
-    case ftAutoInc: return QStringLiteral("integer numbered by the database");
-    case ftBlob: return QStringLiteral("binary data");
-    case ftMemo: return QStringLiteral("long text");
-    case ftGraphic: return QStringLiteral("picture");
-    case ftLargeint: return QStringLiteral("64-bit integer");
+    case FieldType::Unknown: return QStringLiteral("unknown type");
+    case FieldType::String: return QStringLiteral("text");
+    case FieldType::SmallInt: return QStringLiteral("16-bit integer");
+    case FieldType::Integer: return QStringLiteral("32-bit integer");
+    case FieldType::Word: return QStringLiteral("16-bit unsigned integer");
+    case FieldType::Boolean: return QStringLiteral("true or false");
+    case FieldType::Float: return QStringLiteral("floating point");
+    case FieldType::Currency: return QStringLiteral("currency");
+    case FieldType::Bcd: return QStringLiteral("exact decimal");
+    case FieldType::Date: return QStringLiteral("date");
+    case FieldType::Time: return QStringLiteral("time");
+    case FieldType::DateTime: return QStringLiteral("date and time");
+    case FieldType::Bytes: return QStringLiteral("bytes");
+    case FieldType::AutoInc: return QStringLiteral("integer numbered by the database");
+    case FieldType::Blob: return QStringLiteral("binary data");
+    case FieldType::Memo: return QStringLiteral("long text");
+    case FieldType::Graphic: return QStringLiteral("picture");
+    case FieldType::LargeInt: return QStringLiteral("64-bit integer");
     }
     return QStringLiteral("unknown type");
 }
 
-QString noTotalMessage(const QString &columnTitle, TFieldType type, const QString &declaredType)
+QString noTotalMessage(const QString &columnTitle, FieldType type, const QString &declaredType)
 {
     const QString declared = declaredType.trimmed();
     const QString what = declared.isEmpty() ? fieldTypeDescription(type)
@@ -332,3 +334,5 @@ QString noTotalMessage(const QString &columnTitle, TFieldType type, const QStrin
                           "floating-point columns (REAL, FLOAT, DOUBLE PRECISION) and currency columns carry one.")
         .arg(columnTitle, what);
 }
+
+} // namespace Tabulon

@@ -10,6 +10,8 @@
 #include <QTime>
 #include <QTimer>
 
+namespace Tabulon {
+
 namespace {
 
 QVariant cellValue(const QAbstractItemModel *model, int row, int column)
@@ -84,10 +86,10 @@ QString ItemModelDataSet::modelChangedMessage()
     return QStringLiteral("The table changed while the report was being made: make the report again.");
 }
 
-TFieldType ItemModelDataSet::fieldTypeOf(const QAbstractItemModel *model, int column, int rowsToLook)
+FieldType ItemModelDataSet::fieldTypeOf(const QAbstractItemModel *model, int column, int rowsToLook)
 {
     if (!model)
-        return ftString;
+        return FieldType::String;
     const int rows = std::min(model->rowCount(), rowsToLook);
     int integers = 0, floats = 0, bools = 0, dates = 0, times = 0, dateTimes = 0, others = 0;
     for (int r = 0; r < rows; ++r) {
@@ -114,42 +116,42 @@ TFieldType ItemModelDataSet::fieldTypeOf(const QAbstractItemModel *model, int co
     }
     const int seen = integers + floats + bools + dates + times + dateTimes + others;
     if (seen == 0 || others > 0)
-        return ftString;
+        return FieldType::String;
     if (integers == seen)
-        return ftInteger;
+        return FieldType::Integer;
     if (integers + floats == seen)
-        return ftFloat;
+        return FieldType::Float;
     if (bools == seen)
-        return ftBoolean;
+        return FieldType::Boolean;
     if (dates == seen)
-        return ftDate;
+        return FieldType::Date;
     if (times == seen)
-        return ftTime;
+        return FieldType::Time;
     if (dateTimes == seen)
-        return ftDateTime;
-    return ftString;
+        return FieldType::DateTime;
+    return FieldType::String;
 }
 
-QVariant ItemModelDataSet::storedValue(TFieldType type, const QVariant &value)
+QVariant ItemModelDataSet::storedValue(FieldType type, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
     switch (type) {
-    case ftInteger: {
+    case FieldType::Integer: {
         if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
             return QVariant();
         bool ok = false;
         const qlonglong n = value.toLongLong(&ok);
         return ok ? QVariant(n) : value;
     }
-    case ftFloat: {
+    case FieldType::Float: {
         if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
             return QVariant();
         bool ok = false;
         const double d = value.toDouble(&ok);
         return ok ? QVariant(d) : value;
     }
-    case ftString: {
+    case FieldType::String: {
         QString text = value.toString();
         return text.isEmpty() ? QVariant() : QVariant(std::move(text));
     }
@@ -160,7 +162,7 @@ QVariant ItemModelDataSet::storedValue(TFieldType type, const QVariant &value)
 void ItemModelDataSet::doOpen()
 {
     if (!m_model)
-        throw TabulonError(QStringLiteral("%1: The model is gone").arg(objectName()));
+        throw Error(QStringLiteral("%1: The model is gone").arg(objectName()));
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     std::vector<std::unique_ptr<Field>> fields;
     QStringList used;
@@ -174,7 +176,7 @@ void ItemModelDataSet::doOpen()
         for (int n = 2; used.contains(name, Qt::CaseInsensitive); ++n)
             name = QStringLiteral("Field%1_%2").arg(column + 1).arg(n);
         used.append(name);
-        const TFieldType type = fieldTypeOf(m_model, column);
+        const FieldType type = fieldTypeOf(m_model, column);
         m_types.push_back(type);
         auto field = std::make_unique<Field>(name, type, i);
         field->setDisplayLabel(header);
@@ -204,7 +206,7 @@ void ItemModelDataSet::failStore(std::exception_ptr error) const
     QString why;
     try {
         std::rethrow_exception(error);
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         why = e.message();
     } catch (const std::exception &e) {
         why = modelFailedMessage(QString::fromLocal8Bit(e.what()));
@@ -228,7 +230,7 @@ std::shared_ptr<RowStore> ItemModelDataSet::currentStore() const
         try {
             m_storeRows = m_model->rowCount();
             if (m_storeRows < 0)
-                throw TabulonError(
+                throw Error(
                     modelFailedMessage(QStringLiteral("it gives a negative number of rows (%1).").arg(m_storeRows)));
             if (m_storeRows == 0) {
                 m_store->finish();
@@ -338,3 +340,5 @@ void ItemModelDataSet::modelChanged()
     m_store->fail(modelChangedMessage());
     m_store.reset();
 }
+
+} // namespace Tabulon

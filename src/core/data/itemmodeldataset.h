@@ -10,6 +10,9 @@
 
 class QAbstractItemModel;
 class QTimer;
+
+namespace Tabulon {
+
 class RowStore;
 
 /**
@@ -66,9 +69,9 @@ public:
     static QString modelFailedMessage(const QString &why);
 
     /** The field type a model column's values call for, looking at up to rowsToLook rows. */
-    static TFieldType fieldTypeOf(const QAbstractItemModel *model, int column, int rowsToLook = 100);
+    static FieldType fieldTypeOf(const QAbstractItemModel *model, int column, int rowsToLook = 100);
     /** A model value as a field of this type keeps it; invalid (null) for an empty cell. */
-    static QVariant storedValue(TFieldType type, const QVariant &value);
+    static QVariant storedValue(FieldType type, const QVariant &value);
 
 protected:
     void doOpen() override;
@@ -83,7 +86,7 @@ private:
 
     QPointer<QAbstractItemModel> m_model;
     QList<int> m_modelColumns;
-    std::vector<TFieldType> m_types;
+    std::vector<FieldType> m_types;
     int m_sliceMs = 4;
     // The store being filled or filled; replaced after a change of the model.
     mutable std::shared_ptr<RowStore> m_store;
@@ -91,3 +94,5 @@ private:
     mutable int m_nextRow = 0;
     QTimer *m_timer = nullptr;
 };
+
+} // namespace Tabulon

@@ -8,6 +8,8 @@
 #include <QAtomicInteger>
 #include <QSqlError>
 
+namespace Tabulon {
+
 QString quotedIdentifier(const QSqlDatabase &db, const QString &name)
 {
     // Always quote, and double the quote character inside: no name can end the
@@ -80,7 +82,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
                               byRowOrder ? QStringList{snapshot.rowOrder} : snapshot.keyColumns, byRowOrder);
         where = view.where(binds);
         order = view.orderBy(false);
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         m_error = e.message();
         return;
     }
@@ -222,3 +224,5 @@ QString RecordReader::failure(const QSqlError &error) const
         return lostConnectionMessage(error, QStringLiteral("make the report again once the server can be reached"));
     return error.text();
 }
+
+} // namespace Tabulon

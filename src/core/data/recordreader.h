@@ -17,6 +17,8 @@
 #include <stop_token>
 #include <vector>
 
+namespace Tabulon {
+
 class ServerWait;
 
 /**
@@ -66,7 +68,7 @@ public:
 
     /** The selected fields, in the order of the columns read. */
     const QStringList &fieldNames() const { return m_fieldNames; }
-    TFieldType fieldType(int column) const { return m_types.at(column); }
+    FieldType fieldType(int column) const { return m_types.at(column); }
 
     /** Advances to the next record; false after the last one or on an error. */
     bool next();
@@ -93,7 +95,7 @@ private:
     // would look up the process's default connection, maybe another thread's.
     std::unique_ptr<QSqlQuery> m_query;
     QStringList m_fieldNames;
-    std::vector<TFieldType> m_types;
+    std::vector<FieldType> m_types;
     bool m_open = false;
     QString m_error;
     // A server's statement, and a stop that ends its wait (declared last: goes first).
@@ -103,3 +105,5 @@ private:
 
 /** Quotes a table or field name as an SQL identifier for the given database. */
 QString quotedIdentifier(const QSqlDatabase &db, const QString &name);
+
+} // namespace Tabulon

@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+namespace Tabulon {
+
 RowCounter::RowCounter(const DataSetSnapshot &where, const QString &from, std::function<void(qint64)> cancel,
                        QObject *parent)
     : QObject(parent),
@@ -122,3 +124,5 @@ void RowCounter::run()
     }
     QSqlDatabase::removeDatabase(name);
 }
+
+} // namespace Tabulon

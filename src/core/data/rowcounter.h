@@ -12,6 +12,8 @@
 
 class QThread;
 
+namespace Tabulon {
+
 /**
  * Counts a server table's rows on a thread and a database connection of its
  * own, so that a large table opens without waiting for its count. The count
@@ -62,3 +64,5 @@ private:
     bool m_running = false;
     bool m_stopping = false;
 };
+
+} // namespace Tabulon

@@ -1,5 +1,7 @@
 #include "rowstore.h"
 
+namespace Tabulon {
+
 void RowStore::append(std::shared_ptr<const Chunk> chunk)
 {
     if (!chunk || chunk->rows <= 0)
@@ -92,3 +94,5 @@ bool RowStoreCursor::next()
         m_error = m_store->errorString();
     return false;
 }
+
+} // namespace Tabulon

@@ -9,6 +9,8 @@
 #include <stop_token>
 #include <vector>
 
+namespace Tabulon {
+
 /**
  * Rows taken from a source that only one thread may read (an item model on
  * the user-interface thread), handed to readers on other threads as they
@@ -92,3 +94,5 @@ private:
     bool m_atEnd = false;
     QString m_error;
 };
+
+} // namespace Tabulon

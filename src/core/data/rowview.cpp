@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Tabulon {
+
 namespace {
 
 using Op = FilterCondition::Op;
@@ -27,14 +29,14 @@ const OpName kOps[] = {
     {Op::GreaterOrEqual, ">="}, {Op::Equals, "="},          {Op::Less, "<"},          {Op::Greater, ">"},
 };
 
-bool isTextType(TFieldType type)
+bool isTextType(FieldType type)
 {
-    return type == ftString || type == ftMemo || type == ftUnknown;
+    return type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
 }
 
-bool isIntegerType(TFieldType type)
+bool isIntegerType(FieldType type)
 {
-    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc || type == ftLargeint;
+    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word || type == FieldType::AutoInc || type == FieldType::LargeInt;
 }
 
 } // namespace
@@ -47,11 +49,11 @@ QString filterOpText(FilterCondition::Op op)
     return {};
 }
 
-std::vector<FilterCondition::Op> filterOpsFor(TFieldType type)
+std::vector<FilterCondition::Op> filterOpsFor(FieldType type)
 {
-    if (type == ftBlob || type == ftGraphic || type == ftBytes)
+    if (type == FieldType::Blob || type == FieldType::Graphic || type == FieldType::Bytes)
         return {Op::IsEmpty, Op::IsNotEmpty};
-    if (type == ftBoolean)
+    if (type == FieldType::Boolean)
         return {Op::Equals, Op::NotEquals, Op::IsEmpty, Op::IsNotEmpty};
     std::vector<Op> ops;
     if (isTextType(type))
@@ -71,11 +73,11 @@ int filterOpOperands(FilterCondition::Op op)
     }
 }
 
-QVariant parseFilterValue(TFieldType type, const QString &text, const QString &fieldName)
+QVariant parseFilterValue(FieldType type, const QString &text, const QString &fieldName)
 {
     const QString t = text.trimmed();
     auto bad = [&](const char *what) {
-        return TabulonError(QStringLiteral("'%1' is not %2 for field '%3'").arg(text, QLatin1String(what), fieldName));
+        return Error(QStringLiteral("'%1' is not %2 for field '%3'").arg(text, QLatin1String(what), fieldName));
     };
     if (isTextType(type))
         return text;
@@ -86,33 +88,33 @@ QVariant parseFilterValue(TFieldType type, const QString &text, const QString &f
             throw bad("a whole number");
         return v;
     }
-    if (type == ftFloat || type == ftCurrency) {
+    if (type == FieldType::Float || type == FieldType::Currency) {
         bool ok = false;
         const double v = t.toDouble(&ok);
         if (!ok || !std::isfinite(v))
             throw bad("a number");
         return v;
     }
-    if (type == ftBCD) {
+    if (type == FieldType::Bcd) {
         // The digits as typed: an exact decimal never goes through a double.
         static const QRegularExpression decimal(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
         if (!decimal.match(t).hasMatch())
             throw bad("a number");
         return t;
     }
-    if (type == ftDate) {
+    if (type == FieldType::Date) {
         const QDate d = QDate::fromString(t, Qt::ISODate);
         if (!d.isValid())
             throw bad("a date (YYYY-MM-DD)");
         return d;
     }
-    if (type == ftTime) {
+    if (type == FieldType::Time) {
         const QTime v = QTime::fromString(t, Qt::ISODate);
         if (!v.isValid())
             throw bad("a time (HH:MM or HH:MM:SS)");
         return v;
     }
-    if (type == ftDateTime) {
+    if (type == FieldType::DateTime) {
         QDateTime v = QDateTime::fromString(QString(t).replace(u' ', u'T'), Qt::ISODate);
         if (!v.isValid()) {
             const QDate d = QDate::fromString(t, Qt::ISODate);
@@ -123,7 +125,7 @@ QVariant parseFilterValue(TFieldType type, const QString &text, const QString &f
             throw bad("a date and time (YYYY-MM-DD HH:MM:SS)");
         return v;
     }
-    if (type == ftBoolean) {
+    if (type == FieldType::Boolean) {
         const QString l = t.toLower();
         if (l == QLatin1String("true") || l == QLatin1String("1") || l == QLatin1String("yes"))
             return true;
@@ -131,11 +133,11 @@ QVariant parseFilterValue(TFieldType type, const QString &text, const QString &f
             return false;
         throw bad("true or false");
     }
-    throw TabulonError(QStringLiteral("Field '%1' cannot be filtered by a value").arg(fieldName));
+    throw Error(QStringLiteral("Field '%1' cannot be filtered by a value").arg(fieldName));
 }
 
 FilterCondition parseFilterCondition(const QString &text, const QStringList &fieldNames,
-                                     const std::vector<TFieldType> &fieldTypes)
+                                     const std::vector<FieldType> &fieldTypes)
 {
     const QString t = text.trimmed();
     // The longest field name the text starts with, followed by a blank or an operator.
@@ -154,11 +156,11 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
     }
     if (field < 0) {
         const QString first = t.section(QRegularExpression(QStringLiteral("[\\s=<>!]")), 0, 0);
-        throw TabulonError(QStringLiteral("Filter \"%1\": no field '%2'").arg(text, first));
+        throw Error(QStringLiteral("Filter \"%1\": no field '%2'").arg(text, first));
     }
     FilterCondition c;
     c.field = fieldNames.at(field);
-    const TFieldType type = field < int(fieldTypes.size()) ? fieldTypes.at(size_t(field)) : ftUnknown;
+    const FieldType type = field < int(fieldTypes.size()) ? fieldTypes.at(size_t(field)) : FieldType::Unknown;
     QString rest = t.mid(c.field.size()).trimmed();
     bool found = false;
     for (const OpName &o : kOps) {
@@ -174,7 +176,7 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
         break;
     }
     if (!found)
-        throw TabulonError(
+        throw Error(
             QStringLiteral("Filter \"%1\": no operator after field '%2' (one of %3)").arg(text, c.field, [&] {
                 QStringList names;
                 for (Op op : filterOpsFor(type))
@@ -183,24 +185,24 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
             }()));
     const auto ops = filterOpsFor(type);
     if (std::find(ops.begin(), ops.end(), c.op) == ops.end())
-        throw TabulonError(QStringLiteral("Filter \"%1\": field '%2' of type %3 takes no '%4'")
+        throw Error(QStringLiteral("Filter \"%1\": field '%2' of type %3 takes no '%4'")
                                .arg(text, c.field, fieldTypeName(type), filterOpText(c.op)));
     // A value that does not fit says so with the filter it came in.
     const auto typed = [&](const QString &value) {
         try {
             return parseFilterValue(type, value, c.field);
-        } catch (const TabulonError &e) {
-            throw TabulonError(QStringLiteral("Filter \"%1\": %2").arg(text, e.message()));
+        } catch (const Error &e) {
+            throw Error(QStringLiteral("Filter \"%1\": %2").arg(text, e.message()));
         }
     };
     switch (filterOpOperands(c.op)) {
     case 0:
         if (!rest.isEmpty())
-            throw TabulonError(QStringLiteral("Filter \"%1\": '%2' takes no value").arg(text, filterOpText(c.op)));
+            throw Error(QStringLiteral("Filter \"%1\": '%2' takes no value").arg(text, filterOpText(c.op)));
         break;
     case 1:
         if (rest.isEmpty() && !isTextType(type))
-            throw TabulonError(QStringLiteral("Filter \"%1\": a value is missing").arg(text));
+            throw Error(QStringLiteral("Filter \"%1\": a value is missing").arg(text));
         c.value = typed(rest);
         break;
     case 2: {
@@ -208,7 +210,7 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
                                                 QRegularExpression::CaseInsensitiveOption);
         const QStringList parts = rest.split(andWord);
         if (parts.size() != 2)
-            throw TabulonError(
+            throw Error(
                 QStringLiteral("Filter \"%1\": between takes two values, \"between A and B\"").arg(text));
         c.value = typed(parts.at(0));
         c.value2 = typed(parts.at(1));
@@ -218,7 +220,7 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
     return c;
 }
 
-QString describeFilterCondition(const FilterCondition &c, TFieldType type)
+QString describeFilterCondition(const FilterCondition &c, FieldType type)
 {
     auto shown = [&](const QVariant &v) {
         if (isTextType(type))
@@ -262,3 +264,5 @@ RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add)
         sort = {SortColumn{field, false}};
     return view;
 }
+
+} // namespace Tabulon

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace Tabulon {
+
 /** One column of a sort: a field and its direction. */
 struct TABULON_EXPORT SortColumn
 {
@@ -66,7 +68,7 @@ struct TABULON_EXPORT RowView
 /** The operators as written in a filter's text: "contains", "starts", "=", "<>", "<", "<=", ">", ">=", "between", "empty", "notempty". */
 TABULON_EXPORT QString filterOpText(FilterCondition::Op op);
 /** The operators a field of this type takes. */
-TABULON_EXPORT std::vector<FilterCondition::Op> filterOpsFor(TFieldType type);
+TABULON_EXPORT std::vector<FilterCondition::Op> filterOpsFor(FieldType type);
 /** Whether the operator takes no value, one, or two (Between). */
 TABULON_EXPORT int filterOpOperands(FilterCondition::Op op);
 
@@ -74,22 +76,22 @@ TABULON_EXPORT int filterOpOperands(FilterCondition::Op op);
  * The typed value of text typed for a field of this type: a whole number for
  * integers, a number for floating point, the digits of an exact decimal, an
  * ISO date or time ("2024-03-31", "13:45", "2024-03-31 13:45:10"), true or
- * false; text as it stands. Throws TabulonError saying what is wrong.
+ * false; text as it stands. Throws Error saying what is wrong.
  */
-TABULON_EXPORT QVariant parseFilterValue(TFieldType type, const QString &text, const QString &fieldName);
+TABULON_EXPORT QVariant parseFilterValue(FieldType type, const QString &text, const QString &fieldName);
 
 /**
  * A condition from its text, "FIELD OP VALUE" ("Category = Shark", "Length (cm)
  * between 10 and 50", "Notes empty"): the field is the longest field name the
  * text starts with, then an operator the field's type takes, then its values.
- * Throws TabulonError with a message naming what is wrong (field, operator or
+ * Throws Error with a message naming what is wrong (field, operator or
  * value).
  */
 TABULON_EXPORT FilterCondition parseFilterCondition(const QString &text, const QStringList &fieldNames,
-                                                    const std::vector<TFieldType> &fieldTypes);
+                                                    const std::vector<FieldType> &fieldTypes);
 
 /** The condition in words, for a report's title area: Category contains "shark". */
-TABULON_EXPORT QString describeFilterCondition(const FilterCondition &condition, TFieldType type);
+TABULON_EXPORT QString describeFilterCondition(const FilterCondition &condition, FieldType type);
 
 /**
  * The view after a click on the heading of field, as a grid sorts: a click
@@ -99,3 +101,5 @@ TABULON_EXPORT QString describeFilterCondition(const FilterCondition &condition,
  * taken out. The filter stays.
  */
 TABULON_EXPORT RowView rowViewAfterHeadingClick(RowView view, const QString &field, bool add);
+
+} // namespace Tabulon

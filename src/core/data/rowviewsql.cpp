@@ -5,11 +5,13 @@
 #include "sqlitefold.h"
 #include "tabulonerror.h"
 
+namespace Tabulon {
+
 namespace {
 
-bool isTextType(TFieldType type)
+bool isTextType(FieldType type)
 {
-    return type == ftString || type == ftMemo || type == ftUnknown;
+    return type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
 }
 
 /** The text with LIKE's wildcards and the escape character taken literally (escape: backslash). */
@@ -28,14 +30,14 @@ QString likeEscaped(const QString &text)
 } // namespace
 
 RowViewSql::RowViewSql(const QSqlDatabase &db, const RowView &view, const QStringList &fieldNames,
-                       const std::vector<TFieldType> &fieldTypes, const QStringList &keyColumns, bool keyIsExpression)
+                       const std::vector<FieldType> &fieldTypes, const QStringList &keyColumns, bool keyIsExpression)
     : m_driver(db.driverName()),
       m_postgres(isPostgresDriver(db.driverName()))
 {
     auto fieldIndex = [&](const QString &name) {
         const int i = int(fieldNames.indexOf(name));
         if (i < 0)
-            throw TabulonError(QStringLiteral("Field '%1' not found").arg(name));
+            throw Error(QStringLiteral("Field '%1' not found").arg(name));
         return i;
     };
     for (const SortColumn &s : view.sort) {
@@ -59,7 +61,7 @@ RowViewSql::RowViewSql(const QSqlDatabase &db, const RowView &view, const QStrin
     };
     for (const FilterCondition &c : view.filter) {
         const int i = fieldIndex(c.field);
-        const TFieldType type = i < int(fieldTypes.size()) ? fieldTypes.at(size_t(i)) : ftUnknown;
+        const FieldType type = i < int(fieldTypes.size()) ? fieldTypes.at(size_t(i)) : FieldType::Unknown;
         const QString column = quotedIdentifier(db, c.field);
         const bool text = isTextType(type);
         // Without regard to case: ILIKE folds by the server's locale. SQLite's LIKE folds ASCII letters only, so
@@ -243,3 +245,5 @@ QString RowViewSql::past(const std::vector<QVariant> &anchor, bool after, std::v
     binds.insert(binds.end(), alternativeBinds.begin(), alternativeBinds.end());
     return lead.isEmpty() ? any : lead + QStringLiteral(" AND ") + any;
 }
+
+} // namespace Tabulon

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace Tabulon {
+
 /**
  * A row view as SQL for one table: the filter as a WHERE of parameters, the
  * sort as an ORDER BY with the key last, and the conditions that read the rows
@@ -24,10 +26,10 @@ public:
     RowViewSql() = default;
     /**
      * keyIsExpression: the key is written as it stands (rowid, ctid), not
-     * quoted as a column. Throws TabulonError for a field the table has not.
+     * quoted as a column. Throws Error for a field the table has not.
      */
     RowViewSql(const QSqlDatabase &db, const RowView &view, const QStringList &fieldNames,
-               const std::vector<TFieldType> &fieldTypes, const QStringList &keyColumns, bool keyIsExpression);
+               const std::vector<FieldType> &fieldTypes, const QStringList &keyColumns, bool keyIsExpression);
 
     bool hasFilter() const { return !m_filter.isEmpty(); }
     bool hasSort() const { return !m_sortColumns.isEmpty(); }
@@ -61,3 +63,5 @@ private:
     std::vector<char> m_nullFree;
     QStringList m_keyColumns; // as SQL
 };
+
+} // namespace Tabulon

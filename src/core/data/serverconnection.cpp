@@ -18,6 +18,8 @@
 #include <dlfcn.h>
 #include <sys/socket.h>
 
+namespace Tabulon {
+
 void *libpqFunction(const char *name)
 {
     // Looked up, not linked: the driver's plugin brings libpq, the build needs no headers.
@@ -292,3 +294,5 @@ QString serverWaitTimeout()
 {
     return Watchdog::instance().timedOut();
 }
+
+} // namespace Tabulon

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace Tabulon {
+
 /**
  * libpq's connection (PGconn *) behind an open QPSQL connection; nullptr for
  * another driver or a closed connection. Call on the connection's own thread.
@@ -89,3 +91,5 @@ void setServerWaitLimit(int seconds);
 
 /** The message of the first statement the limit ended, or empty. */
 QString serverWaitTimeout();
+
+} // namespace Tabulon

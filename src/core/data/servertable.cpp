@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace Tabulon {
+
 bool isPostgresDriver(const QString &driverName)
 {
     return driverName.startsWith(QLatin1String("QPSQL"));
@@ -110,43 +112,43 @@ QString ServerTable::qualifiedSqlName() const
     return sqlIdentifier(schema) + u'.' + sqlIdentifier(table);
 }
 
-TFieldType fieldTypeFromServerType(const QString &typeName, const QString &domainName, bool autoIncrement)
+FieldType fieldTypeFromServerType(const QString &typeName, const QString &domainName, bool autoIncrement)
 {
     const QString t = typeName.toLower();
     const QString domain = domainName.toLower();
     const bool text = t == QLatin1String("text") || t == QLatin1String("varchar") || t == QLatin1String("bpchar")
                       || t == QLatin1String("name") || t == QLatin1String("char");
     if (text)
-        return domain == QLatin1String("memo") ? ftMemo : ftString;
+        return domain == QLatin1String("memo") ? FieldType::Memo : FieldType::String;
     if (t == QLatin1String("bytea"))
-        return domain == QLatin1String("graphic") ? ftGraphic : ftBlob;
+        return domain == QLatin1String("graphic") ? FieldType::Graphic : FieldType::Blob;
     if (t == QLatin1String("int2"))
-        return ftSmallint;
+        return FieldType::SmallInt;
     if (t == QLatin1String("int4"))
-        return autoIncrement ? ftAutoInc : ftInteger;
+        return autoIncrement ? FieldType::AutoInc : FieldType::Integer;
     if (t == QLatin1String("int8"))
-        return ftLargeint;
+        return FieldType::LargeInt;
     if (t == QLatin1String("float4") || t == QLatin1String("float8"))
-        return ftFloat;
+        return FieldType::Float;
     if (t == QLatin1String("numeric"))
-        return ftBCD;
+        return FieldType::Bcd;
     if (t == QLatin1String("bool"))
-        return ftBoolean;
+        return FieldType::Boolean;
     if (t == QLatin1String("date"))
-        return ftDate;
+        return FieldType::Date;
     if (t == QLatin1String("time") || t == QLatin1String("timetz"))
-        return ftTime;
+        return FieldType::Time;
     if (t == QLatin1String("timestamp") || t == QLatin1String("timestamptz"))
-        return ftDateTime;
+        return FieldType::DateTime;
     // Anything else (uuid, json, interval, arrays ...) is shown as the server writes it.
-    return ftString;
+    return FieldType::String;
 }
 
 namespace {
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw TabulonError(message);
+    throw Error(message);
 }
 
 } // namespace
@@ -223,3 +225,5 @@ ServerTable readServerTable(const QSqlDatabase &db, const TableName &name)
         result.keyColumns.append(query.value(0).toString());
     return result;
 }
+
+} // namespace Tabulon

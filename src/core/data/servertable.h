@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace Tabulon {
+
 /** Whether a QtSql driver name is PostgreSQL's. */
 bool isPostgresDriver(const QString &driverName);
 
@@ -43,7 +45,7 @@ struct ServerTable
     QString table;
     QString relationKind; // pg_class.relkind: "r" table, "v" view, ...
     QStringList fieldNames;
-    std::vector<TFieldType> fieldTypes;
+    std::vector<FieldType> fieldTypes;
     QStringList declaredTypes; // as the server writes each column's type: "numeric(14,2)", "bigint"
     QStringList keyColumns;    // the primary key's columns in key order; empty: none
     qint64 rowEstimate = -1;   // rows by the server's statistics, not counted; -1: none (a view, never analysed)
@@ -54,7 +56,7 @@ struct ServerTable
 
 /**
  * Reads a table's columns, types and primary key from the server's catalogue
- * over an open connection. Throws TabulonError when the table is not there or
+ * over an open connection. Throws Error when the table is not there or
  * has a column no field type can hold exactly (money).
  */
 ServerTable readServerTable(const QSqlDatabase &db, const TableName &name);
@@ -65,4 +67,6 @@ ServerTable readServerTable(const QSqlDatabase &db, const TableName &name);
  * with if any ("memo" and "graphic" are known), and whether the server gives
  * the value (an identity or a sequence default).
  */
-TFieldType fieldTypeFromServerType(const QString &typeName, const QString &domainName, bool autoIncrement);
+FieldType fieldTypeFromServerType(const QString &typeName, const QString &domainName, bool autoIncrement);
+
+} // namespace Tabulon

@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+namespace Tabulon {
+
 namespace {
 
 // The few functions of SQLite's C interface used here, looked up in the
@@ -86,3 +88,5 @@ bool installCaseFolding(const QSqlDatabase &db)
                               nullptr)
                   == 0;
 }
+
+} // namespace Tabulon

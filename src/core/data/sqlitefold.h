@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 
+namespace Tabulon {
+
 /**
  * Gives an open SQLite connection the function tabulon_fold(text): the text
  * case-folded as Qt folds it (every script, not ASCII only as SQLite's own
@@ -11,3 +13,5 @@
  * SQLite does.
  */
 bool installCaseFolding(const QSqlDatabase &db);
+
+} // namespace Tabulon

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Tabulon {
+
 namespace {
 
 bool isSqlite(const QSqlDatabase &db)
@@ -975,7 +977,7 @@ QString TableModel::viewedRows(std::vector<QVariant> &binds) const
     return m_from + m_sql.where(binds);
 }
 
-void TableModel::setRowView(const RowView &view, const std::vector<TFieldType> &fieldTypes)
+void TableModel::setRowView(const RowView &view, const std::vector<FieldType> &fieldTypes)
 {
     RowViewSql sql(m_db, view, m_fieldNames, fieldTypes, m_keyColumns, m_keyIsRowid);
     // A sort column without NULLs keeps the conditions past a row plain ranges, which an index serves.
@@ -997,7 +999,7 @@ void TableModel::setRowView(const RowView &view, const std::vector<TFieldType> &
         m_view = std::move(oldView);
         m_sql = std::move(oldSql);
         select();
-        throw TabulonError(message);
+        throw Error(message);
     }
 }
 
@@ -1042,3 +1044,5 @@ void TableModel::rowWritten(int tableRow, const RowEdit &edit)
             emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, columnCount() - 1)));
     }
 }
+
+} // namespace Tabulon

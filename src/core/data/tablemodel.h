@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace Tabulon {
+
 class RowCounter;
 struct DataSetSnapshot;
 
@@ -51,11 +53,11 @@ public:
     /**
      * Shows the rows of the view: the filter's rows only, in the sort's order
      * with the key last (fieldTypes: the fields' types, by position). Counts
-     * again and forgets every row read, as select() does. Throws TabulonError
+     * again and forgets every row read, as select() does. Throws Error
      * for a field the table has not, or with the database's message when the
      * rows cannot be read so; the view is then as it was.
      */
-    void setRowView(const RowView &view, const std::vector<TFieldType> &fieldTypes);
+    void setRowView(const RowView &view, const std::vector<FieldType> &fieldTypes);
     const RowView &rowView() const { return m_view; }
     /**
      * Forgets every row read as select() does, but shows estimate rows at once
@@ -255,3 +257,5 @@ private:
     mutable QSqlError m_lostError;
     std::unique_ptr<RowCounter> m_counter; // last: goes first, while the connection is still there
 };
+
+} // namespace Tabulon

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+namespace Tabulon {
+
 namespace {
 
 const QLatin1String kTableItem("?table=");
@@ -346,3 +348,5 @@ QString TableName::qualifiedSqlName() const
         return sqlIdentifier(table);
     return sqlIdentifier(schema) + u'.' + sqlIdentifier(table);
 }
+
+} // namespace Tabulon

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+namespace Tabulon {
+
 /**
  * Where a table lives, as both programs name it on their command lines:
  *
@@ -86,3 +88,5 @@ TABULON_EXPORT TableName parseTableName(const QString &text, QString *error = nu
 
 /** Quotes a name as a standard SQL identifier: in double quotes, inner quotes doubled. */
 TABULON_EXPORT QString sqlIdentifier(const QString &name);
+
+} // namespace Tabulon

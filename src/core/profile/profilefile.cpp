@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace Tabulon {
+
 namespace {
 
 bool isBlank(char c)
@@ -583,3 +585,5 @@ bool ProfileFile::apply(const ProfileEdits &edits)
         return true;
     return store(m_path, *doc, &m_error);
 }
+
+} // namespace Tabulon

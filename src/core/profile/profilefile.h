@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace Tabulon {
+
 /**
  * A series of edits of one profile file, in the order they are to be made.
  * ProfileFile::apply() makes them all in one replacement of the file.
@@ -115,3 +117,5 @@ private:
     QString m_path;
     QString m_error;
 };
+
+} // namespace Tabulon

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace Tabulon {
+
 struct Band::Private
 {
     BandType m_type;
@@ -79,7 +81,7 @@ void Band::setFont(const QFont &font)
 ReportElement *Band::element(int index) const
 {
     if (index < 0 || index >= elementCount())
-        throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
     return d->m_elements[size_t(index)];
 }
 
@@ -158,3 +160,5 @@ void Band::setKeepWithNext(bool on)
 {
     d->m_keepWithNext = on;
 }
+
+} // namespace Tabulon

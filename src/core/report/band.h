@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace Tabulon {
+
 class Report;
 
 /**
@@ -57,7 +59,7 @@ public:
 
     /** Number of elements. */
     int elementCount() const;
-    /** Element at index; throws TabulonError "List index out of bounds (<index>)" outside 0 to count - 1. */
+    /** Element at index; throws Error "List index out of bounds (<index>)" outside 0 to count - 1. */
     ReportElement *element(int index) const;
     /**
      * Adds an element of kind at the end: Top 0; a text kind with auto-size and
@@ -107,3 +109,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 
+namespace Tabulon {
+
 struct Expression::Node
 {
     enum Kind { Constant, Field, Variable, Negate, Add, Sub, Mul, Div, Sum, Average, Count, Min, Max };
@@ -87,7 +89,7 @@ private:
 
     [[noreturn]] void fail(const QString &what) const
     {
-        throw TabulonError(QStringLiteral("Expression '%1': %2").arg(m_text, what));
+        throw Error(QStringLiteral("Expression '%1': %2").arg(m_text, what));
     }
 
     void skipBlanks()
@@ -334,7 +336,7 @@ private:
                 Parser inner(argument, m_fields, m_variables, m_aggregates);
                 try {
                     n->a = inner.parseAll();
-                } catch (const TabulonError &) {
+                } catch (const Error &) {
                     fail(QStringLiteral("unknown field '%1'").arg(trimmed));
                 }
             }
@@ -505,3 +507,5 @@ QVariant Expression::evaluate(const Record &record, const VariableValue &variabl
         return QVariant();
     return eval(*m_root, record, variables);
 }
+
+} // namespace Tabulon

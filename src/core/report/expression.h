@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace Tabulon {
+
 /**
  * A compiled report expression: numbers, 'texts', + - * /, parentheses, named
  * values of the report's environment (PAGENUMBER ...), fields of the current
@@ -42,7 +44,7 @@ public:
     ~Expression();
 
     /**
-     * Compiles text. Throws TabulonError naming the fault (syntax, unknown
+     * Compiles text. Throws Error naming the fault (syntax, unknown
      * function, unknown field or name). An empty or blank text compiles to an
      * expression whose value is null.
      */
@@ -69,3 +71,5 @@ private:
     std::unique_ptr<Node> m_root;
     std::vector<Node *> m_aggregates;
 };
+
+} // namespace Tabulon

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace Tabulon {
+
 NumberMask::NumberMask(const QString &mask)
     : m_mask(mask)
 {
@@ -175,3 +177,5 @@ QString NumberMask::format(const Decimal &value, const QLocale &locale) const
         return text;
     return m_prefix + text + m_suffix;
 }
+
+} // namespace Tabulon

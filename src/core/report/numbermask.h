@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QString>
 
+namespace Tabulon {
+
 /**
  * A number mask: "0" a digit always printed, "#" a digit printed when
  * significant, "." the decimal point followed by the decimals to print (the
@@ -57,3 +59,5 @@ private:
     mutable QString m_zero;
     mutable QString m_minus;
 };
+
+} // namespace Tabulon

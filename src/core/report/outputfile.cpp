@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+namespace Tabulon {
+
 namespace {
 
 bool isStandardOutput(const QString &name)
@@ -114,3 +116,5 @@ bool OutputFile::commit()
         return failWith(m_file->errorString());
     return true;
 }
+
+} // namespace Tabulon

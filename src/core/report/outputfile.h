@@ -8,6 +8,8 @@ class QFile;
 class QIODevice;
 class QSaveFile;
 
+namespace Tabulon {
+
 /**
  * Where a report (a PDF, a layout) is written, by the name a user gave.
  *
@@ -67,3 +69,5 @@ private:
     std::unique_ptr<QFile> m_file;
     QString m_error;
 };
+
+} // namespace Tabulon

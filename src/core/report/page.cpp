@@ -13,6 +13,8 @@
 #include <optional>
 #include <unordered_map>
 
+namespace Tabulon {
+
 using namespace pageformat;
 
 namespace {
@@ -747,3 +749,5 @@ Page PageBuilder::take(bool compress)
     d->items = 0;
     return p;
 }
+
+} // namespace Tabulon

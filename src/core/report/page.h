@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace Tabulon {
+
 /** One text of a page as tests and text export see it: box in report pixels, font, alignment. */
 struct PageText
 {
@@ -181,3 +183,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace Tabulon {
+
 namespace pageformat {
 
 QBrush BrushSpec::brush() const
@@ -337,3 +339,5 @@ void decodePage(const Page &page, PageVisitor &visitor)
 }
 
 } // namespace pageformat
+
+} // namespace Tabulon

@@ -16,6 +16,8 @@
 
 #include <span>
 
+namespace Tabulon {
+
 class Page;
 
 namespace pageformat {
@@ -116,3 +118,5 @@ private:
 void decodePage(const Page &page, PageVisitor &visitor);
 
 } // namespace pageformat
+
+} // namespace Tabulon

@@ -23,6 +23,8 @@
 
 #include <string>
 
+namespace Tabulon {
+
 namespace pageformat {
 
 enum Op : quint8 { TextSimple = 1, TextShaped = 2, Line = 3, Rect = 4, Stamp = 5 };
@@ -79,3 +81,5 @@ struct FontEntry
 };
 
 } // namespace pageformat
+
+} // namespace Tabulon

@@ -10,6 +10,8 @@
 
 #include <unordered_map>
 
+namespace Tabulon {
+
 using namespace pageformat;
 
 namespace {
@@ -316,3 +318,5 @@ void PagePainter::paint(QPainter &painter, const Page &page, double zoom, QPoint
     visitor.finish();
     painter.restore();
 }
+
+} // namespace Tabulon

@@ -2,8 +2,11 @@
 
 #include <QPointF>
 
-class Page;
 class QPainter;
+
+namespace Tabulon {
+
+class Page;
 
 /**
  * The one routine that draws a produced page, for the preview, the printer and
@@ -29,3 +32,5 @@ public:
     /** Report pixels per inch: the resolution pages are laid out in. */
     static constexpr double reportDpi = 96.0;
 };
+
+} // namespace Tabulon

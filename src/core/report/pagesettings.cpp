@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace Tabulon {
+
 struct ReportPage::Private
 {
     PaperSize m_paper = PaperSize::A4;
@@ -252,3 +254,5 @@ QPageLayout ReportPage::paperLayout() const
                          QPageSize::FuzzyMatch);
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
+
+} // namespace Tabulon

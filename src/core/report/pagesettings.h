@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace Tabulon {
+
 /** Paper sizes the engine knows; Default and Custom keep the page's own length and width. */
 enum class PaperSize { A4, Letter, Legal, A3, A5, B5, Executive, Default, Custom };
 
@@ -94,3 +96,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

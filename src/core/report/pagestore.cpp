@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+namespace Tabulon {
+
 PageStore::PageStore(qint64 memoryBudget)
     : m_budget(memoryBudget)
 {
@@ -168,3 +170,5 @@ int PageStore::spilledCount() const
     std::lock_guard lock(m_mutex);
     return m_firstInMemory;
 }
+
+} // namespace Tabulon

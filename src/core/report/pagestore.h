@@ -13,6 +13,8 @@
 #include <stop_token>
 #include <vector>
 
+namespace Tabulon {
+
 /**
  * The pages produced so far, in order, in bounded memory: the latest pages
  * stay in memory up to a budget of bytes, the older ones are written to a
@@ -79,3 +81,5 @@ private:
     bool m_fileFailed = false;
     bool m_open = false;
 };
+
+} // namespace Tabulon

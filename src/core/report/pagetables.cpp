@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+namespace Tabulon {
+
 using namespace pageformat;
 
 // ---------------------------------------------------------------------------
@@ -163,3 +165,5 @@ std::shared_ptr<const std::string> StampTable::items(int index) const
         return nullptr;
     return d->stamps[size_t(index)];
 }
+
+} // namespace Tabulon

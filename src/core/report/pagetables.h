@@ -8,6 +8,9 @@
 #include <string>
 
 class QRawFont;
+
+namespace Tabulon {
+
 namespace pageformat {
 struct FontEntry;
 }
@@ -74,3 +77,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+namespace Tabulon {
+
 namespace {
 
 /** One range of pages written by one thread into a file of its own. */
@@ -279,3 +281,5 @@ bool PdfExport::finish(QIODevice *out, QString *error)
     }
     return true;
 }
+
+} // namespace Tabulon

@@ -9,8 +9,11 @@
 #include <limits>
 #include <memory>
 
-class PageStore;
 class QIODevice;
+
+namespace Tabulon {
+
+class PageStore;
 
 /**
  * Writes the pages of a store to PDF from the moment it is made, on one or
@@ -66,3 +69,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

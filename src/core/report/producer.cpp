@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 
+namespace Tabulon {
+
 namespace producer {
 
 namespace {
@@ -37,12 +39,12 @@ bool fitsDouble(const QVariant &integer)
 
 } // namespace
 
-QString cellText(TFieldType type, const QVariant &value, const NumberMask &mask, const QLocale &locale)
+QString cellText(FieldType type, const QVariant &value, const NumberMask &mask, const QLocale &locale)
 {
     if (!mask.isEmpty() && isNumericFieldType(type) && !value.isNull()) {
         // Exact decimals, and integers a double does not hold, from their digits.
         const bool integer = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong;
-        if (type == ftBCD || (integer && !fitsDouble(value))) {
+        if (type == FieldType::Bcd || (integer && !fitsDouble(value))) {
             const Decimal exact = Decimal::fromValue(value);
             if (exact.isValid())
                 return mask.format(exact, locale);
@@ -54,9 +56,9 @@ QString cellText(TFieldType type, const QVariant &value, const NumberMask &mask,
         }
     }
     switch (type) {
-    case ftString:
-    case ftMemo:
-    case ftUnknown: return value.isNull() ? QString() : value.toString();
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Unknown: return value.isNull() ? QString() : value.toString();
     default: return fieldDisplayText(type, value);
     }
 }
@@ -79,7 +81,7 @@ std::unique_ptr<Plan> makePlan(const Report &report)
     DataSet *ds = report.dataSet();
     if (ds) {
         if (!ds->active())
-            throw TabulonError(
+            throw Error(
                 QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(ds->objectName()));
         plan->snapshot = ds->snapshot();
         plan->hasDataSet = plan->snapshot.isValid();
@@ -134,8 +136,8 @@ std::unique_ptr<Plan> makePlan(const Report &report)
                 if (!band->groupExpression().trimmed().isEmpty()) {
                     try {
                         group.expression = Expression::compile(band->groupExpression(), lookup, plan->variables);
-                    } catch (const TabulonError &err) {
-                        throw TabulonError(withName(band->objectName(), err.message()));
+                    } catch (const Error &err) {
+                        throw Error(withName(band->objectName(), err.message()));
                     }
                 }
             }
@@ -149,7 +151,7 @@ std::unique_ptr<Plan> makePlan(const Report &report)
         bp.type = band->bandType();
         bp.height = band->height();
         bp.source = band;
-        bp.beforePrint = band->BeforePrint;
+        bp.beforePrint = band->beforePrintHandler();
         for (int i = 0; i < band->elementCount(); ++i) {
             ReportElement *e = band->element(i);
             ElementPlan ep;
@@ -170,21 +172,21 @@ std::unique_ptr<Plan> makePlan(const Report &report)
                 ep.autoStretch = e->autoStretch();
                 ep.wordWrap = e->wordWrap();
                 ep.caption = e->caption();
-                ep.onPrint = e->OnPrint;
+                ep.onPrint = e->printHandler();
                 ep.mask = NumberMask(e->mask());
                 ep.resetAfterPrint = e->resetAfterPrint();
                 ep.sysData = e->sysData();
             }
             if (ep.kind == ElementKind::DBText) {
                 if (e->dataSet() && e->dataSet() != ds)
-                    throw TabulonError(withName(ep.name, QStringLiteral("its data set is not the report's")));
+                    throw Error(withName(ep.name, QStringLiteral("its data set is not the report's")));
                 // A field may be named by the empty name; an element without a field has a null one.
                 const bool hasField = !e->dataField().isEmpty()
                                       || (!e->dataField().isNull() && plan->snapshot.indexOf(QString()) >= 0);
                 if (plan->hasDataSet && hasField) {
                     ep.column = lookup(e->dataField());
                     if (ep.column < 0)
-                        throw TabulonError(
+                        throw Error(
                             withName(ep.name, QStringLiteral("Field '%1' not found").arg(e->dataField())));
                     ep.fieldType = plan->readTypes.at(size_t(ep.column));
                     if (bp.type == BandType::Detail) {
@@ -195,8 +197,8 @@ std::unique_ptr<Plan> makePlan(const Report &report)
             } else if (ep.kind == ElementKind::Expr) {
                 try {
                     ep.expression = Expression::compile(e->expression(), lookup, plan->variables);
-                } catch (const TabulonError &err) {
-                    throw TabulonError(withName(ep.name, err.message()));
+                } catch (const Error &err) {
+                    throw Error(withName(ep.name, err.message()));
                 }
                 plan->expressions.push_back(ep.expression);
             }
@@ -303,7 +305,7 @@ public:
         if (m_stop.stop_requested())
             return stopped(); // the records may have ended because of the stop
         if (m_records && !m_records->error().isEmpty())
-            throw TabulonError(m_records->error());
+            throw Error(m_records->error());
         if (m_inGroups)
             closeGroups(0);
         BandPlan &summary = band(BandType::Summary);
@@ -518,7 +520,7 @@ private:
         while (true) {
             const int room = m_footerTop - m_y;
             if (room <= 0)
-                throw TabulonError(QStringLiteral("The page header, column header and page footer leave no room "
+                throw Error(QStringLiteral("The page header, column header and page footer leave no room "
                                                   "on the page for the rest of the report."));
             if (start + room >= height) {
                 emitPiece(start, INT_MAX, m_y);
@@ -841,7 +843,7 @@ Result produce(Plan &plan, RecordSource *records, const PageSink &sink, std::sto
     Production production(plan, records, sink, std::move(stop));
     try {
         return production.run();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         Result r;
         r.error = e.message();
         r.pages = production.pages();
@@ -858,3 +860,5 @@ Result produce(Plan &plan, RecordSource *records, const PageSink &sink, std::sto
 }
 
 } // namespace producer
+
+} // namespace Tabulon

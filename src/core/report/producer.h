@@ -25,6 +25,8 @@
 #include <stop_token>
 #include <vector>
 
+namespace Tabulon {
+
 class Report;
 
 namespace producer {
@@ -44,7 +46,7 @@ struct ElementPlan
     QString caption;
     int column = -1; // data text: the field's index in the record
     int cell = -1;   // data text of the detail band: its index in Plan::detailCells
-    TFieldType fieldType = ftUnknown;
+    FieldType fieldType = FieldType::Unknown;
     NumberMask mask;
     std::shared_ptr<Expression> expression;
     bool resetAfterPrint = false;
@@ -82,7 +84,7 @@ struct GroupPlan
 struct CellFormat
 {
     int column = -1;
-    TFieldType type = ftUnknown;
+    FieldType type = FieldType::Unknown;
     NumberMask mask;
 };
 
@@ -104,7 +106,7 @@ struct Plan
     bool hasDataSet = false;
     DataSetSnapshot snapshot;
     QStringList readFields; // the fields read, in record order
-    std::vector<TFieldType> readTypes;
+    std::vector<FieldType> readTypes;
     std::vector<CellFormat> detailCells; // the detail band's data texts, in order
     std::vector<std::shared_ptr<Expression>> expressions;
     QStringList variables; // environment names, upper case
@@ -113,7 +115,7 @@ struct Plan
 };
 
 /**
- * Copies report into a plan. Throws TabulonError when an expression does not
+ * Copies report into a plan. Throws Error when an expression does not
  * compile or names an unknown field, or a data text names a field the data set
  * does not have.
  */
@@ -143,7 +145,7 @@ public:
  * its digits), otherwise the field's display text (a memo its text, a graphic
  * a marker, an exact decimal its own digits).
  */
-QString cellText(TFieldType type, const QVariant &value, const NumberMask &mask, const QLocale &locale);
+QString cellText(FieldType type, const QVariant &value, const NumberMask &mask, const QLocale &locale);
 
 /** Receives each page as soon as it is complete. */
 using PageSink = std::function<void(Page)>;
@@ -164,3 +166,5 @@ struct Result
 Result produce(Plan &plan, RecordSource *records, const PageSink &sink, std::stop_token stop);
 
 } // namespace producer
+
+} // namespace Tabulon

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace Tabulon {
+
 namespace {
 
 /**
@@ -414,3 +416,5 @@ void startProductionThreads(std::shared_ptr<producer::Plan> plan, ReportPrinter 
             thread->join();
     });
 }
+
+} // namespace Tabulon

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+namespace Tabulon {
+
 class ReportPrinter;
 
 /**
@@ -35,3 +37,5 @@ struct PrintJob
  * with ReportPrinter::endProduction(), with the error when it failed.
  */
 void startProductionThreads(std::shared_ptr<producer::Plan> plan, ReportPrinter *printer, PrintJob job = {});
+
+} // namespace Tabulon

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace Tabulon {
+
 Report::Report(QObject *owner)
     : QObject(owner),
       d(std::make_unique<Private>())
@@ -242,3 +244,5 @@ ReportPrinter *Report::prepare()
 {
     return startProduction(PrintJob());
 }
+
+} // namespace Tabulon

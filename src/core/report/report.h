@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+namespace Tabulon {
+
 struct PrintJob;
 
 /**
@@ -122,7 +124,7 @@ public:
     /**
      * Produces the pages on a worker thread and prints them on the system's
      * default printer (else the first installed) once complete; returns at
-     * once. With no printer installed it produces nothing. Throws TabulonError
+     * once. With no printer installed it produces nothing. Throws Error
      * when the report cannot start (an expression that does not parse, an
      * unknown field). In the printing library.
      */
@@ -166,3 +168,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

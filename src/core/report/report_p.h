@@ -4,6 +4,8 @@
 
 #include "report.h"
 
+namespace Tabulon {
+
 struct Report::Private
 {
     ReportPage m_page;
@@ -20,3 +22,5 @@ struct Report::Private
     QPointer<ReportPrinter> m_printer;
     std::atomic<int> m_printerStatus{int(PrinterStatus::None)};
 };
+
+} // namespace Tabulon

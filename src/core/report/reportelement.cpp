@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace Tabulon {
+
 struct ReportElement::Private
 {
     ElementKind m_kind = ElementKind::Label;
@@ -256,7 +258,7 @@ void ReportElement::setName(const QString &name)
         if (root && root->parent())
             root = root->parent();
         if (root && nameTaken(root, name))
-            throw TabulonError(QStringLiteral("A component named %1 already exists.").arg(name));
+            throw Error(QStringLiteral("A component named %1 already exists.").arg(name));
     }
     if (d->m_band)
         d->m_band->renameElement(this, objectName(), name);
@@ -323,3 +325,5 @@ void ReportElement::realign()
     case TextAlignment::Center: d->m_left = (bw - d->m_width) / 2; break;
     }
 }
+
+} // namespace Tabulon

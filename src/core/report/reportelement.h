@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace Tabulon {
+
 class Band;
 class DataSet;
 class Report;
@@ -52,7 +54,7 @@ public:
     QString name() const;
     /**
      * Sets the name. A non-empty name must be unique among the components of the
-     * report's owner (the report form); a clash throws TabulonError. The caption
+     * report's owner (the report form); a clash throws Error. The caption
      * is never touched.
      */
     void setName(const QString &name);
@@ -121,7 +123,7 @@ public:
      * no plain word: [Length (cm)]), the report's environment values
      * (PAGENUMBER, REPORTTITLE ...) and the aggregates SUM, AVERAGE, COUNT, MIN
      * and MAX over the records printed so far. It is checked when a production
-     * starts, which throws TabulonError on a fault.
+     * starts, which throws Error on a fault.
      */
     QString expression() const;
     void setExpression(const QString &expression);
@@ -153,3 +155,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

@@ -20,6 +20,8 @@
 #include <malloc.h>
 #endif
 
+namespace Tabulon {
+
 struct ReportPrinter::Private
 {
     // Standard primitives throughout: they are what thread checkers understand.
@@ -348,3 +350,5 @@ bool keepFreedMemoryForReports()
     return false;
 #endif
 }
+
+} // namespace Tabulon

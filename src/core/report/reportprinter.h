@@ -12,10 +12,13 @@
 #include <memory>
 #include <stop_token>
 
-class Page;
 class QIODevice;
 class QPagedPaintDevice;
 class QPdfWriter;
+
+namespace Tabulon {
+
+class Page;
 
 /**
  * The state of a report's printer object: None when there is no printer object
@@ -182,3 +185,5 @@ TABULON_EXPORT void setUpPdfWriter(QPdfWriter &writer, const QString &title, con
  * with another C library. Returns whether the settings were taken.
  */
 TABULON_EXPORT bool keepFreedMemoryForReports();
+
+} // namespace Tabulon

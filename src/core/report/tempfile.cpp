@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+namespace Tabulon {
+
 int openUnnamedTemporaryFile(QString *error)
 {
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("tabulon-XXXXXX")));
@@ -21,3 +23,5 @@ int openUnnamedTemporaryFile(QString *error)
         *error = QStringLiteral("Cannot write a temporary file in %1.").arg(QDir::toNativeSeparators(QDir::tempPath()));
     return fd;
 }
+
+} // namespace Tabulon

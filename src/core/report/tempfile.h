@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace Tabulon {
+
 /**
  * Opens a new file in the system's temporary folder (TMPDIR) for reading and
  * writing and removes its name at once: the file lives as long as the
@@ -12,3 +14,5 @@
  * the reason in error when it cannot be made.
  */
 int openUnnamedTemporaryFile(QString *error);
+
+} // namespace Tabulon

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace Tabulon {
+
 namespace textshaper {
 
 namespace {
@@ -419,3 +421,5 @@ double textWidth(const QFont &font, const QString &text)
 }
 
 } // namespace textshaper
+
+} // namespace Tabulon

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace Tabulon {
+
 namespace textshaper {
 
 /**
@@ -139,3 +141,5 @@ void layoutShaped(const QFont &font, const QString &text, const QRectF &box, HAl
 double textWidth(const QFont &font, const QString &text);
 
 } // namespace textshaper
+
+} // namespace Tabulon

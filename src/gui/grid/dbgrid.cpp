@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+namespace Tabulon {
+
 // ---------------------------------------------------------------------------
 // Column
 
@@ -96,21 +98,21 @@ void Column::setWidth(int pixels)
     emit changed();
 }
 
-TAlignment Column::alignment() const
+Alignment Column::alignment() const
 {
     if (d->m_alignment >= 0)
-        return TAlignment(d->m_alignment);
+        return Alignment(d->m_alignment);
     if (const Field *f = field())
         return defaultAlignment(f->dataType());
-    return taLeftJustify;
+    return Alignment::Left;
 }
 
-TAlignment Column::defaultAlignment(TFieldType type)
+Alignment Column::defaultAlignment(FieldType type)
 {
-    return defaultColumnAlignment(type) == TextAlignment::Right ? taRightJustify : taLeftJustify;
+    return defaultColumnAlignment(type) == TextAlignment::Right ? Alignment::Right : Alignment::Left;
 }
 
-void Column::setAlignment(TAlignment alignment)
+void Column::setAlignment(Alignment alignment)
 {
     if (d->m_alignment == int(alignment))
         return;
@@ -189,7 +191,7 @@ DBGridColumns::~DBGridColumns() = default;
 Column *DBGridColumns::items(int index) const
 {
     if (index < 0 || index >= count())
-        throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
     return d->m_items[size_t(index)].get();
 }
 
@@ -433,3 +435,5 @@ DBGrid::Options DBGrid::options() const
 {
     return d->options;
 }
+
+} // namespace Tabulon

@@ -14,10 +14,12 @@
 #include <memory>
 #include <vector>
 
+namespace Tabulon {
+
 class DBGrid;
 
 /** Text alignment of a grid column. */
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class Alignment { Left, Right, Center };
 
 /**
  * One column of a data grid: title, field, width, alignment, visibility,
@@ -49,10 +51,10 @@ public:
     void setWidth(int pixels);
 
     /** The cells' alignment: the one set, else the field's default (defaultAlignment()). */
-    TAlignment alignment() const;
+    Alignment alignment() const;
     /** The alignment of a column that sets none: numbers right, everything else left. */
-    static TAlignment defaultAlignment(TFieldType type);
-    void setAlignment(TAlignment alignment);
+    static Alignment defaultAlignment(FieldType type);
+    void setAlignment(Alignment alignment);
 
     /** Whether the grid shows the column; a hidden column is not offered for printing either. True by default. */
     bool visible() const;
@@ -91,7 +93,7 @@ public:
 
     /** Number of columns. While the host has added none, the grid makes one per field of an open data set. */
     int count() const;
-    /** The column at index; throws TabulonError "List index out of bounds (<index>)". */
+    /** The column at index; throws Error "List index out of bounds (<index>)". */
     Column *items(int index) const;
     /** The same as items(index). */
     Column *operator[](int index) const;
@@ -138,24 +140,24 @@ class TABULON_EXPORT DBGrid : public QTableView
 public:
     /** What the grid allows and draws. */
     enum Option {
-        dgEditing = 0x1,
-        dgTitles = 0x2,
-        dgIndicator = 0x4,
-        dgColumnResize = 0x8,
-        dgColLines = 0x10,
-        dgRowLines = 0x20,
-        dgTabs = 0x40,
-        dgRowSelect = 0x80,
-        dgAlwaysShowSelection = 0x100,
-        dgConfirmDelete = 0x200,
-        dgCancelOnExit = 0x400,
-        dgMultiSelect = 0x800,
+        Editing = 0x1,
+        Titles = 0x2,
+        Indicator = 0x4,
+        ColumnResize = 0x8,
+        ColumnLines = 0x10,
+        RowLines = 0x20,
+        Tabs = 0x40,
+        RowSelect = 0x80,
+        AlwaysShowSelection = 0x100,
+        ConfirmDelete = 0x200,
+        CancelOnExit = 0x400,
+        MultiSelect = 0x800,
         /**
          * A filter row under the titles: per column a condition fit for its
          * type, combined with AND, set as the table's row view's filter; a
          * clear control above the row indicators removes it. Off by default.
          */
-        dgFilterRow = 0x1000,
+        FilterRow = 0x1000,
     };
     Q_DECLARE_FLAGS(Options, Option)
 
@@ -228,3 +230,5 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DBGrid::Options)
+
+} // namespace Tabulon

@@ -9,11 +9,14 @@
 #include <QModelIndex>
 #include <QPointer>
 
+class QKeyEvent;
+
+namespace Tabulon {
+
 class GridDelegate;
 class GridFilterRow;
 class GridModel;
 class TableModel;
-class QKeyEvent;
 
 /** What of a column changed, so that the grid redoes no more than needed. */
 enum class GridColumnAspect { Title, Field, Width, Visibility, Look };
@@ -87,11 +90,11 @@ public:
     DBGrid *q;
     std::unique_ptr<DBGridColumns> columns;
     QPointer<DataSource> dataSource;
-    Options options = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
-                      | dgConfirmDelete | dgCancelOnExit;
+    Options options = Editing | Titles | Indicator | ColumnResize | ColumnLines | RowLines | Tabs
+                      | ConfirmDelete | CancelOnExit;
     GridModel *model = nullptr;
     GridDelegate *delegate = nullptr;
-    GridFilterRow *filterRow = nullptr; // shown with dgFilterRow
+    GridFilterRow *filterRow = nullptr; // shown with FilterRow
     QPointer<DataSet> boundSet;
     QColor color = QColor(255, 255, 255);
     QColor fixedColor = QColor(212, 208, 200);
@@ -105,3 +108,5 @@ public:
     int insertedRow = -1;                   // a row inserted by the user and not yet touched
     QMetaObject::Connection lostConnection; // the table model's connectionLost
 };
+
+} // namespace Tabulon

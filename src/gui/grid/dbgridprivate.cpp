@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+namespace Tabulon {
+
 void DBGrid::Private::init()
 {
     titleFont = q->font();
@@ -64,7 +66,7 @@ Table *DBGrid::Private::table() const
 
 bool DBGrid::Private::selectionShown() const
 {
-    return q->hasFocus() || (q->options() & dgAlwaysShowSelection)
+    return q->hasFocus() || (q->options() & AlwaysShowSelection)
            || (QApplication::focusWidget() && q->isAncestorOf(QApplication::focusWidget()));
 }
 
@@ -143,18 +145,18 @@ void DBGrid::Private::rebuildFilterRow()
 void DBGrid::Private::applyOptions()
 {
     const Options o = q->options();
-    q->setEditTriggers((o & dgEditing) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+    q->setEditTriggers((o & Editing) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                              | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
                                        : QAbstractItemView::NoEditTriggers);
-    q->horizontalHeader()->setVisible(bool(o & dgTitles));
-    q->verticalHeader()->setVisible(bool(o & dgIndicator));
-    q->horizontalHeader()->setSectionResizeMode((o & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
-    q->setTabKeyNavigation(bool(o & dgTabs));
-    q->setSelectionBehavior((o & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    q->setSelectionMode((o & dgMultiSelect) ? QAbstractItemView::ExtendedSelection
+    q->horizontalHeader()->setVisible(bool(o & Titles));
+    q->verticalHeader()->setVisible(bool(o & Indicator));
+    q->horizontalHeader()->setSectionResizeMode((o & ColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    q->setTabKeyNavigation(bool(o & Tabs));
+    q->setSelectionBehavior((o & RowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    q->setSelectionMode((o & MultiSelect) ? QAbstractItemView::ExtendedSelection
                                             : QAbstractItemView::SingleSelection);
-    if (filterRow && filterRow->isShown() != bool(o & dgFilterRow)) {
-        filterRow->setShown(bool(o & dgFilterRow));
+    if (filterRow && filterRow->isShown() != bool(o & FilterRow)) {
+        filterRow->setShown(bool(o & FilterRow));
         q->updateGeometries(); // the title row makes room for it, or gives it back
     }
     q->viewport()->update();
@@ -260,7 +262,7 @@ void DBGrid::Private::post(bool commitEditor)
     while (!source->submitAll()) {
         if (source->conflict().row < 0) {
             const QString message = source->lastError().text();
-            throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be written") : message);
+            throw Error(message.isEmpty() ? QStringLiteral("The record cannot be written") : message);
         }
         resolveConflict(source); // and write what is left
     }
@@ -331,7 +333,7 @@ void DBGrid::Private::reconnectIfLost()
 {
     TableModel *source = model->source();
     if (source && source->isConnectionLost() && !source->reconnect())
-        throw TabulonError(source->lastError().text());
+        throw Error(source->lastError().text());
 }
 
 void DBGrid::Private::refresh()
@@ -348,7 +350,7 @@ void DBGrid::Private::refresh()
     if (!source)
         return;
     if (!source->refresh())
-        throw TabulonError(source->lastError().text());
+        throw Error(source->lastError().text());
     if (cur.isValid() && model->rowCount() > 0) {
         const int row = std::min(cur.row(), model->rowCount() - 1);
         q->setCurrentIndex(model->index(row, cur.column()));
@@ -421,13 +423,13 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
             return true;
     }
     TableModel *source = model->source();
-    const bool editing = (q->options() & dgEditing) && source && !source->isReadOnly();
+    const bool editing = (q->options() & Editing) && source && !source->isReadOnly();
     const QModelIndex cur = q->currentIndex();
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
         if (!editing || !cur.isValid())
             return true;
         ui::guard([&] {
-            if ((q->options() & dgConfirmDelete) && !gridConfirm(QStringLiteral("Delete record?"), q))
+            if ((q->options() & ConfirmDelete) && !gridConfirm(QStringLiteral("Delete record?"), q))
                 return;
             const int row = cur.row();
             if (insertedRow == row || model->rowInserted(row)) {
@@ -438,7 +440,7 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
                     source->revertAll();
                 if (!source->removeRow(row)) {
                     const QString message = source->lastError().text().trimmed();
-                    throw TabulonError(message.isEmpty() ? QStringLiteral("The record cannot be deleted.") : message);
+                    throw Error(message.isEmpty() ? QStringLiteral("The record cannot be deleted.") : message);
                 }
             }
             const int next = std::min(row, model->rowCount() - 1);
@@ -457,7 +459,7 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
             const bool inserted = source->insertRow(row);
             inserting = false;
             if (!inserted)
-                throw TabulonError(source->lastError().text());
+                throw Error(source->lastError().text());
             insertedRow = row;
             q->setCurrentIndex(model->index(row, std::max(0, cur.column())));
         });
@@ -481,7 +483,7 @@ bool DBGrid::Private::keyPress(QKeyEvent *event)
 
 void DBGrid::Private::focusLeft()
 {
-    if (!(q->options() & dgCancelOnExit))
+    if (!(q->options() & CancelOnExit))
         return;
     TableModel *source = model->source();
     if (source && insertedRow >= 0) {
@@ -490,3 +492,5 @@ void DBGrid::Private::focusLeft()
         source->revertRow(row);
     }
 }
+
+} // namespace Tabulon

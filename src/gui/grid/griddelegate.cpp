@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+namespace Tabulon {
+
 namespace {
 
 const QColor kLineColor(128, 128, 128);
@@ -90,9 +92,9 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     }
 
     painter->setPen(kLineColor);
-    if (m_grid->options() & DBGrid::dgColLines)
+    if (m_grid->options() & DBGrid::ColumnLines)
         painter->drawLine(r.topRight(), r.bottomRight());
-    if (m_grid->options() & DBGrid::dgRowLines)
+    if (m_grid->options() & DBGrid::RowLines)
         painter->drawLine(r.bottomLeft(), r.bottomRight());
     if ((option.state & QStyle::State_HasFocus) && m_grid->hasFocus()) {
         painter->setPen(QPen(fg, 1, Qt::DotLine));
@@ -104,7 +106,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const auto *model = static_cast<const GridModel *>(index.model());
-    if (model->fieldType(index.column()) == ftMemo) {
+    if (model->fieldType(index.column()) == FieldType::Memo) {
         auto *edit = new QPlainTextEdit(parent);
         edit->setFont(m_grid->font());
         edit->setTabChangesFocus(true);
@@ -165,3 +167,5 @@ void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewI
     }
     editor->setGeometry(r);
 }
+
+} // namespace Tabulon

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QStyledItemDelegate>
 
+namespace Tabulon {
+
 /** A text as a cell draws it, and the font it is drawn in. */
 struct WholeText
 {
@@ -36,3 +38,5 @@ public:
 private:
     DBGrid *m_grid;
 };
+
+} // namespace Tabulon

@@ -23,16 +23,18 @@
 
 #include <algorithm>
 
+namespace Tabulon {
+
 namespace {
 
 using Op = FilterCondition::Op;
 
-bool isTextType(TFieldType type)
+bool isTextType(FieldType type)
 {
-    return type == ftString || type == ftMemo || type == ftUnknown;
+    return type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
 }
 
-bool offers(TFieldType type, Op op)
+bool offers(FieldType type, Op op)
 {
     const auto ops = filterRowOpsFor(type);
     return std::find(ops.begin(), ops.end(), op) != ops.end();
@@ -52,7 +54,7 @@ QString valueText(const QVariant &v)
 }
 
 /** A new cell's operator: the first that takes a value; none when no operator takes one. */
-std::optional<Op> defaultOp(TFieldType type)
+std::optional<Op> defaultOp(FieldType type)
 {
     const Op first = filterRowOpsFor(type).front();
     return filterOpOperands(first) > 0 ? std::optional<Op>(first) : std::nullopt;
@@ -60,11 +62,11 @@ std::optional<Op> defaultOp(TFieldType type)
 
 } // namespace
 
-std::vector<FilterCondition::Op> filterRowOpsFor(TFieldType type)
+std::vector<FilterCondition::Op> filterRowOpsFor(FieldType type)
 {
-    if (type == ftBlob || type == ftGraphic || type == ftBytes)
+    if (type == FieldType::Blob || type == FieldType::Graphic || type == FieldType::Bytes)
         return {Op::IsEmpty, Op::IsNotEmpty};
-    if (type == ftBoolean)
+    if (type == FieldType::Boolean)
         return {Op::Equals, Op::NotEquals, Op::IsEmpty, Op::IsNotEmpty};
     if (isTextType(type))
         return {Op::Contains, Op::StartsWith, Op::Equals, Op::NotEquals, Op::IsEmpty, Op::IsNotEmpty};
@@ -108,7 +110,7 @@ QString filterRowOpWords(FilterCondition::Op op)
     return {};
 }
 
-FilterCondition filterRowCondition(const QString &field, TFieldType type, FilterCondition::Op op, const QString &text)
+FilterCondition filterRowCondition(const QString &field, FieldType type, FilterCondition::Op op, const QString &text)
 {
     QString t = text.trimmed();
     // An operator typed in front of the value takes the button's place.
@@ -142,7 +144,7 @@ FilterCondition filterRowCondition(const QString &field, TFieldType type, Filter
                                               QRegularExpression::CaseInsensitiveOption);
         const QStringList parts = t.split(apart);
         if (parts.size() != 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty())
-            throw TabulonError(QStringLiteral("'%1' is no range for field '%2': write the lowest and the highest "
+            throw Error(QStringLiteral("'%1' is no range for field '%2': write the lowest and the highest "
                                               "value with \"and\" between them (10 and 50)")
                                    .arg(text.trimmed(), field));
         c.value = parseFilterValue(type, parts.at(0), field);
@@ -165,7 +167,7 @@ QString filterRowText(const FilterCondition &c)
 // ---------------------------------------------------------------------------
 // FilterCell
 
-FilterCell::FilterCell(const QString &field, TFieldType type, QWidget *parent)
+FilterCell::FilterCell(const QString &field, FieldType type, QWidget *parent)
     : QWidget(parent),
       m_field(field),
       m_type(type),
@@ -397,7 +399,7 @@ void GridFilterRow::apply(bool loud)
                 c->edit()->setText(filterRowText(condition));
             }
             conditions.push_back(std::move(condition));
-        } catch (const TabulonError &e) {
+        } catch (const Error &e) {
             c->setProblem(e.message());
             if (loud) {
                 c->edit()->setFocus();
@@ -443,3 +445,5 @@ void GridFilterRow::updateClearControl()
     m_clear->setEnabled(on);
     m_clear->setToolTip(on ? QStringLiteral("Clear the filter") : QStringLiteral("No filter is on"));
 }
+
+} // namespace Tabulon

@@ -13,13 +13,16 @@
 #include <optional>
 #include <vector>
 
-class DBGrid;
 class QLineEdit;
 class QTimer;
 class QToolButton;
 
+namespace Tabulon {
+
+class DBGrid;
+
 /** The operators the filter row offers for a field of this type, the first the one a new condition takes. */
-std::vector<FilterCondition::Op> filterRowOpsFor(TFieldType type);
+std::vector<FilterCondition::Op> filterRowOpsFor(FieldType type);
 /** The short mark of an operator on the filter row's operator button ("=", "≤", "∅"). */
 QString filterRowOpMark(FilterCondition::Op op);
 /** The operator in words, for the operator's menu and tooltip ("contains", "is not empty"). */
@@ -30,9 +33,9 @@ QString filterRowOpWords(FilterCondition::Op op);
  * the button, or one typed in front of the value ("> 30", "<=2024-03-31"),
  * which then takes its place; between's two values are written "A and B" (or
  * "A .. B"). No condition (an empty value) gives an empty field. Throws
- * TabulonError naming the field and what is wrong with the value.
+ * Error naming the field and what is wrong with the value.
  */
-FilterCondition filterRowCondition(const QString &field, TFieldType type, FilterCondition::Op op, const QString &text);
+FilterCondition filterRowCondition(const QString &field, FieldType type, FilterCondition::Op op, const QString &text);
 /** The value text that shows a condition in the filter row (the inverse of filterRowCondition). */
 QString filterRowText(const FilterCondition &condition);
 
@@ -41,10 +44,10 @@ class FilterCell : public QWidget
 {
     Q_OBJECT
 public:
-    FilterCell(const QString &field, TFieldType type, QWidget *parent);
+    FilterCell(const QString &field, FieldType type, QWidget *parent);
 
     QString field() const { return m_field; }
-    TFieldType type() const { return m_type; }
+    FieldType type() const { return m_type; }
     /** The operator chosen; none ("any value") for a column whose every operator takes no value, until one is chosen. */
     std::optional<FilterCondition::Op> op() const { return m_op; }
     void setOp(std::optional<FilterCondition::Op> op);
@@ -61,7 +64,7 @@ signals:
 
 private:
     QString m_field;
-    TFieldType m_type;
+    FieldType m_type;
     std::optional<FilterCondition::Op> m_op;
     QToolButton *m_button;
     QLineEdit *m_edit;
@@ -86,7 +89,7 @@ public:
 
     /** Height in pixels of the row, for the title row to make room. */
     int height() const;
-    /** Shows or hides the row (the grid's dgFilterRow). */
+    /** Shows or hides the row (the grid's FilterRow). */
     void setShown(bool shown);
     bool isShown() const { return m_shown; }
 
@@ -122,3 +125,5 @@ private:
     QPointer<QWidget> m_corner; // the table view's corner, whose lower part the clear control covers
     QTimer *m_typing;
 };
+
+} // namespace Tabulon

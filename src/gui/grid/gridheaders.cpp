@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace Tabulon {
+
 namespace {
 
 const QColor kLightEdge(255, 255, 255);
@@ -128,7 +130,7 @@ void TitleHeader::titleClicked(int logicalIndex, bool add)
         return;
     const QString field = cols->items(logicalIndex)->fieldName();
     const Field *f = table->findField(field);
-    if (!f || f->dataType() == ftBlob || f->dataType() == ftGraphic || f->dataType() == ftBytes)
+    if (!f || f->dataType() == FieldType::Blob || f->dataType() == FieldType::Graphic || f->dataType() == FieldType::Bytes)
         return; // bytes and pictures have no order
     table->setRowView(rowViewAfterHeadingClick(table->rowView(), field, add));
     viewport()->update();
@@ -181,3 +183,5 @@ void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int log
     }
     painter->restore();
 }
+
+} // namespace Tabulon

@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 
+namespace Tabulon {
+
 /**
  * The title row: each title in its column's title colour and the grid's title
  * font; a sorted column shows its direction, and its rank when several sort.
@@ -50,3 +52,5 @@ protected:
 private:
     DBGrid *m_grid;
 };
+
+} // namespace Tabulon

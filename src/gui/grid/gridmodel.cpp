@@ -14,26 +14,28 @@
 #include <cmath>
 #include <limits>
 
+namespace Tabulon {
+
 namespace {
 
-bool isPictureType(TFieldType type)
+bool isPictureType(FieldType type)
 {
-    return type == ftGraphic;
+    return type == FieldType::Graphic;
 }
 
-bool isBinaryType(TFieldType type)
+bool isBinaryType(FieldType type)
 {
-    return type == ftGraphic || type == ftBlob || type == ftBytes;
+    return type == FieldType::Graphic || type == FieldType::Blob || type == FieldType::Bytes;
 }
 
-bool isIntegerType(TFieldType type)
+bool isIntegerType(FieldType type)
 {
     switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: return true;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+    case FieldType::LargeInt: return true;
     default: return false;
     }
 }
@@ -63,11 +65,11 @@ CellInput parseTemporal(const QString &text, const char *what, Parse parse)
 
 } // namespace
 
-CellInput parseCellInput(TFieldType type, const QString &text)
+CellInput parseCellInput(FieldType type, const QString &text)
 {
     CellInput in;
     const QString t = text.trimmed();
-    if (t.isEmpty() && type != ftString && type != ftMemo) {
+    if (t.isEmpty() && type != FieldType::String && type != FieldType::Memo) {
         in.value = QVariant();
         return in;
     }
@@ -78,13 +80,13 @@ CellInput parseCellInput(TFieldType type, const QString &text)
         if (!ok)
             v = t.toLongLong(&ok);
         qlonglong lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
-        if (type == ftSmallint) {
+        if (type == FieldType::SmallInt) {
             lo = -32768;
             hi = 32767;
-        } else if (type == ftWord) {
+        } else if (type == FieldType::Word) {
             lo = 0;
             hi = 65535;
-        } else if (type == ftLargeint) {
+        } else if (type == FieldType::LargeInt) {
             lo = std::numeric_limits<qlonglong>::min();
             hi = std::numeric_limits<qlonglong>::max();
         }
@@ -95,7 +97,7 @@ CellInput parseCellInput(TFieldType type, const QString &text)
         return in;
     }
     switch (type) {
-    case ftBCD: {
+    case FieldType::Bcd: {
         // Typed in the locale's form (as a floating-point value is read) or in
         // plain C notation; sent as its exact digits.
         Decimal exact;
@@ -116,8 +118,8 @@ CellInput parseCellInput(TFieldType type, const QString &text)
             in.value = exact.toString();
         return in;
     }
-    case ftFloat:
-    case ftCurrency: {
+    case FieldType::Float:
+    case FieldType::Currency: {
         double v = locale.toDouble(t, &ok);
         if (!ok)
             v = t.toDouble(&ok);
@@ -127,7 +129,7 @@ CellInput parseCellInput(TFieldType type, const QString &text)
             in.value = v;
         return in;
     }
-    case ftBoolean: {
+    case FieldType::Boolean: {
         const QString l = t.toLower();
         if (l == QLatin1String("true") || l == QLatin1String("1") || l == QLatin1String("yes"))
             in.value = true;
@@ -137,17 +139,17 @@ CellInput parseCellInput(TFieldType type, const QString &text)
             in.error = QStringLiteral("'%1' is not a valid boolean value").arg(t);
         return in;
     }
-    case ftDate:
+    case FieldType::Date:
         return parseTemporal(t, "date", [&](const QString &s) {
             const QDate d = locale.toDate(s, QLocale::ShortFormat);
             return d.isValid() ? d : QDate::fromString(s, Qt::ISODate);
         });
-    case ftDateTime:
+    case FieldType::DateTime:
         return parseTemporal(t, "date and time", [&](const QString &s) {
             const QDateTime d = locale.toDateTime(s, QLocale::ShortFormat);
             return d.isValid() ? d : QDateTime::fromString(s, Qt::ISODate);
         });
-    case ftTime:
+    case FieldType::Time:
         return parseTemporal(t, "time", [&](const QString &s) {
             const QTime d = locale.toTime(s, QLocale::ShortFormat);
             return d.isValid() ? d : QTime::fromString(s, Qt::ISODate);
@@ -231,13 +233,13 @@ int GridModel::sourceColumn(int column) const
     return m_map[size_t(column)];
 }
 
-TFieldType GridModel::fieldType(int column) const
+FieldType GridModel::fieldType(int column) const
 {
     DBGridColumns *cols = m_grid->columns();
     if (column < 0 || column >= cols->count())
-        return ftUnknown;
+        return FieldType::Unknown;
     const Field *f = cols->items(column)->field();
-    return f ? f->dataType() : ftUnknown;
+    return f ? f->dataType() : FieldType::Unknown;
 }
 
 int GridModel::fieldScale(int column) const
@@ -291,9 +293,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole: {
         Qt::Alignment a = Qt::AlignVCenter;
         switch (column->alignment()) {
-        case taLeftJustify: a |= Qt::AlignLeft; break;
-        case taRightJustify: a |= Qt::AlignRight; break;
-        case taCenter: a |= Qt::AlignHCenter; break;
+        case Alignment::Left: a |= Qt::AlignLeft; break;
+        case Alignment::Right: a |= Qt::AlignRight; break;
+        case Alignment::Center: a |= Qt::AlignHCenter; break;
         }
         return QVariant::fromValue(a);
     }
@@ -304,7 +306,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const int sc = sourceColumn(col);
     if (sc < 0)
         return {};
-    const TFieldType type = fieldType(col);
+    const FieldType type = fieldType(col);
     const QVariant value = m_source->data(m_source->index(index.row(), sc), Qt::EditRole);
 
     switch (role) {
@@ -318,10 +320,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
                 return QString();
             return fieldDisplayText(type, value);
         }
-        if (type == ftMemo)
+        if (type == FieldType::Memo)
             return singleLine(value.toString());
-        if (type == ftUnknown && value.typeId() == QMetaType::QByteArray)
-            return fieldDisplayText(ftBlob, value);
+        if (type == FieldType::Unknown && value.typeId() == QMetaType::QByteArray)
+            return fieldDisplayText(FieldType::Blob, value);
         return fieldDisplayText(type, value, fieldScale(col));
     }
     case Qt::DecorationRole: {
@@ -336,11 +338,11 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return value;
         if (value.isNull())
             return QString();
-        if (type == ftMemo || type == ftString)
+        if (type == FieldType::Memo || type == FieldType::String)
             return value.toString();
         return fieldDisplayText(type, value, fieldScale(col));
     case Qt::ToolTipRole:
-        if (type == ftMemo && !value.isNull() && !value.toString().isEmpty())
+        if (type == FieldType::Memo && !value.isNull() && !value.toString().isEmpty())
             return value.toString();
         return {};
     default: return {};
@@ -355,7 +357,7 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
     const int sc = sourceColumn(index.column());
     if (sc < 0)
         return false;
-    const TFieldType type = fieldType(index.column());
+    const FieldType type = fieldType(index.column());
     QVariant stored = value;
     if (value.typeId() == QMetaType::QString && !isBinaryType(type)) {
         const CellInput in = parseCellInput(type, value.toString());
@@ -386,9 +388,9 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const TFieldType type = fieldType(index.column());
-    if ((m_grid->options() & DBGrid::dgEditing) && m_source && !m_source->isReadOnly()
-        && sourceColumn(index.column()) >= 0 && !isBinaryType(type) && type != ftAutoInc)
+    const FieldType type = fieldType(index.column());
+    if ((m_grid->options() & DBGrid::Editing) && m_source && !m_source->isReadOnly()
+        && sourceColumn(index.column()) >= 0 && !isBinaryType(type) && type != FieldType::AutoInc)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -437,3 +439,5 @@ void GridModel::emitRowHeadersChanged()
     if (rows > 0)
         emit headerDataChanged(Qt::Vertical, 0, rows - 1);
 }
+
+} // namespace Tabulon

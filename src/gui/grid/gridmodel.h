@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace Tabulon {
+
 /**
  * The editable value a text typed into a cell stands for, by field type: an
  * exact decimal as its digits in plain C notation ("12345678901234567.89"),
@@ -23,7 +25,7 @@ struct CellInput
     QVariant value;
     QString error; // empty when the text is a valid value
 };
-CellInput parseCellInput(TFieldType type, const QString &text);
+CellInput parseCellInput(FieldType type, const QString &text);
 
 /**
  * The grid's model: one column per column of the collection, rows and values
@@ -42,7 +44,7 @@ public:
     void remap();
     /** Source column of a grid column, -1 when its field is unknown. */
     int sourceColumn(int column) const;
-    TFieldType fieldType(int column) const;
+    FieldType fieldType(int column) const;
     /** Digits after the point the column's exact decimal field declares; -1 when none. */
     int fieldScale(int column) const;
 
@@ -83,3 +85,5 @@ private:
     QString m_editError;
     mutable QCache<size_t, QPixmap> m_thumbnails{400};
 };
+
+} // namespace Tabulon

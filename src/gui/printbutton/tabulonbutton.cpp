@@ -1,4 +1,4 @@
-#include "tabulonbutton.h"
+#include "printbutton.h"
 
 #include "application.h"
 #include "composer.h"
@@ -22,15 +22,17 @@
 #include <QPointer>
 #include <QTableView>
 
+namespace Tabulon {
+
 namespace {
-TTabulonButton::JobStarter &jobStarter()
+PrintButton::JobStarter &jobStarter()
 {
-    static TTabulonButton::JobStarter starter;
+    static PrintButton::JobStarter starter;
     return starter;
 }
 } // namespace
 
-class TTabulonButton::Private
+class PrintButton::Private
 {
 public:
     // Each cleared by itself when its widget goes, so a click never reaches a
@@ -46,7 +48,7 @@ public:
     static QString gridProblem(const DBGrid *grid);
 };
 
-QString TTabulonButton::Private::gridProblem(const DBGrid *grid)
+QString PrintButton::Private::gridProblem(const DBGrid *grid)
 {
     DataSource *source = grid->dataSource();
     if (!source)
@@ -59,8 +61,8 @@ QString TTabulonButton::Private::gridProblem(const DBGrid *grid)
     return QString();
 }
 
-TTabulonButton::TTabulonButton(QWidget *owner)
-    : TSpeedButton(owner),
+PrintButton::PrintButton(QWidget *owner)
+    : SpeedButton(owner),
       d(std::make_unique<Private>())
 {
     setFlat(true);
@@ -70,40 +72,40 @@ TTabulonButton::TTabulonButton(QWidget *owner)
     resize(std::max(120, sizeHint().width()), std::max(height(), sizeHint().height()));
 }
 
-TTabulonButton::~TTabulonButton() = default;
+PrintButton::~PrintButton() = default;
 
-DBGrid *TTabulonButton::Dbgrid() const
+DBGrid *PrintButton::grid() const
 {
     return d->grid;
 }
 
-void TTabulonButton::setDbgrid(DBGrid *grid)
+void PrintButton::setGrid(DBGrid *grid)
 {
     d->view = nullptr;
     d->grid = grid;
 }
 
-QTableView *TTabulonButton::tableView() const
+QTableView *PrintButton::tableView() const
 {
     if (d->grid)
         return d->grid;
     return d->view;
 }
 
-void TTabulonButton::setTableView(QTableView *view)
+void PrintButton::setTableView(QTableView *view)
 {
     if (auto *grid = qobject_cast<DBGrid *>(view))
-        return setDbgrid(grid);
+        return setGrid(grid);
     d->grid = nullptr;
     d->view = view;
 }
 
-QString TTabulonButton::errorString() const
+QString PrintButton::errorString() const
 {
     return d->error;
 }
 
-bool TTabulonButton::exportPdf(const QString &fileName, const QString &title)
+bool PrintButton::exportPdf(const QString &fileName, const QString &title)
 {
     d->error.clear();
     const auto fail = [this](const QString &why) {
@@ -164,7 +166,7 @@ bool TTabulonButton::exportPdf(const QString &fileName, const QString &title)
             return fail(file.writeFailed() ? file.writeError() : why); // a temporary file is discarded
         if (!file.commit())
             return fail(file.errorString());
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         return fail(e.message());
     } catch (const std::exception &e) {
         // The host's model may throw anything: it never leaves this call.
@@ -175,15 +177,15 @@ bool TTabulonButton::exportPdf(const QString &fileName, const QString &title)
     return true;
 }
 
-void TTabulonButton::setJobStarter(JobStarter starter)
+void PrintButton::setJobStarter(JobStarter starter)
 {
     jobStarter() = std::move(starter);
 }
 
-void TTabulonButton::Click()
+void PrintButton::Click()
 {
     // The host's handler runs first, whatever the checks find.
-    TSpeedButton::Click();
+    SpeedButton::Click();
 
     DBGrid *grid = d->grid;
     if (!grid && d->view) {
@@ -216,3 +218,5 @@ void TTabulonButton::Click()
     else
         startPrintJob(columns, source);
 }
+
+} // namespace Tabulon

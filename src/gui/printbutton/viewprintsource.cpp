@@ -5,10 +5,12 @@
 #include <QHeaderView>
 #include <QTableView>
 
+namespace Tabulon {
+
 namespace {
 
 /** The alignment a model gives for a column: its header's, else its first cell's; none when neither says. */
-std::optional<TAlignment> modelAlignment(const QAbstractItemModel *model, int column)
+std::optional<Alignment> modelAlignment(const QAbstractItemModel *model, int column)
 {
     QVariant v = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
     if (!v.isValid() && model->rowCount() > 0)
@@ -19,10 +21,10 @@ std::optional<TAlignment> modelAlignment(const QAbstractItemModel *model, int co
     const int flags = v.toInt(&ok);
     const Qt::Alignment a = ok ? Qt::Alignment(flags) : v.value<Qt::Alignment>();
     if (a & (Qt::AlignRight | Qt::AlignTrailing))
-        return taRightJustify;
+        return Alignment::Right;
     if (a & Qt::AlignHCenter)
-        return taCenter;
-    return taLeftJustify;
+        return Alignment::Center;
+    return Alignment::Left;
 }
 
 } // namespace
@@ -31,7 +33,7 @@ ViewPrintSource::ViewPrintSource(QTableView *view)
 {
     QAbstractItemModel *model = view ? view->model() : nullptr;
     if (!model)
-        throw TabulonError(QStringLiteral("The table view has no model to print."));
+        throw Error(QStringLiteral("The table view has no model to print."));
     const QHeaderView *header = view->horizontalHeader();
     QList<int> order; // model columns in visual order
     QList<int> shown;
@@ -59,8 +61,8 @@ ViewPrintSource::ViewPrintSource(QTableView *view)
         c->setFieldName(field ? field->fieldName() : QString());
         c->setTitle(text);
         c->setWidth(view->columnWidth(logical));
-        const std::optional<TAlignment> alignment = modelAlignment(model, logical);
-        c->setAlignment(alignment ? *alignment : Column::defaultAlignment(field ? field->dataType() : ftString));
+        const std::optional<Alignment> alignment = modelAlignment(model, logical);
+        c->setAlignment(alignment ? *alignment : Column::defaultAlignment(field ? field->dataType() : FieldType::String));
         c->setVisible(field != nullptr);
     }
 }
@@ -71,3 +73,5 @@ ViewPrintSource::~ViewPrintSource()
     if (m_source)
         m_source->setDataSet(nullptr);
 }
+
+} // namespace Tabulon

@@ -7,6 +7,8 @@
 
 class QTableView;
 
+namespace Tabulon {
+
 /**
  * What a print job needs of a table view, made as the grid hands it over: a
  * column collection (one column a model column, in the view's visual order,
@@ -18,7 +20,7 @@ class QTableView;
 class ViewPrintSource
 {
 public:
-    /** Throws TabulonError when the view has no model. */
+    /** Throws Error when the view has no model. */
     explicit ViewPrintSource(QTableView *view);
     ~ViewPrintSource();
 
@@ -31,3 +33,5 @@ private:
     std::unique_ptr<DataSource> m_source;
     std::unique_ptr<DBGridColumns> m_columns;
 };
+
+} // namespace Tabulon

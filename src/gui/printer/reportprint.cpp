@@ -9,6 +9,8 @@
 
 #include <QPrinter>
 
+namespace Tabulon {
+
 namespace {
 
 /** A print job on printer for pages of layout, named title; copies are drawn by the engine, collated. */
@@ -45,3 +47,5 @@ bool ReportPrinter::print()
     QPrinter *job = device.get();
     return renderTo(job, copies(), {}, [job] { job->abort(); });
 }
+
+} // namespace Tabulon

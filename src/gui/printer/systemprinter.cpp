@@ -2,6 +2,8 @@
 
 #include "report.h"
 
+namespace Tabulon {
+
 QPrinterInfo defaultOrFirstPrinter()
 {
     const QStringList names = QPrinterInfo::availablePrinterNames();
@@ -55,3 +57,5 @@ void fitPaperToDefaultPrinter(Report &report)
     printer.selectDefaultPrinter();
     report.page().setPaperSize(printer.paperSize());
 }
+
+} // namespace Tabulon

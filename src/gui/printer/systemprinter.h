@@ -6,6 +6,8 @@
 #include <QPrinterInfo>
 #include <QString>
 
+namespace Tabulon {
+
 class Report;
 
 /** The system's default printer, else the first one installed; a null QPrinterInfo when none is installed. */
@@ -42,3 +44,5 @@ private:
 
 /** Gives the report the paper of the default printer: A4 when no printer is installed. */
 void fitPaperToDefaultPrinter(Report &report);
+
+} // namespace Tabulon

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+namespace Tabulon {
+
 namespace {
 
 const QColor ink(31, 42, 90);
@@ -138,3 +140,5 @@ QPixmap previewGlyph(PreviewGlyph glyph, int size, qreal devicePixelRatio)
     drawGlyph(p, glyph);
     return pixmap;
 }
+
+} // namespace Tabulon

@@ -2,6 +2,8 @@
 
 #include <QPixmap>
 
+namespace Tabulon {
+
 /** The pictures of a preview window's buttons. */
 enum class PreviewGlyph {
     FirstPage,
@@ -21,3 +23,5 @@ enum class PreviewGlyph {
  * sharp on high-density screens.
  */
 QPixmap previewGlyph(PreviewGlyph glyph, int size = 18, qreal devicePixelRatio = 0);
+
+} // namespace Tabulon

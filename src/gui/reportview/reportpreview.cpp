@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Tabulon {
+
 namespace {
 
 // 15261150 as the colour of a stored form: red 222, green 221, blue 232.
@@ -301,3 +303,5 @@ void ReportPreview::paintEvent(QPaintEvent *event)
     PagePainter::paint(painter, d->m_page, d->m_zoom / 100.0 * PagePainter::reportDpi / dpi, paper.topLeft());
     emit pagePainted(d->m_pageNumber);
 }
+
+} // namespace Tabulon

@@ -9,6 +9,8 @@
 
 #include "reportprinter.h"
 
+namespace Tabulon {
+
 /**
  * The preview control: shows one page of the attached printer object at a
  * zoom, on a bluish grey ground, and follows the printer's pages as they are
@@ -105,3 +107,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

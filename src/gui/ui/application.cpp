@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QMessageBox>
 
+namespace Tabulon {
+
 namespace {
 QString g_title = QStringLiteral("Tabulon");
 ui::BoxObserver g_observer;
@@ -149,7 +151,7 @@ FormRegistry &formRegistry()
 {
     FormRegistry *forms = findFormRegistry();
     if (!forms)
-        throw TabulonError(QStringLiteral("Tabulon's windows need a QApplication."));
+        throw Error(QStringLiteral("Tabulon's windows need a QApplication."));
     return *forms;
 }
 
@@ -174,7 +176,7 @@ void showCurrentException() noexcept
     try {
         try {
             throw;
-        } catch (const TabulonError &e) {
+        } catch (const Error &e) {
             showError(e.message());
         } catch (const std::exception &e) {
             showError(QString::fromUtf8(e.what()));
@@ -187,3 +189,5 @@ void showCurrentException() noexcept
 }
 
 } // namespace ui
+
+} // namespace Tabulon

@@ -13,6 +13,8 @@
 #include <typeindex>
 #include <utility>
 
+namespace Tabulon {
+
 /**
  * The forms a program makes for its windows and dialogs: owns them, keeps the
  * current reference of each form class created through createForm, and
@@ -147,7 +149,7 @@ namespace ui {
  * The forms of the running program: the application object's; in another
  * program that only has a QApplication (Tabulon's button placed in a host
  * application), a registry of its own whose forms are deleted when the event
- * loop ends. Throws TabulonError when there is no QApplication.
+ * loop ends. Throws Error when there is no QApplication.
  */
 FormRegistry &formRegistry();
 
@@ -217,3 +219,5 @@ auto handler(Obj *obj, void (Obj::*fn)())
 }
 
 } // namespace ui
+
+} // namespace Tabulon

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace Tabulon {
+
 namespace ui {
 
 QColor colorFromBGR(quint32 bgr)
@@ -110,7 +112,7 @@ TControl *ControlContainer::controls(int index) const
         return m_light[size_t(index)];
     if (index >= light && index < controlCount())
         return m_windowed[size_t(index - light)];
-    throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
 int ControlContainer::indexOf(const TControl *control) const
@@ -513,3 +515,5 @@ void TScrollBox::scheduleScrollRange()
         },
         Qt::QueuedConnection);
 }
+
+} // namespace Tabulon

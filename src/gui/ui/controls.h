@@ -29,6 +29,9 @@
 class QButtonGroup;
 class QGridLayout;
 class QRadioButton;
+
+namespace Tabulon {
+
 class ControlContainer;
 
 namespace ui {
@@ -129,7 +132,7 @@ public:
     void removeControl(TControl *control);
 
     int controlCount() const { return int(m_light.size() + m_windowed.size()); }
-    /** The control at index; throws TabulonError "List index out of bounds (<index>)" outside. */
+    /** The control at index; throws Error "List index out of bounds (<index>)" outside. */
     TControl *controls(int index) const;
     /** Index of the first windowed control, which is the number of lightweight ones. */
     int firstWindowedIndex() const { return int(m_light.size()); }
@@ -368,3 +371,5 @@ private:
     void scheduleScrollRange();
     bool m_rangePending = false;
 };
+
+} // namespace Tabulon

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+namespace Tabulon {
+
 Form::Form(QWidget *parent)
     : QDialog(parent)
 {
@@ -62,3 +64,5 @@ void Form::done(int result)
     }
     QDialog::done(result);
 }
+
+} // namespace Tabulon

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+namespace Tabulon {
+
 /**
  * Base of every window of the program. A form runs its creation handler once,
  * after the application has set any reference to it, and its show and close
@@ -40,3 +42,5 @@ private:
     bool m_created = false;
     bool m_closing = false;
 };
+
+} // namespace Tabulon

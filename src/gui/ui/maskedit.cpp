@@ -2,6 +2,8 @@
 
 #include <QValidator>
 
+namespace Tabulon {
+
 class MaskValidator : public QValidator
 {
 public:
@@ -243,3 +245,5 @@ bool TMaskEdit::isComplete() const
     QString t = text();
     return validateText(t, nullptr) == QValidator::Acceptable;
 }
+
+} // namespace Tabulon

@@ -6,6 +6,8 @@
 
 class QValidator;
 
+namespace Tabulon {
+
 /**
  * An edit box whose typing is limited by an edit mask. The mask has up to
  * three parts separated by ";": the mask itself, "1" or "0" for whether
@@ -82,3 +84,5 @@ private:
     QChar m_blank = u'_';
     QValidator *m_validator = nullptr;
 };
+
+} // namespace Tabulon

@@ -4,6 +4,8 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+namespace Tabulon {
+
 TMemo::TMemo(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -51,3 +53,5 @@ void TMemo::setAlignment(Qt::Alignment alignment)
     option.setAlignment(alignment);
     document()->setDefaultTextOption(option);
 }
+
+} // namespace Tabulon

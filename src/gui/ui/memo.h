@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+namespace Tabulon {
+
 /**
  * A multi-line plain-text box read and written as a list of lines. Tab moves
  * the focus on instead of typing a tab.
@@ -30,3 +32,5 @@ public:
     Qt::Alignment alignment() const;
     void setAlignment(Qt::Alignment alignment);
 };
+
+} // namespace Tabulon

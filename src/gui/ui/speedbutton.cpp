@@ -9,12 +9,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
-struct TSpeedButton::Private
+namespace Tabulon {
+
+struct SpeedButton::Private
 {
     QColor m_captionOutline;
 };
 
-TSpeedButton::TSpeedButton(QWidget *parent)
+SpeedButton::SpeedButton(QWidget *parent)
     : QToolButton(parent),
       d(std::make_unique<Private>())
 {
@@ -23,7 +25,7 @@ TSpeedButton::TSpeedButton(QWidget *parent)
     connect(this, &QAbstractButton::clicked, this, [this] { ui::guard([this] { Click(); }); });
 }
 
-void TSpeedButton::setGlyph(const QPixmap &normal, const QPixmap &disabled)
+void SpeedButton::setGlyph(const QPixmap &normal, const QPixmap &disabled)
 {
     QIcon icon;
     icon.addPixmap(normal, QIcon::Normal);
@@ -35,47 +37,47 @@ void TSpeedButton::setGlyph(const QPixmap &normal, const QPixmap &disabled)
     setToolButtonStyle(normal.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
 }
 
-void TSpeedButton::Click()
+void SpeedButton::Click()
 {
     if (OnClick)
         OnClick(this);
 }
 
-bool TSpeedButton::flat() const
+bool SpeedButton::flat() const
 {
     return autoRaise();
 }
 
-void TSpeedButton::setFlat(bool flat)
+void SpeedButton::setFlat(bool flat)
 {
     setAutoRaise(flat);
 }
 
-QString TSpeedButton::caption() const
+QString SpeedButton::caption() const
 {
     return text();
 }
 
-void TSpeedButton::setCaption(const QString &caption)
+void SpeedButton::setCaption(const QString &caption)
 {
     setText(caption);
 }
 
-QColor TSpeedButton::captionOutline() const
+QColor SpeedButton::captionOutline() const
 {
     return d->m_captionOutline;
 }
 
-TSpeedButton::~TSpeedButton() = default;
+SpeedButton::~SpeedButton() = default;
 
-void TSpeedButton::setCaptionOutline(const QColor &color)
+void SpeedButton::setCaptionOutline(const QColor &color)
 {
     d->m_captionOutline = color;
     setAttribute(Qt::WA_Hover, color.isValid() || testAttribute(Qt::WA_Hover));
     update();
 }
 
-QColor TSpeedButton::captionColor() const
+QColor SpeedButton::captionColor() const
 {
     const QColor text = palette().color(QPalette::Active, QPalette::ButtonText);
     if (isEnabled())
@@ -86,7 +88,7 @@ QColor TSpeedButton::captionColor() const
     return QColor(grey, grey, grey);
 }
 
-bool TSpeedButton::event(QEvent *event)
+bool SpeedButton::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Enter:
@@ -101,7 +103,7 @@ bool TSpeedButton::event(QEvent *event)
     return QToolButton::event(event);
 }
 
-void TSpeedButton::paintEvent(QPaintEvent *event)
+void SpeedButton::paintEvent(QPaintEvent *event)
 {
     if (!d->m_captionOutline.isValid()) {
         QToolButton::paintEvent(event);
@@ -156,3 +158,5 @@ void TSpeedButton::paintEvent(QPaintEvent *event)
     p.setBrush(captionColor());
     p.drawPath(path);
 }
+
+} // namespace Tabulon

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace Tabulon {
+
 /**
  * A flat button with caption and picture that takes no keyboard focus. A click
  * (mouse released over the button) calls Click(), which runs the host's click
@@ -16,13 +18,13 @@
  * there is shown in an error box, never passed to Qt's event loop.
  * User-interface thread only, as every widget.
  */
-class TABULON_EXPORT TSpeedButton : public QToolButton
+class TABULON_EXPORT SpeedButton : public QToolButton
 {
     Q_OBJECT
 public:
     /** A button without caption or picture, drawn by the style (not flat). */
-    explicit TSpeedButton(QWidget *parent = nullptr);
-    ~TSpeedButton() override;
+    explicit SpeedButton(QWidget *parent = nullptr);
+    ~SpeedButton() override;
 
     /** Whether the button is drawn without a face until the mouse is over it. */
     bool flat() const;
@@ -61,3 +63,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon

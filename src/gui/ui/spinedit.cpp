@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace Tabulon {
+
 namespace {
 
 /** An optional sign and at least one digit, nothing else; false on overflow. */
@@ -98,3 +100,5 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
         return StepNone;
     return StepUpEnabled | StepDownEnabled;
 }
+
+} // namespace Tabulon

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace Tabulon {
+
 /**
  * A spin box over whole numbers whose value is its text. Reading the value
  * gives the text as an integer, or the lower bound when the text is no number;
@@ -55,3 +57,5 @@ private:
     int m_max = 0;
     int m_increment = 1;
 };
+
+} // namespace Tabulon

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace Tabulon {
+
 TUpDown::TUpDown(QWidget *parent)
     : QWidget(parent),
       m_up(new QToolButton(this)),
@@ -103,3 +105,5 @@ bool TUpDown::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace Tabulon

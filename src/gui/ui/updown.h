@@ -6,6 +6,8 @@
 class QLineEdit;
 class QToolButton;
 
+namespace Tabulon {
+
 /**
  * A pair of arrow buttons that step a whole number within a range. Bound to
  * an edit box (its associate), it sits against the box's right edge, starts
@@ -78,3 +80,5 @@ private:
     bool m_wrap = false;
     bool m_arrowKeys = true;
 };
+
+} // namespace Tabulon

@@ -7,7 +7,11 @@
 
 #include <QString>
 
+namespace Tabulon {
 class Report;
+} // namespace Tabulon
+
+using namespace Tabulon;
 
 extern "C" {
 /** Whether a printer is installed. */

@@ -13,6 +13,8 @@
 #define TABULON_BATCHPRINT_EXPORT Q_DECL_EXPORT
 #endif
 
+using namespace Tabulon;
+
 extern "C" TABULON_BATCHPRINT_EXPORT bool tabulonPrintersInstalled()
 {
     return SystemPrinter::printersInstalled();

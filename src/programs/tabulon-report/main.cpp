@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+using namespace Tabulon;
+
 namespace {
 
 enum ExitCode { Ok = 0, Failed = 1, Usage = 2 };

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+using namespace Tabulon;
+
 namespace {
 
 bool isWholeNumber(const QString &text)

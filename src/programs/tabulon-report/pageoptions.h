@@ -7,6 +7,8 @@
 
 #include <optional>
 
+using namespace Tabulon;
+
 /** Page settings given on the command line: each one set takes the place of the settings file's. */
 struct PageOptions
 {

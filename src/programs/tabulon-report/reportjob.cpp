@@ -27,6 +27,8 @@
 
 #include <algorithm>
 
+using namespace Tabulon;
+
 namespace {
 
 /**
@@ -188,8 +190,8 @@ QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, 
         const GridColumn *column = columnTitled(grid, title);
         if (!column)
             return QStringLiteral("--group: the table has no column titled \"%1\".").arg(title);
-        const TFieldType type = column->field->dataType();
-        if (type == ftBlob || type == ftGraphic || type == ftBytes || type == ftMemo)
+        const FieldType type = column->field->dataType();
+        if (type == FieldType::Blob || type == FieldType::Graphic || type == FieldType::Bytes || type == FieldType::Memo)
             return QStringLiteral("--group: the column \"%1\" holds long texts, bytes or pictures, which make no "
                                   "groups.")
                 .arg(title);
@@ -213,8 +215,8 @@ QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, 
         const GridColumn *column = columnTitled(grid, title);
         if (!column)
             return QStringLiteral("--sort: the table has no column titled \"%1\".").arg(title);
-        const TFieldType type = column->field->dataType();
-        if (type == ftBlob || type == ftGraphic || type == ftBytes)
+        const FieldType type = column->field->dataType();
+        if (type == FieldType::Blob || type == FieldType::Graphic || type == FieldType::Bytes)
             return QStringLiteral("--sort: the column \"%1\" holds bytes or pictures, which have no order.").arg(title);
         if (sorted.contains(title))
             return QStringLiteral("--sort: the column \"%1\" is given more than once.").arg(title);
@@ -222,7 +224,7 @@ QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, 
         view.sort.push_back({column->field->fieldName(), descending});
     }
     QStringList titles;
-    std::vector<TFieldType> types;
+    std::vector<FieldType> types;
     for (const GridColumn &column : grid) {
         titles << column.title;
         types.push_back(column.field->dataType());
@@ -232,7 +234,7 @@ QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, 
             FilterCondition condition = parseFilterCondition(text, titles, types);
             condition.field = columnTitled(grid, condition.field)->field->fieldName();
             view.filter.push_back(condition);
-        } catch (const TabulonError &e) {
+        } catch (const Error &e) {
             return QStringLiteral("--filter: ") + e.message();
         }
     }
@@ -265,7 +267,7 @@ void fitColumnWidths(Composition &composition, const Table &table, int bandWidth
                 const QVariant value = reader.value(i);
                 if (value.isNull())
                     continue;
-                const TFieldType type = reader.fieldType(i);
+                const FieldType type = reader.fieldType(i);
                 const QString text = isDecimalField(type) ? locale.toString(value.toDouble(), 'f',
                                                                             std::clamp(composition.decimals, 0, 5))
                                                           : fieldDisplayText(type, value);
@@ -300,7 +302,7 @@ bool openTable(Table &table, const TableName &name, QString *error)
     table.setSource(name);
     try {
         table.open();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         *error = e.message();
         return false;
     }
@@ -426,7 +428,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
     if (!view.isEmpty()) {
         try {
             table.setRowView(view);
-        } catch (const TabulonError &e) {
+        } catch (const Error &e) {
             return fail(e.message());
         }
     }
@@ -462,7 +464,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
         if (request.fitWidths)
             fitColumnWidths(composition, table, composition.page.printableRect().width());
         composeReport(composition, bands, &table, state);
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         return fail(e.message());
     }
 
@@ -490,7 +492,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
             break;
         }
         }
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         return fail(e.message());
     }
     // An error raised late (a production reported on the event queue) still counts.

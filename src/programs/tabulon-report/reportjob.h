@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+using namespace Tabulon;
+
 class QIODevice;
 
 /** What the command-line program was asked for. */

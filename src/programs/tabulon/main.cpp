@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace Tabulon;
+
 namespace {
 
 void describeArguments(QCommandLineParser &parser)

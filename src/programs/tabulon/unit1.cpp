@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QResizeEvent>
 
+using namespace Tabulon;
+
 namespace {
 
 // Outer size 624 x 375 less a frame of 4 px at each side and a 23 px caption.
@@ -58,9 +60,9 @@ TForm1::TForm1(QWidget *parent)
     DBGrid1->setFixedColor(ui::colorFromBGR(14155775));
     DBGrid1->setTitleFont(ui::pixelFont(QStringLiteral("MS Sans Serif"), 13));
     DBGrid1->setTitleFontColor(ui::colorFromBGR(15919855));
-    DBGrid1->setOptions(DBGrid::dgEditing | DBGrid::dgTitles | DBGrid::dgIndicator | DBGrid::dgColumnResize
-                        | DBGrid::dgColLines | DBGrid::dgTabs | DBGrid::dgAlwaysShowSelection | DBGrid::dgConfirmDelete
-                        | DBGrid::dgCancelOnExit | DBGrid::dgFilterRow);
+    DBGrid1->setOptions(DBGrid::Editing | DBGrid::Titles | DBGrid::Indicator | DBGrid::ColumnResize
+                        | DBGrid::ColumnLines | DBGrid::Tabs | DBGrid::AlwaysShowSelection | DBGrid::ConfirmDelete
+                        | DBGrid::CancelOnExit | DBGrid::FilterRow);
     const char *const fieldNames[] = {"Species No",  "Category",  "Common_Name", "Species Name",
                                       "Length (cm)", "Length_In", "Notes",       "Graphic"};
     for (int i = 0; i < 8; ++i) {
@@ -98,7 +100,7 @@ TForm1::TForm1(QWidget *parent)
     TabulonButton1->setCaptionOutline(kCaptionOutline);
     TabulonButton1->setDbgrid(DBGrid1);
 
-    SpeedButton1 = new TSpeedButton(Panel2);
+    SpeedButton1 = new SpeedButton(Panel2);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(18, 291, 153, 36);
     SpeedButton1->setCaption(QStringLiteral("Close"));
@@ -143,7 +145,7 @@ void TForm1::openNamedTable()
     QString error;
     const TableName name = parseTableName(m_tableName, &error);
     if (!name.isValid())
-        throw TabulonError(error); // never echoes a password the name held
+        throw Error(error); // never echoes a password the name held
     // The title names the table even when it does not open, so that the error
     // box can be told apart from another window's.
     const QString shown = name.displayName();

@@ -5,10 +5,12 @@
 #include "dbgrid.h"
 #include "form.h"
 #include "speedbutton.h"
-#include "tabulonbutton.h"
+#include "ttabulonbutton.h"
 
 #include <QFrame>
 #include <QLabel>
+
+using namespace Tabulon;
 
 /**
  * The program's main window: a table in a grid, the print-grid button and
@@ -31,7 +33,7 @@ public:
     QFrame *Panel2;
     QLabel *Image2;
     TTabulonButton *TabulonButton1;
-    TSpeedButton *SpeedButton1;
+    SpeedButton *SpeedButton1;
 
     void SpeedButton1Click(QObject *sender);
 

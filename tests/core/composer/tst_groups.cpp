@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+using namespace Tabulon;
+
 namespace {
 
 constexpr int kRows = 300; // five categories of 60 rows: each group runs over pages
@@ -65,7 +67,7 @@ Produced tst_Groups::produce(const QStringList &groups, bool newPage, const QStr
         view.sort.push_back({g, false});
     if (!filter.isEmpty()) {
         QStringList names;
-        std::vector<TFieldType> types;
+        std::vector<FieldType> types;
         for (const auto &f : m_table->fields()) {
             names << f->fieldName();
             types.push_back(f->dataType());
@@ -260,7 +262,7 @@ void tst_Groups::withoutGroupsNoGroupBands()
     cc.fieldName = QStringLiteral("Common_Name");
     cc.title = cc.fieldName;
     cc.gridIndex = 2;
-    cc.fieldType = ftString;
+    cc.fieldType = FieldType::String;
     cc.width = 120;
     c.columns.append(cc);
     ComposerState state;

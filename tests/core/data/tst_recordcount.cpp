@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+using namespace Tabulon;
+
 namespace {
 
 void exec(const QString &path, const QString &sql)

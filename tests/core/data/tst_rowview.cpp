@@ -13,6 +13,8 @@
 
 #include <QTemporaryDir>
 
+using namespace Tabulon;
+
 namespace {
 
 const QString kSqlite = QStringLiteral("sqlite");
@@ -273,7 +275,7 @@ void tst_RowView::sortedRowsAreInTheOrderOfSql()
     RowView view = sortedBy(sort);
     if (!filter.isEmpty()) {
         QStringList names;
-        std::vector<TFieldType> types;
+        std::vector<FieldType> types;
         for (const auto &f : table.fields()) {
             names << f->fieldName();
             types.push_back(f->dataType());
@@ -400,7 +402,7 @@ void tst_RowView::filteredRowsAreThoseOfSql()
     table.setSource(tableName(backend, QStringLiteral("items")));
     table.open();
     QStringList names;
-    std::vector<TFieldType> types;
+    std::vector<FieldType> types;
     for (const auto &f : table.fields()) {
         names << f->fieldName();
         types.push_back(f->dataType());
@@ -453,7 +455,7 @@ void tst_RowView::typedValuesNeverBecomeSql()
         table.setSource(tableName(backend, QStringLiteral("items")));
         table.open();
         QStringList names;
-        std::vector<TFieldType> types;
+        std::vector<FieldType> types;
         for (const auto &f : table.fields()) {
             names << f->fieldName();
             types.push_back(f->dataType());
@@ -511,11 +513,11 @@ void tst_RowView::badFiltersSayWhatIsWrong()
     QFETCH(QString, message);
     const QStringList names{QStringLiteral("id"),    QStringLiteral("name"), QStringLiteral("qty"),
                             QStringLiteral("price"), QStringLiteral("cost"), QStringLiteral("day")};
-    const std::vector<TFieldType> types{ftInteger, ftString, ftInteger, ftFloat, ftBCD, ftDate};
+    const std::vector<FieldType> types{FieldType::Integer, FieldType::String, FieldType::Integer, FieldType::Float, FieldType::Bcd, FieldType::Date};
     QString error;
     try {
         parseFilterCondition(filter, names, types);
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         error = e.message();
     }
     QCOMPARE(error, message);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+using namespace Tabulon;
+
 class tst_Table : public QObject
 {
     Q_OBJECT
@@ -116,7 +118,7 @@ void tst_Table::openFailures()
     QString error;
     try {
         table.open();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         error = e.message();
     }
     QVERIFY2(error.contains(message), qPrintable(error));
@@ -133,27 +135,27 @@ void tst_Table::fieldTypeFromDeclaredType_data()
     QTest::addColumn<QString>("declaration");
     QTest::addColumn<int>("type");
 
-    QTest::newRow("INTEGER") << "INTEGER" << int(ftInteger);
-    QTest::newRow("INT") << "INT" << int(ftInteger);
-    QTest::newRow("SMALLINT") << "SMALLINT" << int(ftSmallint);
-    QTest::newRow("BIGINT") << "BIGINT" << int(ftLargeint);
-    QTest::newRow("autoincrement key") << "INTEGER PRIMARY KEY AUTOINCREMENT" << int(ftAutoInc);
-    QTest::newRow("REAL") << "REAL" << int(ftFloat);
-    QTest::newRow("FLOAT") << "FLOAT" << int(ftFloat);
-    QTest::newRow("DOUBLE PRECISION") << "DOUBLE PRECISION" << int(ftFloat);
-    QTest::newRow("MONEY") << "MONEY" << int(ftCurrency);
-    QTest::newRow("DECIMAL(10,2)") << "DECIMAL(10,2)" << int(ftBCD);
-    QTest::newRow("NUMERIC") << "NUMERIC" << int(ftBCD);
-    QTest::newRow("VARCHAR(30)") << "VARCHAR(30)" << int(ftString);
-    QTest::newRow("TEXT") << "TEXT" << int(ftString);
-    QTest::newRow("MEMO") << "MEMO" << int(ftMemo);
-    QTest::newRow("GRAPHIC") << "GRAPHIC" << int(ftGraphic);
-    QTest::newRow("BLOB") << "BLOB" << int(ftBlob);
-    QTest::newRow("no declared type") << "" << int(ftBlob);
-    QTest::newRow("DATE") << "DATE" << int(ftDate);
-    QTest::newRow("DATETIME") << "DATETIME" << int(ftDateTime);
-    QTest::newRow("BOOLEAN") << "BOOLEAN" << int(ftBoolean);
-    QTest::newRow("lower case varchar") << "varchar(10)" << int(ftString);
+    QTest::newRow("INTEGER") << "INTEGER" << int(FieldType::Integer);
+    QTest::newRow("INT") << "INT" << int(FieldType::Integer);
+    QTest::newRow("SMALLINT") << "SMALLINT" << int(FieldType::SmallInt);
+    QTest::newRow("BIGINT") << "BIGINT" << int(FieldType::LargeInt);
+    QTest::newRow("autoincrement key") << "INTEGER PRIMARY KEY AUTOINCREMENT" << int(FieldType::AutoInc);
+    QTest::newRow("REAL") << "REAL" << int(FieldType::Float);
+    QTest::newRow("FLOAT") << "FLOAT" << int(FieldType::Float);
+    QTest::newRow("DOUBLE PRECISION") << "DOUBLE PRECISION" << int(FieldType::Float);
+    QTest::newRow("MONEY") << "MONEY" << int(FieldType::Currency);
+    QTest::newRow("DECIMAL(10,2)") << "DECIMAL(10,2)" << int(FieldType::Bcd);
+    QTest::newRow("NUMERIC") << "NUMERIC" << int(FieldType::Bcd);
+    QTest::newRow("VARCHAR(30)") << "VARCHAR(30)" << int(FieldType::String);
+    QTest::newRow("TEXT") << "TEXT" << int(FieldType::String);
+    QTest::newRow("MEMO") << "MEMO" << int(FieldType::Memo);
+    QTest::newRow("GRAPHIC") << "GRAPHIC" << int(FieldType::Graphic);
+    QTest::newRow("BLOB") << "BLOB" << int(FieldType::Blob);
+    QTest::newRow("no declared type") << "" << int(FieldType::Blob);
+    QTest::newRow("DATE") << "DATE" << int(FieldType::Date);
+    QTest::newRow("DATETIME") << "DATETIME" << int(FieldType::DateTime);
+    QTest::newRow("BOOLEAN") << "BOOLEAN" << int(FieldType::Boolean);
+    QTest::newRow("lower case varchar") << "varchar(10)" << int(FieldType::String);
 }
 
 void tst_Table::fieldTypeFromDeclaredType()
@@ -169,8 +171,8 @@ void tst_Table::fieldTypeFromDeclaredType()
     table.setDatabaseName(dir.path());
     table.setTableName(QStringLiteral("t.db"));
     table.open();
-    QCOMPARE(fieldTypeName(table.fieldByName(QStringLiteral("X"))->dataType()), fieldTypeName(TFieldType(type)));
-    QCOMPARE(table.fieldByName(QStringLiteral("Y"))->dataType(), ftInteger);
+    QCOMPARE(fieldTypeName(table.fieldByName(QStringLiteral("X"))->dataType()), fieldTypeName(FieldType(type)));
+    QCOMPARE(table.fieldByName(QStringLiteral("Y"))->dataType(), FieldType::Integer);
 }
 
 void tst_Table::unknownFieldNamesTheDataSet()
@@ -188,7 +190,7 @@ void tst_Table::unknownFieldNamesTheDataSet()
     QString error;
     try {
         table.fieldByName(QStringLiteral("X"));
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         error = e.message();
     }
     QCOMPARE(error, QStringLiteral("Table1: Field 'X' not found"));
@@ -241,7 +243,7 @@ void tst_Table::readerReadsOnAnotherThreadWithItsOwnConnection()
     double sizes = 0;
     int count = 0;
     QString error;
-    TFieldType sizeType = ftUnknown;
+    FieldType sizeType = FieldType::Unknown;
     QThread *gui = QThread::currentThread();
     bool ranElsewhere = false;
     QThread *worker = QThread::create([&] {
@@ -271,7 +273,7 @@ void tst_Table::readerReadsOnAnotherThreadWithItsOwnConnection()
     QCOMPARE(count, 500);
     QCOMPARE(sum, 500LL * 501 / 2);
     QCOMPARE(sizes, 500.0 * 501 / 2 + 250);
-    QCOMPARE(sizeType, ftFloat);
+    QCOMPARE(sizeType, FieldType::Float);
     // The reader had a connection of its own, and it is gone again.
     QCOMPARE(readerConnections.size(), before.size() + 1);
     QCOMPARE(QSqlDatabase::connectionNames().size(), before.size());
@@ -304,7 +306,7 @@ void tst_Table::fieldWithAnEmptyNameIsReadByName()
     table.open();
     QCOMPARE(table.recordCount(), 1);
     QVERIFY(table.findField(QString()));
-    QCOMPARE(table.findField(QString())->dataType(), ftString);
+    QCOMPARE(table.findField(QString())->dataType(), FieldType::String);
     RecordReader reader(table.snapshot(), {QStringLiteral("N"), QString()});
     QVERIFY2(reader.isOpen(), qPrintable(reader.errorString()));
     QVERIFY(reader.next());
@@ -363,7 +365,7 @@ void tst_Table::fileNamedWithoutItsTable()
     QString error;
     try {
         table.open();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         error = e.message();
     }
     if (opened.isEmpty()) {

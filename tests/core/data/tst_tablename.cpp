@@ -1,6 +1,8 @@
 #include "coretest.h"
 #include "tablename.h"
 
+using namespace Tabulon;
+
 class tst_TableName : public QObject
 {
     Q_OBJECT

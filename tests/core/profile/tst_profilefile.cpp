@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #endif
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 namespace {

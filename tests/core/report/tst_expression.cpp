@@ -4,6 +4,8 @@
 #include "numbermask.h"
 #include "tabulonerror.h"
 
+using namespace Tabulon;
+
 namespace {
 
 const QStringList kFields = {u"Species No"_qs, u"Length (cm)"_qs, u"Length_In"_qs, u"Category"_qs, u"a(b"_qs};
@@ -183,7 +185,7 @@ void tst_Expression::errors()
     try {
         Expression::compile(text, lookup);
         QFAIL("compiled");
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         QVERIFY2(e.message().contains(text), qPrintable(e.message()));
     }

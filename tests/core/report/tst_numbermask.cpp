@@ -1,6 +1,8 @@
 #include "enginetest.h"
 #include "numbermask.h"
 
+using namespace Tabulon;
+
 class tst_NumberMask : public QObject
 {
     Q_OBJECT

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 namespace {

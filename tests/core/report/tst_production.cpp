@@ -12,6 +12,8 @@
 
 #include <thread>
 
+using namespace Tabulon;
+
 namespace {
 
 class ReaderSource : public producer::RecordSource
@@ -243,7 +245,7 @@ void tst_Production::errorsAtStart()
     try {
         report.prepare();
         QFAIL("production started");
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         QCOMPARE(e.message(), message);
     }
     QCOMPARE(report.printer(), nullptr);
@@ -313,18 +315,18 @@ void tst_Production::eventsRunOnTheWorkerInPageOrder()
         QString what;
     };
     std::vector<Call> calls; // written by the worker only, read after it ended
-    b.footer->BeforePrint = [&](Band *band, bool &print) {
+    b.footer->setBeforePrintHandler([&](Band *band, bool &print) {
         QCOMPARE(band, b.footer);
         QVERIFY(print);
         calls.push_back({QThread::currentThread(), report.pageNumber(), u"footer"_qs});
-    };
+    });
     ReportElement *label = b.footer->element(b.footer->elementCount() - 1);
-    label->OnPrint = [&](ReportElement *e, QString &text) {
+    label->setPrintHandler([&](ReportElement *e, QString &text) {
         QCOMPARE(e, label);
         QCOMPARE(text, u"F.B. Page(1)"_qs);
         text = u"next %1"_qs.arg(report.pageNumber() + 1);
         calls.push_back({QThread::currentThread(), report.pageNumber(), u"label"_qs});
-    };
+    });
     QCOMPARE(report.pageNumber(), 0);
     ReportPrinter *printer = report.prepare();
     QVERIFY(printer->waitForFinished(30000));
@@ -390,7 +392,7 @@ void tst_Production::statusReadFromAnotherThread()
     QCOMPARE(seen.front(), int(PrinterStatus::None));
 
     // Stopped early, the printer is ready again with what it had.
-    report.band(BandType::PageHeader)->BeforePrint = [](Band *, bool &) { QThread::msleep(1); };
+    report.band(BandType::PageHeader)->setBeforePrintHandler([](Band *, bool &) { QThread::msleep(1); });
     report.prepare();
     QCOMPARE(report.printerStatus(), PrinterStatus::Busy);
     report.stop();
@@ -421,10 +423,10 @@ void tst_Production::runningProductionIgnoresLaterChanges()
     fixture::ReportBands b = fixture::buildFishReport(report, table.get());
     const std::vector<Page> before = produceHere(report);
     std::atomic<bool> release{false};
-    b.title->BeforePrint = [&](Band *, bool &) {
+    b.title->setBeforePrintHandler([&](Band *, bool &) {
         while (!release.load())
             QThread::msleep(1);
-    };
+    });
     ReportPrinter *printer = report.prepare();
     // While the worker waits on page 1, the user interface changes everything it can.
     report.page().setLeftMargin(40);
@@ -460,7 +462,7 @@ void tst_Production::endingEarly()
     auto report = std::make_unique<Report>();
     fixture::ReportBands bands = fixture::buildFishReport(*report, table.get());
     // A page takes a millisecond at least: the production is still running when it is ended.
-    bands.pageHeader->BeforePrint = [](Band *, bool &) { QThread::msleep(1); };
+    bands.pageHeader->setBeforePrintHandler([](Band *, bool &) { QThread::msleep(1); });
     QPointer<ReportPrinter> printer = report->prepare();
     QSignalSpy available(printer.data(), &ReportPrinter::pageAvailable);
     QVERIFY(available.wait(30000));

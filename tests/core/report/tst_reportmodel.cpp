@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Tabulon;
+
 Q_DECLARE_METATYPE(PaperSize)
 Q_DECLARE_METATYPE(Orientation)
 
@@ -188,8 +190,8 @@ void tst_ReportModel::namesAreUniqueWithinTheOwner()
     QCOMPARE(a->name(), QStringLiteral("fielddata3"));
 
     ReportElement *b = footer->addElement(ElementKind::Expr);
-    QVERIFY_THROWS_EXCEPTION(TabulonError, b->setName(QStringLiteral("fielddata3")));
-    QVERIFY_THROWS_EXCEPTION(TabulonError, b->setName(QStringLiteral("DetailBand1")));
+    QVERIFY_THROWS_EXCEPTION(Error, b->setName(QStringLiteral("fielddata3")));
+    QVERIFY_THROWS_EXCEPTION(Error, b->setName(QStringLiteral("DetailBand1")));
     QVERIFY(b->name().isEmpty());
     b->setName(QStringLiteral("columnfooter3"));
     // Unnamed elements may be many; a name freed by destruction can be used again.
@@ -200,7 +202,7 @@ void tst_ReportModel::namesAreUniqueWithinTheOwner()
     QCOMPARE(b->name(), QStringLiteral("fielddata3"));
     // So can a name given up by a rename; the new name is taken.
     ReportElement *c = detail->addElement(ElementKind::Label);
-    QVERIFY_THROWS_EXCEPTION(TabulonError, c->setName(QStringLiteral("fielddata3")));
+    QVERIFY_THROWS_EXCEPTION(Error, c->setName(QStringLiteral("fielddata3")));
     c->setName(QStringLiteral("columnfooter3"));
     QCOMPARE(footer->namedElement(QStringLiteral("fielddata3")), b);
     QCOMPARE(footer->namedElement(QStringLiteral("columnfooter3")), nullptr);
@@ -215,10 +217,10 @@ void tst_ReportModel::elementIndexOutOfBounds()
     try {
         band->element(1);
         QFAIL("no error");
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         QCOMPARE(e.message(), QStringLiteral("List index out of bounds (1)"));
     }
-    QVERIFY_THROWS_EXCEPTION(TabulonError, band->destroyElement(-1));
+    QVERIFY_THROWS_EXCEPTION(Error, band->destroyElement(-1));
 }
 
 void tst_ReportModel::autoSizeMeasuresEveryScript_data()

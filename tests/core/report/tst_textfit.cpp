@@ -22,6 +22,8 @@
 
 #include <cmath>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 using namespace textfit;

@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 namespace {

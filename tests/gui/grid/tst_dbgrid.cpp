@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+using namespace Tabulon;
+
 namespace {
 
 /** A window with a grid on fish.db: the grid's own columns, or one per field when bare. */
@@ -123,7 +125,7 @@ void tst_DBGrid::columnIndexOutOfBounds()
     QString error;
     try {
         f.grid->columns()->items(index);
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         error = e.message();
     }
     QCOMPARE(error, QStringLiteral("List index out of bounds (%1)").arg(index));
@@ -170,7 +172,7 @@ void tst_DBGrid::closedOrFailingTableLeavesTheGridEmpty()
     QCOMPARE(f.model()->rowCount(), 0);
 
     f.table->setTableName(QStringLiteral("absent.db"));
-    QVERIFY_THROWS_EXCEPTION(TabulonError, f.table->open());
+    QVERIFY_THROWS_EXCEPTION(Error, f.table->open());
     QCOMPARE(f.table->state(), DataSet::State::Closed);
     QCOMPARE(f.model()->rowCount(), 0);
     QCOMPARE(f.grid->columns()->count(), 5);
@@ -218,8 +220,8 @@ void tst_DBGrid::cellsShowTextNumbersMemosAndPictures()
     for (int r = 0; r < 3; ++r)
         QVERIFY(!text(r, 4).contains(QLatin1String("PNG")));
     // Numbers right, text left.
-    QCOMPARE(f.grid->columns()->items(0)->alignment(), taRightJustify);
-    QCOMPARE(f.grid->columns()->items(1)->alignment(), taLeftJustify);
+    QCOMPARE(f.grid->columns()->items(0)->alignment(), Alignment::Right);
+    QCOMPARE(f.grid->columns()->items(1)->alignment(), Alignment::Left);
     QVERIFY(Qt::Alignment(f.model()->data(f.at(0, 2), Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
     // Pictures are not edited as text.
     QVERIFY(!(f.model()->flags(f.at(1, 4)) & Qt::ItemIsEditable));
@@ -319,8 +321,8 @@ void tst_DBGrid::defaultWidthHoldsTheLongestValue()
                    ? QString()
                    : QStringLiteral("%1 (%2 px) in %3 px").arg(text).arg(fm.horizontalAdvance(text)).arg(width);
     };
-    const Field date(QStringLiteral("d"), ftDate, 0), time(QStringLiteral("t"), ftTime, 1),
-        stamp(QStringLiteral("s"), ftDateTime, 2);
+    const Field date(QStringLiteral("d"), FieldType::Date, 0), time(QStringLiteral("t"), FieldType::Time, 1),
+        stamp(QStringLiteral("s"), FieldType::DateTime, 2);
     for (int month = 1; month <= 12; ++month)
         for (int day = 22; day <= 28; ++day) {
             const QDateTime v(QDate(2024, month, day), QTime(month + 11, 59, 58));
@@ -329,7 +331,7 @@ void tst_DBGrid::defaultWidthHoldsTheLongestValue()
                                        holds(stamp, l.toString(v, QLocale::ShortFormat))})
                 QVERIFY2(why.isEmpty(), qPrintable(why));
         }
-    Field decimal(QStringLiteral("a"), ftBCD, 3);
+    Field decimal(QStringLiteral("a"), FieldType::Bcd, 3);
     decimal.setDeclaredType(QStringLiteral("NUMERIC(20,2)"));
     QLocale grouped = l;
     grouped.setNumberOptions(QLocale::DefaultNumberOptions);
@@ -361,13 +363,13 @@ void tst_DBGrid::numbersAndDatesAreDrawnWholeOrMarked()
     QCOMPARE(w.text, QString(w.text.size(), QLatin1Char('#')));
     QVERIFY(QFontMetricsF(font).horizontalAdvance(w.text) <= int(width / 3));
     // Which cells follow the rule: numbers and dates of their type, not text or values stored against the type.
-    QVERIFY(showsWholeOrNot(ftBCD, QStringLiteral("-12345678901234567.89")));
-    QVERIFY(showsWholeOrNot(ftDate, date));
-    QVERIFY(showsWholeOrNot(ftDateTime, QStringLiteral("12/28/24 11:59 PM")));
-    QVERIFY(!showsWholeOrNot(ftInteger, QStringLiteral("abc")));
-    QVERIFY(!showsWholeOrNot(ftFloat, QStringLiteral("Inf")));
-    QVERIFY(!showsWholeOrNot(ftDate, QStringLiteral("someday")));
-    QVERIFY(!showsWholeOrNot(ftString, QStringLiteral("2024")));
+    QVERIFY(showsWholeOrNot(FieldType::Bcd, QStringLiteral("-12345678901234567.89")));
+    QVERIFY(showsWholeOrNot(FieldType::Date, date));
+    QVERIFY(showsWholeOrNot(FieldType::DateTime, QStringLiteral("12/28/24 11:59 PM")));
+    QVERIFY(!showsWholeOrNot(FieldType::Integer, QStringLiteral("abc")));
+    QVERIFY(!showsWholeOrNot(FieldType::Float, QStringLiteral("Inf")));
+    QVERIFY(!showsWholeOrNot(FieldType::Date, QStringLiteral("someday")));
+    QVERIFY(!showsWholeOrNot(FieldType::String, QStringLiteral("2024")));
 }
 
 void tst_DBGrid::typedTextByFieldType_data()
@@ -377,30 +379,30 @@ void tst_DBGrid::typedTextByFieldType_data()
     QTest::addColumn<QVariant>("value"); // what is stored; invalid when refused
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("integer") << int(ftInteger) << " 42 " << QVariant(42LL) << "";
+    QTest::newRow("integer") << int(FieldType::Integer) << " 42 " << QVariant(42LL) << "";
     QTest::newRow("integer, not a number")
-        << int(ftInteger) << "4x2" << QVariant() << "'4x2' is not a valid integer value";
+        << int(FieldType::Integer) << "4x2" << QVariant() << "'4x2' is not a valid integer value";
     QTest::newRow("integer, beyond 32 bits")
-        << int(ftInteger) << "3000000000" << QVariant() << "'3000000000' is not a valid integer value";
-    QTest::newRow("large integer") << int(ftLargeint) << "3000000000" << QVariant(3000000000LL) << "";
-    QTest::newRow("smallint, too big") << int(ftSmallint) << "40000" << QVariant()
+        << int(FieldType::Integer) << "3000000000" << QVariant() << "'3000000000' is not a valid integer value";
+    QTest::newRow("large integer") << int(FieldType::LargeInt) << "3000000000" << QVariant(3000000000LL) << "";
+    QTest::newRow("smallint, too big") << int(FieldType::SmallInt) << "40000" << QVariant()
                                        << "'40000' is not a valid integer value";
-    QTest::newRow("word, negative") << int(ftWord) << "-1" << QVariant() << "'-1' is not a valid integer value";
-    QTest::newRow("float") << int(ftFloat) << "2.5e3" << QVariant(2500.0) << "";
-    QTest::newRow("float, text") << int(ftFloat) << "abc" << QVariant() << "'abc' is not a valid floating point value";
-    QTest::newRow("float, emptied is null") << int(ftFloat) << "  " << QVariant() << "";
+    QTest::newRow("word, negative") << int(FieldType::Word) << "-1" << QVariant() << "'-1' is not a valid integer value";
+    QTest::newRow("float") << int(FieldType::Float) << "2.5e3" << QVariant(2500.0) << "";
+    QTest::newRow("float, text") << int(FieldType::Float) << "abc" << QVariant() << "'abc' is not a valid floating point value";
+    QTest::newRow("float, emptied is null") << int(FieldType::Float) << "  " << QVariant() << "";
     QTest::newRow("exact decimal keeps every digit")
-        << int(ftBCD) << "12345678901234567.89" << QVariant(QStringLiteral("12345678901234567.89")) << "";
+        << int(FieldType::Bcd) << "12345678901234567.89" << QVariant(QStringLiteral("12345678901234567.89")) << "";
     QTest::newRow("exact decimal in exponent form")
-        << int(ftBCD) << "-1e-10" << QVariant(QStringLiteral("-0.0000000001")) << "";
-    QTest::newRow("exact decimal, text") << int(ftBCD) << "1.2.3" << QVariant()
+        << int(FieldType::Bcd) << "-1e-10" << QVariant(QStringLiteral("-0.0000000001")) << "";
+    QTest::newRow("exact decimal, text") << int(FieldType::Bcd) << "1.2.3" << QVariant()
                                          << "'1.2.3' is not a valid decimal number";
-    QTest::newRow("boolean") << int(ftBoolean) << "True" << QVariant(true) << "";
-    QTest::newRow("date, ISO") << int(ftDate) << "2024-02-29" << QVariant(QStringLiteral("2024-02-29")) << "";
-    QTest::newRow("date, no such day") << int(ftDate) << "2023-02-29" << QVariant()
+    QTest::newRow("boolean") << int(FieldType::Boolean) << "True" << QVariant(true) << "";
+    QTest::newRow("date, ISO") << int(FieldType::Date) << "2024-02-29" << QVariant(QStringLiteral("2024-02-29")) << "";
+    QTest::newRow("date, no such day") << int(FieldType::Date) << "2023-02-29" << QVariant()
                                        << "'2023-02-29' is not a valid date";
-    QTest::newRow("text keeps its blanks") << int(ftString) << " a b " << QVariant(QStringLiteral(" a b ")) << "";
-    QTest::newRow("memo keeps its lines") << int(ftMemo) << "a\nb" << QVariant(QStringLiteral("a\nb")) << "";
+    QTest::newRow("text keeps its blanks") << int(FieldType::String) << " a b " << QVariant(QStringLiteral(" a b ")) << "";
+    QTest::newRow("memo keeps its lines") << int(FieldType::Memo) << "a\nb" << QVariant(QStringLiteral("a\nb")) << "";
 }
 
 void tst_DBGrid::typedTextByFieldType()
@@ -409,7 +411,7 @@ void tst_DBGrid::typedTextByFieldType()
     QFETCH(QString, text);
     QFETCH(QVariant, value);
     QFETCH(QString, error);
-    const CellInput in = parseCellInput(TFieldType(type), text);
+    const CellInput in = parseCellInput(FieldType(type), text);
     QCOMPARE(in.error, error);
     if (error.isEmpty())
         QCOMPARE(in.value, value);
@@ -489,7 +491,7 @@ void tst_DBGrid::deleteAsksFirst()
     QCOMPARE(f.grid->currentIndex().row(), 1);
 
     // Without the confirm option nothing is asked.
-    f.grid->setOptions(f.grid->options() & ~DBGrid::dgConfirmDelete);
+    f.grid->setOptions(f.grid->options() & ~DBGrid::ConfirmDelete);
     QTest::keyClick(f.grid, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(asked.size(), 2);
     QCOMPARE(f.file(), QStringList{QStringLiteral("1|Pike|90.5")});

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+using namespace Tabulon;
+
 namespace {
 
 using Op = FilterCondition::Op;
@@ -51,7 +53,7 @@ struct FilterGrid
         source = new DataSource(&window);
         source->setDataSet(table);
         grid = new DBGrid(&window);
-        grid->setOptions(grid->options() | DBGrid::dgFilterRow);
+        grid->setOptions(grid->options() | DBGrid::FilterRow);
         grid->resize(700, 300);
         window.resize(700, 300);
         grid->setDataSource(source);
@@ -335,7 +337,7 @@ void tst_GridFilter::rowFollowsTheColumns()
     // A hidden column has no cell; the row goes with the option.
     g.grid->columns()->items(kHeight)->setVisible(false);
     QVERIFY(!g.cell(kHeight));
-    g.grid->setOptions(g.grid->options() & ~DBGrid::dgFilterRow);
+    g.grid->setOptions(g.grid->options() & ~DBGrid::FilterRow);
     QVERIFY(!g.cell(kName));
     QVERIFY(!g.row()->clearControl()->isVisible());
     QCOMPARE(titles->height(), QFontMetrics(g.grid->titleFont()).height() + 5);

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+using namespace Tabulon;
+
 namespace {
 
 const QString kSqlite = QStringLiteral("sqlite");

@@ -4,7 +4,7 @@
 #include "gridfilterrow.h"
 #include "pgtest.h"
 #include "sqlfixture.h"
-#include "tabulonbutton.h"
+#include "printbutton.h"
 #include "tabulontest.h"
 
 #include <QHeaderView>
@@ -14,6 +14,8 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+using namespace Tabulon;
 
 namespace {
 
@@ -119,7 +121,7 @@ void tst_FilteredPrint::reportPrintsTheFilteredRowsInTheGridsOrder()
     DataSource source;
     source.setDataSet(&table);
     DBGrid grid(&window);
-    grid.setOptions(grid.options() | DBGrid::dgFilterRow);
+    grid.setOptions(grid.options() | DBGrid::FilterRow);
     grid.resize(500, 300);
     grid.setDataSource(&source);
     window.show();
@@ -140,8 +142,8 @@ void tst_FilteredPrint::reportPrintsTheFilteredRowsInTheGridsOrder()
         shown << grid.model()->index(r, 1).data().toString();
     QCOMPARE(shown, expected);
 
-    TTabulonButton button(&window);
-    button.setDbgrid(&grid);
+    PrintButton button(&window);
+    button.setGrid(&grid);
     const QString pdf = m_dir.filePath(backend + u".pdf"_qs);
     QVERIFY2(button.exportPdf(pdf, u"Lamps"_qs), qPrintable(button.errorString()));
     QStringList printed;

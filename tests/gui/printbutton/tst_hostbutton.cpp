@@ -10,7 +10,7 @@
 #include "printoptions.h"
 #include "rowstore.h"
 #include "sqlfixture.h"
-#include "tabulonbutton.h"
+#include "printbutton.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,6 +23,8 @@
 #include <QTimer>
 
 #include <stdexcept>
+
+using namespace Tabulon;
 
 namespace {
 
@@ -99,7 +101,7 @@ void tst_HostButton::clickOpensPrintOptionsInAHostApplication()
     QWidget window;
     auto *view = new QTableView(&window);
     view->setModel(&model);
-    auto *button = new TTabulonButton(&window);
+    auto *button = new PrintButton(&window);
     button->setTableView(view);
     window.show();
 
@@ -154,7 +156,7 @@ void tst_HostButton::faultyModelNeverThrowsIntoTheHost()
     QWidget window;
     auto *view = new QTableView(&window);
     view->setModel(&model);
-    auto *button = new TTabulonButton(&window);
+    auto *button = new PrintButton(&window);
     button->setTableView(view);
     model.arm();
 
@@ -217,8 +219,8 @@ void tst_HostButton::reportThreadLeavesTheHostsConnectionAlone()
         QWidget window;
         auto *grid = new DBGrid(&window);
         grid->setDataSource(&source);
-        auto *button = new TTabulonButton(&window);
-        button->setDbgrid(grid);
+        auto *button = new PrintButton(&window);
+        button->setGrid(grid);
 
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(recordMessage);

@@ -1,10 +1,12 @@
 #include "dbgrid.h"
 #include "sqlfixture.h"
-#include "tabulonbutton.h"
+#include "printbutton.h"
 #include "tabulonerror.h"
 #include "tabulontest.h"
 
 #include <QTemporaryDir>
+
+using namespace Tabulon;
 
 namespace {
 
@@ -30,7 +32,7 @@ struct ButtonFixture
 {
     ButtonFixture()
     {
-        button = new TTabulonButton(&host);
+        button = new PrintButton(&host);
         grid = new DBGrid(&host);
         source = new DataSource(&host);
         ui::setBoxObserver([this](ui::BoxKind kind, const QString &text) {
@@ -40,7 +42,7 @@ struct ButtonFixture
             log << QStringLiteral("host");
             senders << sender;
         };
-        TTabulonButton::setJobStarter([this](DBGridColumns *columns, DataSource *src) {
+        PrintButton::setJobStarter([this](DBGridColumns *columns, DataSource *src) {
             log << QStringLiteral("job");
             jobs << qMakePair(columns, src);
         });
@@ -48,13 +50,13 @@ struct ButtonFixture
     }
     ~ButtonFixture()
     {
-        TTabulonButton::setJobStarter({});
+        PrintButton::setJobStarter({});
         ui::setBoxObserver({});
     }
     void click() { QTest::mouseClick(button, Qt::LeftButton); }
 
     QWidget host;
-    TTabulonButton *button;
+    PrintButton *button;
     DBGrid *grid;
     DataSource *source;
     QStringList log;
@@ -78,7 +80,7 @@ private slots:
 
 void tst_TabulonButton::newButtonDefaults()
 {
-    TTabulonButton button;
+    PrintButton button;
     QVERIFY(button.flat());
     // Made in code, it shows its caption whole.
     QCOMPARE(button.caption(), QStringLiteral("Tabulon"));
@@ -87,12 +89,12 @@ void tst_TabulonButton::newButtonDefaults()
     QVERIFY(button.height() >= button.fontMetrics().height());
     QVERIFY(button.sizeHint().width() >= button.fontMetrics().horizontalAdvance(button.caption()));
     const int width = button.width();
-    QCOMPARE(button.Dbgrid(), nullptr);
+    QCOMPARE(button.grid(), nullptr);
     QCOMPARE(button.focusPolicy(), Qt::NoFocus);
     // Setting the grid does nothing else.
     DBGrid grid;
-    button.setDbgrid(&grid);
-    QCOMPARE(button.Dbgrid(), &grid);
+    button.setGrid(&grid);
+    QCOMPARE(button.grid(), &grid);
     QCOMPARE(button.width(), width);
     QVERIFY(button.flat());
 }
@@ -123,7 +125,7 @@ void tst_TabulonButton::checksStopTheClickWithTheirMessage()
     QTemporaryDir dir;
     Table table;
     if (binding != QLatin1String("none"))
-        f.button->setDbgrid(f.grid);
+        f.button->setGrid(f.grid);
     if (binding != QLatin1String("none") && binding != QLatin1String("grid"))
         f.grid->setDataSource(f.source);
     if (binding == QLatin1String("closed") || binding == QLatin1String("failed")) {
@@ -133,7 +135,7 @@ void tst_TabulonButton::checksStopTheClickWithTheirMessage()
         f.source->setDataSet(&table);
         if (binding == QLatin1String("failed")) {
             table.setTableName(QStringLiteral("absent.db"));
-            QVERIFY_THROWS_EXCEPTION(TabulonError, table.open());
+            QVERIFY_THROWS_EXCEPTION(Error, table.open());
         }
     }
 
@@ -146,7 +148,7 @@ void tst_TabulonButton::checksStopTheClickWithTheirMessage()
     QVERIFY(f.jobs.isEmpty());
     // A failed check changes nothing.
     QCOMPARE(table.state(), DataSet::State::Closed);
-    QCOMPARE(f.button->Dbgrid(), binding == QLatin1String("none") ? nullptr : f.grid);
+    QCOMPARE(f.button->grid(), binding == QLatin1String("none") ? nullptr : f.grid);
 }
 
 void tst_TabulonButton::tableOpeningIsNotActive()
@@ -155,7 +157,7 @@ void tst_TabulonButton::tableOpeningIsNotActive()
     SlowDataSet dataSet;
     f.source->setDataSet(&dataSet);
     f.grid->setDataSource(f.source);
-    f.button->setDbgrid(f.grid);
+    f.button->setGrid(f.grid);
     DataSet::State seen = DataSet::State::Closed;
     dataSet.whileOpening = [&] {
         seen = dataSet.state();
@@ -179,7 +181,7 @@ void tst_TabulonButton::activeTableStartsOneJobPerClick()
     table.open();
     f.source->setDataSet(&table);
     f.grid->setDataSource(f.source);
-    f.button->setDbgrid(f.grid);
+    f.button->setGrid(f.grid);
 
     f.click();
     f.click();
@@ -192,9 +194,9 @@ void tst_TabulonButton::activeTableStartsOneJobPerClick()
     }
 
     // An error raised by the job reaches the error box, and the next click works again.
-    TTabulonButton::setJobStarter([&](DBGridColumns *, DataSource *) {
+    PrintButton::setJobStarter([&](DBGridColumns *, DataSource *) {
         f.log << QStringLiteral("failing job");
-        throw TabulonError(QStringLiteral("printer on fire"));
+        throw Error(QStringLiteral("printer on fire"));
     });
     f.log.clear();
     f.click();
@@ -206,9 +208,9 @@ void tst_TabulonButton::activeTableStartsOneJobPerClick()
 void tst_TabulonButton::destroyedGridIsNoGrid()
 {
     ButtonFixture f;
-    f.button->setDbgrid(f.grid);
+    f.button->setGrid(f.grid);
     delete f.grid;
-    QCOMPARE(f.button->Dbgrid(), nullptr);
+    QCOMPARE(f.button->grid(), nullptr);
     f.click();
     QCOMPARE(f.log,
              (QStringList{QStringLiteral("host"),

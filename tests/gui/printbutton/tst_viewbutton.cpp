@@ -17,7 +17,7 @@
 #include "reportprinter.h"
 #include "setup.h"
 #include "sqlfixture.h"
-#include "tabulonbutton.h"
+#include "printbutton.h"
 #include "tabulontest.h"
 #include "viewprintsource.h"
 
@@ -29,6 +29,8 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+
+using namespace Tabulon;
 
 namespace {
 
@@ -225,10 +227,10 @@ struct ButtonPdfs
 {
     ButtonPdfs(QTableView *view, DBGrid &grid, const QString &folder, const QString &title)
     {
-        TTabulonButton viewButton(view->parentWidget());
+        PrintButton viewButton(view->parentWidget());
         viewButton.setTableView(view);
-        TTabulonButton gridButton(view->parentWidget());
-        gridButton.setDbgrid(&grid);
+        PrintButton gridButton(view->parentWidget());
+        gridButton.setGrid(&grid);
         const QString viewPdf = QDir(folder).filePath(u"view.pdf"_qs);
         const QString gridPdf = QDir(folder).filePath(u"grid.pdf"_qs);
         if (!viewButton.exportPdf(viewPdf, title) || !viewButton.errorString().isEmpty())
@@ -263,25 +265,25 @@ private slots:
 
 void tst_ViewButton::bindsAViewOrAGrid()
 {
-    TTabulonButton button;
+    PrintButton button;
     auto *view = new QTableView;
     auto *grid = new DBGrid;
     QCOMPARE(button.tableView(), nullptr);
 
     button.setTableView(grid); // a grid given as a view binds as a grid
-    QCOMPARE(button.Dbgrid(), grid);
+    QCOMPARE(button.grid(), grid);
     QCOMPARE(button.tableView(), grid);
 
     button.setTableView(view);
-    QCOMPARE(button.Dbgrid(), nullptr);
+    QCOMPARE(button.grid(), nullptr);
     QCOMPARE(button.tableView(), view);
 
-    button.setDbgrid(grid);
+    button.setGrid(grid);
     QCOMPARE(button.tableView(), grid);
     button.setTableView(view);
     delete view;
     QCOMPARE(button.tableView(), nullptr);
-    QCOMPARE(button.Dbgrid(), nullptr);
+    QCOMPARE(button.grid(), nullptr);
     delete grid;
 }
 
@@ -298,11 +300,11 @@ void tst_ViewButton::clickHandsTheViewsColumnsToTheJob()
     view->hideColumn(2);
     view->horizontalHeader()->moveSection(3, 0); // Price per kg, Name, Qty, Secret
     view->setColumnWidth(1, 77);
-    auto *button = new TTabulonButton(&host);
+    auto *button = new PrintButton(&host);
     button->setTableView(view);
 
     QStringList seen;
-    TTabulonButton::setJobStarter([&seen](DBGridColumns *columns, DataSource *source) {
+    PrintButton::setJobStarter([&seen](DBGridColumns *columns, DataSource *source) {
         DataSet *ds = source->dataSet();
         for (int i = 0; i < columns->count(); ++i) {
             const Column *c = columns->items(i);
@@ -317,14 +319,14 @@ void tst_ViewButton::clickHandsTheViewsColumnsToTheJob()
     });
     host.show();
     QTest::mouseClick(button, Qt::LeftButton);
-    TTabulonButton::setJobStarter({});
+    PrintButton::setJobStarter({});
 
     const auto width = [view](int logical) { return view->columnWidth(logical); };
     QCOMPARE(seen, (QStringList{
-                       QStringLiteral("Price per kg|Field4|%1|%2|1|ftFloat").arg(width(3)).arg(int(taRightJustify)),
-                       QStringLiteral("Name|Name|%1|%2|1|ftString").arg(width(0)).arg(int(taCenter)),
-                       QStringLiteral("Qty|Qty|77|%1|1|ftInteger").arg(int(taRightJustify)),
-                       QStringLiteral("Secret||%1|%2|0|-").arg(width(2)).arg(int(taLeftJustify)),
+                       QStringLiteral("Price per kg|Field4|%1|%2|1|ftFloat").arg(width(3)).arg(int(Alignment::Right)),
+                       QStringLiteral("Name|Name|%1|%2|1|ftString").arg(width(0)).arg(int(Alignment::Center)),
+                       QStringLiteral("Qty|Qty|77|%1|1|ftInteger").arg(int(Alignment::Right)),
+                       QStringLiteral("Secret||%1|%2|0|-").arg(width(2)).arg(int(Alignment::Left)),
                    }));
 }
 
@@ -341,7 +343,7 @@ void tst_ViewButton::optionsDialogOffersTheViewsColumns()
     view.setModel(&model);
     view.hideColumn(2);
     view.horizontalHeader()->moveSection(3, 0);
-    TTabulonButton button;
+    PrintButton button;
     button.setTableView(&view);
 
     // The real job: its options dialog offers the shown columns in the view's
@@ -567,7 +569,7 @@ void tst_ViewButton::exportPdfFailsWithoutAFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    TTabulonButton button;
+    PrintButton button;
     const QString pdf = dir.filePath(u"out.pdf"_qs);
     QVERIFY(!button.exportPdf(pdf));
     QVERIFY(!button.errorString().isEmpty());

@@ -19,6 +19,8 @@
 
 #include <thread>
 
+using namespace Tabulon;
+
 namespace {
 
 QString runTool(const QString &program, const QStringList &args)

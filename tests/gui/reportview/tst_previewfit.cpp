@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 using namespace textfit;
 

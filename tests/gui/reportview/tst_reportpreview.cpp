@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+using namespace Tabulon;
+
 namespace {
 
 class ProbeForm : public Form
@@ -23,13 +25,13 @@ protected:
         auto *self = Application::instance()->current<ProbeForm>();
         seenAtCreate = self == this ? QStringLiteral("self") : QStringLiteral("other");
         if (s_throwOnCreate)
-            throw TabulonError(QStringLiteral("create failed"));
+            throw Error(QStringLiteral("create failed"));
     }
     void FormShow() override
     {
         ++shows;
         if (throwOnShow)
-            throw TabulonError(QStringLiteral("show failed"));
+            throw Error(QStringLiteral("show failed"));
     }
 };
 
@@ -97,7 +99,7 @@ void tst_Application::errorInClickHandlerIsShownAndProgramGoesOn()
     QPushButton button;
     int after = 0;
     QObject::connect(&button, &QPushButton::clicked, &button,
-                     [] { ui::guard([] { throw TabulonError(QStringLiteral("handler failed")); }); });
+                     [] { ui::guard([] { throw Error(QStringLiteral("handler failed")); }); });
     QObject::connect(&button, &QPushButton::clicked, &button, [&after] { ++after; });
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);

@@ -11,13 +11,15 @@
 
 #include <memory>
 
+using namespace Tabulon;
+
 namespace {
 
 QString errorOf(const std::function<void()> &fn)
 {
     try {
         fn();
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         return e.message();
     }
     return {};
@@ -199,7 +201,7 @@ void tst_Controls::checkBoxErrors()
     TCheckBox box(&window);
     box.setGeometry(0, 0, 23, 23);
     window.show();
-    box.OnClick = [](QObject *) { throw TabulonError(QStringLiteral("handler failed")); };
+    box.OnClick = [](QObject *) { throw Error(QStringLiteral("handler failed")); };
 
     // From the user: the error box, and the program goes on.
     BoxRecorder boxes;
@@ -270,7 +272,7 @@ void tst_Controls::radioGroupChoice()
 
     // An error in a user's choice goes to the error box.
     BoxRecorder boxes;
-    group.OnClick = [](QObject *) { throw TabulonError(QStringLiteral("radio failed")); };
+    group.OnClick = [](QObject *) { throw Error(QStringLiteral("radio failed")); };
     QTest::mouseClick(group.button(0), Qt::LeftButton, {}, onMark(group.button(0)));
     QCOMPARE(boxes.errors, QStringList(QStringLiteral("radio failed")));
     QCOMPARE(group.ItemIndex(), 0);

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 class tst_SetupControls : public QObject

@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 class tst_SpinEdit : public QObject
@@ -131,7 +133,7 @@ void tst_SpinEdit::handlerErrorGoesToErrorBox()
     TSpinEdit box;
     box.setMinValue(1);
     box.setMaxValue(9);
-    box.OnChange = [](QObject *) { throw TabulonError(u"bad page"_s); };
+    box.OnChange = [](QObject *) { throw Error(u"bad page"_s); };
     box.setValue(4);
     QCOMPARE(boxes.errors, QStringList{u"bad page"_s});
     QCOMPARE(box.text(), u"4"_s);

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWindow>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 class tst_ReportJob : public QObject

@@ -30,6 +30,8 @@
 
 #include <signal.h>
 
+using namespace Tabulon;
+
 namespace {
 
 // Wide rows: the connection's buffers hold few of them, so that a report

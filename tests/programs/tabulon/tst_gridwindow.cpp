@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+using namespace Tabulon;
+
 namespace {
 const QStringList kFields{QStringLiteral("Species No"),   QStringLiteral("Category"),    QStringLiteral("Common_Name"),
                           QStringLiteral("Species Name"), QStringLiteral("Length (cm)"), QStringLiteral("Length_In"),
@@ -95,14 +97,14 @@ void tst_GridWindow::sampleTableHoldsTwentyEightFishWithPictures()
     Table *t = form->Table1;
     QCOMPARE(t->recordCount(), 28);
     QStringList names;
-    std::vector<TFieldType> types;
+    std::vector<FieldType> types;
     for (const auto &f : t->fields()) {
         names << f->fieldName();
         types.push_back(f->dataType());
     }
     QCOMPARE(names, kFields);
     QCOMPARE(types,
-             (std::vector<TFieldType>{ftInteger, ftString, ftString, ftString, ftFloat, ftFloat, ftMemo, ftGraphic}));
+             (std::vector<FieldType>{FieldType::Integer, FieldType::String, FieldType::String, FieldType::String, FieldType::Float, FieldType::Float, FieldType::Memo, FieldType::Graphic}));
     TableModel *m = t->model();
     QSet<int> numbers;
     for (int r = 0; r < m->rowCount(); ++r) {
@@ -159,9 +161,9 @@ void tst_GridWindow::windowAsDesigned()
     QCOMPARE(g->titleFont().pixelSize(), 13);
     QCOMPARE(g->titleFontColor(), QColor(239, 234, 242));
     // The designed options, and the filter row under the titles.
-    QCOMPARE(g->options(), DBGrid::dgEditing | DBGrid::dgTitles | DBGrid::dgIndicator | DBGrid::dgColumnResize
-                               | DBGrid::dgColLines | DBGrid::dgTabs | DBGrid::dgAlwaysShowSelection
-                               | DBGrid::dgConfirmDelete | DBGrid::dgCancelOnExit | DBGrid::dgFilterRow);
+    QCOMPARE(g->options(), DBGrid::Editing | DBGrid::Titles | DBGrid::Indicator | DBGrid::ColumnResize
+                               | DBGrid::ColumnLines | DBGrid::Tabs | DBGrid::AlwaysShowSelection
+                               | DBGrid::ConfirmDelete | DBGrid::CancelOnExit | DBGrid::FilterRow);
     QCOMPARE(g->columns()->count(), 8);
     for (int i = 0; i < 8; ++i) {
         const Column *c = g->columns()->items(i);
@@ -314,7 +316,7 @@ void tst_GridWindow::panelButtonCaptionsReadInEveryState()
     TForm1 *form = createWindow();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    auto *b = form->findChild<TSpeedButton *>(button);
+    auto *b = form->findChild<SpeedButton *>(button);
     QVERIFY(b);
     const QRect area = b->geometry();
     b->hide();

@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+using namespace Tabulon;
+
 // This test runs from a directory of its own in the build tree where, unlike
 // next to the program, no sample table is built.
 

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+using namespace Tabulon;
+
 namespace {
 
 const QString kSqlite = QStringLiteral("sqlite");

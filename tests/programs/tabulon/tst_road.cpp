@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+using namespace Tabulon;
+
 namespace {
 
 /** The select box (or, with prefix, another box) of the chooser row whose label reads title. */

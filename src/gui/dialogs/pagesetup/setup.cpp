@@ -18,6 +18,8 @@
 #include <QShowEvent>
 #include <QStyle>
 
+using namespace Tabulon;
+
 namespace {
 
 QFont boldFont(const QString &family)
@@ -168,7 +170,7 @@ void Tsetup::buildControls()
     reportheader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto flat = [&](const char *name, const QString &caption, QStyle::StandardPixmap glyph, QRect geometry) {
-        auto *b = new TSpeedButton(this);
+        auto *b = new SpeedButton(this);
         b->setObjectName(QLatin1StringView(name));
         b->setFlat(true);
         b->setCaption(caption);
@@ -285,7 +287,7 @@ PageSetupSettings Tsetup::settings() const
 void Tsetup::writeSettings()
 {
     if (!writePageSetupFile(settingsFileName(), settings()))
-        throw TabulonError(QStringLiteral("Unable to write to %1").arg(settingsFileName()));
+        throw Error(QStringLiteral("Unable to write to %1").arg(settingsFileName()));
 }
 
 void Tsetup::bottommarginChange(QObject *sender)

@@ -9,12 +9,16 @@
 #include <QRadioButton>
 #include <QString>
 
+using namespace Tabulon;
+
 // The types of the controls that callers read are complete here.
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class TSpeedButton;
+namespace Tabulon {
+class SpeedButton;
 class TUpDown;
+} // namespace Tabulon
 
 /**
  * The "Page Setup" dialog. Its controls are the only store of the page
@@ -72,9 +76,9 @@ public:
     QRadioButton *po1; // "Landscape"
     TMemo *reportheader;
 
-    TSpeedButton *save;
-    TSpeedButton *cancel;
-    TSpeedButton *Ok;
+    SpeedButton *save;
+    SpeedButton *cancel;
+    SpeedButton *Ok;
     QPushButton *BitBtn1; // hidden, ends the dialog with mrOk
     QPushButton *BitBtn2; // hidden, ends the dialog with mrCancel
 
@@ -87,7 +91,7 @@ public:
     void po0Click(QObject *sender);
     /**
      * Writes every setting to the settings file in one replacement of it;
-     * throws TabulonError, with the file unchanged, when that fails.
+     * throws Error, with the file unchanged, when that fails.
      */
     void saveClick(QObject *sender);
     void OkClick(QObject *sender);

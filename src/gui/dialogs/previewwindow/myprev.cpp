@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+using namespace Tabulon;
+
 namespace {
 
 // The window as designed: 647 by 492 with a client area 465 high; the panel's
@@ -36,9 +38,9 @@ constexpr int pageFontFloor = 7;
 
 const QColor panelColour(160, 157, 189); // 12426656 as the colour of a stored form
 
-TSpeedButton *flatButton(QWidget *parent, const QString &name, const QString &hint)
+SpeedButton *flatButton(QWidget *parent, const QString &name, const QString &hint)
 {
-    auto *b = new TSpeedButton(parent);
+    auto *b = new SpeedButton(parent);
     b->setObjectName(name);
     b->setFlat(true);
     b->setToolTip(hint);
@@ -125,7 +127,7 @@ void TfrmPreview::buildControls()
     ZoomToWidth = flatButton(Panel1, QStringLiteral("ZoomToWidth"), QStringLiteral("Zoom to page width"));
     zoomGroup = new QButtonGroup(this);
     zoomGroup->setExclusive(true);
-    for (TSpeedButton *b : {ZoomToFit, ZoomTo100, ZoomToWidth}) {
+    for (SpeedButton *b : {ZoomToFit, ZoomTo100, ZoomToWidth}) {
         b->setCheckable(true);
         zoomGroup->addButton(b);
     }
@@ -282,7 +284,7 @@ void TfrmPreview::processPendingMessages()
 
 void TfrmPreview::FormCreate()
 {
-    const std::pair<TSpeedButton *, PreviewGlyph> pictures[] = {
+    const std::pair<SpeedButton *, PreviewGlyph> pictures[] = {
         {sbFirstPage, PreviewGlyph::FirstPage},   {sbPreviousPage, PreviewGlyph::PreviousPage},
         {sbNextPage, PreviewGlyph::NextPage},     {sbLastPage, PreviewGlyph::LastPage},
         {ZoomToFit, PreviewGlyph::ZoomToFit},     {ZoomTo100, PreviewGlyph::ZoomTo100},
@@ -458,7 +460,7 @@ void TfrmPreview::PrintClick(QObject *)
     if (self)
         Print->setEnabled(true);
     if (!ok && p)
-        throw TabulonError(p->errorString());
+        throw Error(p->errorString());
 }
 
 QString TfrmPreview::pdfFileNameFor(const QString &title)
@@ -498,7 +500,7 @@ void TfrmPreview::SavePdfClick(QObject *)
     if (self)
         SavePdf->setEnabled(true);
     if (!ok && p)
-        throw TabulonError(QStringLiteral("The report could not be saved as %1. %2")
+        throw Error(QStringLiteral("The report could not be saved as %1. %2")
                                .arg(QDir::toNativeSeparators(file), p->errorString()));
 }
 

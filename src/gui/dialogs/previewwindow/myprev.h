@@ -2,13 +2,17 @@
 
 #include "form.h"
 
+using namespace Tabulon;
+
 class QButtonGroup;
 class QFrame;
 class QLabel;
+namespace Tabulon {
 class ReportPreview;
 class ReportPrinter;
-class TSpeedButton;
+class SpeedButton;
 class TSpinEdit;
+} // namespace Tabulon
 
 /**
  * The preview window: shows the pages of a report printer as they are
@@ -26,21 +30,21 @@ public:
     QFrame *Panel1;
     QLabel *Label1;
     TSpinEdit *sePage;
-    TSpeedButton *sbFirstPage;
-    TSpeedButton *sbPreviousPage;
-    TSpeedButton *sbNextPage;
-    TSpeedButton *sbLastPage;
+    SpeedButton *sbFirstPage;
+    SpeedButton *sbPreviousPage;
+    SpeedButton *sbNextPage;
+    SpeedButton *sbLastPage;
     QLabel *lblCopies;
     TSpinEdit *SpinEditCopies;
-    TSpeedButton *ZoomToFit;
-    TSpeedButton *ZoomTo100;
-    TSpeedButton *ZoomToWidth;
+    SpeedButton *ZoomToFit;
+    SpeedButton *ZoomTo100;
+    SpeedButton *ZoomToWidth;
     QButtonGroup *zoomGroup;
     QLabel *Label3;
     TSpinEdit *seZoom;
-    TSpeedButton *Print;
-    TSpeedButton *SavePdf;
-    TSpeedButton *Bitbtnexit;
+    SpeedButton *Print;
+    SpeedButton *SavePdf;
+    SpeedButton *Bitbtnexit;
     ReportPreview *QRPreview;
 
     /** Set when the window is shown: the next page notification starts with Init(). */

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace Tabulon;
+
 namespace {
 
 constexpr quint32 ShapeFill = 831487; // orange, 0x00BBGGRR
@@ -88,7 +90,7 @@ bool Tprintoptions::isNumericColumn(const Column *column) const
 {
     DataSet *ds = gridsource ? gridsource->dataSet() : nullptr;
     if (!ds)
-        throw TabulonError(QStringLiteral("Field '%1' not found").arg(column->fieldName()));
+        throw Error(QStringLiteral("Field '%1' not found").arg(column->fieldName()));
     return canCarryTotal(ds->fieldByName(column->fieldName())->dataType());
 }
 
@@ -98,7 +100,7 @@ void Tprintoptions::buildChooser()
     const int count = columns ? columns->count() : 0;
     const auto column = [columns](int i) -> Column * {
         if (!columns)
-            throw TabulonError(QStringLiteral("List index out of bounds (%1)").arg(i));
+            throw Error(QStringLiteral("List index out of bounds (%1)").arg(i));
         return columns->items(i);
     };
 

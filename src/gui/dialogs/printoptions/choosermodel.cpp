@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace Tabulon;
+
 int ChooserModel::addRow(int column, const QString &title, bool numeric)
 {
     Row row;

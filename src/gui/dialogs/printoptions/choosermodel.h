@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+using namespace Tabulon;
+
 /**
  * The user's choices in the options dialog, one row a chooser row: the
  * numbering row (row 0) and one row a grid column offered. A row is

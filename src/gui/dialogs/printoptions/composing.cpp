@@ -11,11 +11,13 @@
 #include "setup.h"
 #include "tabulonerror.h"
 
+using namespace Tabulon;
+
 Tprintform *Tprintoptions::currentReportForm() const
 {
     Tprintform *form = ui::currentForm<Tprintform>();
     if (!form)
-        throw TabulonError(QStringLiteral("There is no report form to compose."));
+        throw Error(QStringLiteral("There is no report form to compose."));
     return form;
 }
 
@@ -107,7 +109,7 @@ void Tprintoptions::composeReport(DBGridColumns *columns, DataSource *source, bo
     Tprintform *form = currentReportForm();
     DataSet *dataSet = source ? source->dataSet() : nullptr;
     if (!dataSet)
-        throw TabulonError(QStringLiteral("The grid has no data set to print."));
+        throw Error(QStringLiteral("The grid has no data set to print."));
 
     const Composition c = composition(columns, dataSet);
     try {
@@ -129,7 +131,7 @@ void Tprintoptions::addColumnElements(int i, TotalKind k)
     Tprintform *form = currentReportForm();
     DataSet *dataSet = gridsource ? gridsource->dataSet() : nullptr;
     if (!dataSet)
-        throw TabulonError(QStringLiteral("The grid has no data set to print."));
+        throw Error(QStringLiteral("The grid has no data set to print."));
     const CompositionColumn column = compositionColumn(gridcolumns, dataSet, i, k);
     m_state.usedwidth = usedwidth;
     composer::addColumnElements(form->reportBands(), dataSet, compositionSettings(), column, m_state);

@@ -2,14 +2,16 @@
 
 #include "dbgrid.h"
 
+using namespace Tabulon;
+
 namespace {
 
-TextAlignment textAlignment(TAlignment alignment)
+TextAlignment textAlignment(Alignment alignment)
 {
     switch (alignment) {
-    case taRightJustify: return TextAlignment::Right;
-    case taCenter: return TextAlignment::Center;
-    case taLeftJustify: break;
+    case Alignment::Right: return TextAlignment::Right;
+    case Alignment::Center: return TextAlignment::Center;
+    case Alignment::Left: break;
     }
     return TextAlignment::Left;
 }

@@ -2,8 +2,12 @@
 
 #include "columnsource.h"
 
+using namespace Tabulon;
+
+namespace Tabulon {
 class DBGridColumns;
 class DataSet;
+} // namespace Tabulon
 
 /**
  * A grid's columns as a report is composed from them: per column its title,

@@ -9,10 +9,12 @@
 
 #include <QPalette>
 
+using namespace Tabulon;
+
 void Tprintoptions::createGroupsButton()
 {
     // The form leaves room left of the radio group, level with Page SetUp.
-    groups = new TSpeedButton(GroupBox1);
+    groups = new SpeedButton(GroupBox1);
     groups->setObjectName(QStringLiteral("groups"));
     groups->setGeometry(9, 58, 66, 33);
     groups->setFlat(true);

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+using namespace Tabulon;
+
 QList<GroupableColumn> groupableColumns(const DBGridColumns *columns, const DataSet *dataSet)
 {
     QList<GroupableColumn> out;
@@ -24,8 +26,8 @@ QList<GroupableColumn> groupableColumns(const DBGridColumns *columns, const Data
         const Field *f = c->visible() ? dataSet->findField(c->fieldName()) : nullptr;
         if (!f)
             continue;
-        const TFieldType t = f->dataType();
-        if (t == ftMemo || t == ftBlob || t == ftGraphic || t == ftBytes)
+        const FieldType t = f->dataType();
+        if (t == FieldType::Memo || t == FieldType::Blob || t == FieldType::Graphic || t == FieldType::Bytes)
             continue; // long texts, bytes and pictures make no groups
         out.append({i, c->title()});
     }

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace Tabulon;
+
 void startPrintJob(DBGridColumns *gridcolumns, DataSource *gridsource)
 {
     // The application object's forms, or a host application's.

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+using namespace Tabulon;
+
 namespace {
 
 // The rows box, and the notice line that takes its bottom while it shows.
@@ -101,7 +103,7 @@ void Tprintoptions::createFixedControls()
 
     const auto speedButton = [this](const QString &name, const QString &caption, ButtonGlyph glyph, const QRect &bounds,
                                     void (Tprintoptions::*click)(QObject *)) {
-        auto *b = new TSpeedButton(GroupBox1);
+        auto *b = new SpeedButton(GroupBox1);
         b->setObjectName(name);
         b->setGeometry(bounds);
         b->setFlat(true);
@@ -217,7 +219,7 @@ void Tprintoptions::previewClick(QObject *sender)
     // The engine prints nothing without a printer; the user hears why, as
     // from the preview window's Print.
     if (!preview && !SystemPrinter::printersInstalled())
-        throw TabulonError(QStringLiteral("No printer is installed."));
+        throw Error(QStringLiteral("No printer is installed."));
 
     // Every composition grows the title band by its title lines; it starts
     // again from its designed height.
@@ -236,7 +238,7 @@ void Tprintoptions::pagesetupClick(QObject *sender)
     Q_UNUSED(sender);
     Tsetup *setup = currentSetup();
     if (!setup)
-        throw TabulonError(QStringLiteral("There is no page setup dialog."));
+        throw Error(QStringLiteral("There is no page setup dialog."));
     Tprintform *form = currentReportForm();
     // A running production keeps the page it started with: the engine works on
     // a copy, so the new settings serve the next composition.

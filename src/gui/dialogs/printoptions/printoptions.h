@@ -15,14 +15,20 @@
 #include <QString>
 #include <QStringList>
 
+using namespace Tabulon;
+
+namespace Tabulon {
 class Band;
 class Column;
 class DataSet;
 class DataSource;
 class DBGridColumns;
+} // namespace Tabulon
 class QLabel;
 class QTimer;
+namespace Tabulon {
 class Report;
+} // namespace Tabulon
 class Tprintform;
 class Tsetup;
 
@@ -55,14 +61,14 @@ public:
     TLabel *Label1;
     TEdit *reporttitle;
     TRadioGroup *RadioGroup1;
-    TSpeedButton *pagesetup;
+    SpeedButton *pagesetup;
     /** Opens the groups of the report (the Groups dialog); left of the radio group, where the form has room. */
-    TSpeedButton *groups;
+    SpeedButton *groups;
     TScrollBox *ScrollBox2; // heading box
     TScrollBox *ScrollBox1; // rows box
-    TSpeedButton *Print;
-    TSpeedButton *Preview;
-    TSpeedButton *Exit;
+    SpeedButton *Print;
+    SpeedButton *Preview;
+    SpeedButton *Exit;
     QTimer *Timer1;
     /**
      * A line above the buttons telling which chosen columns do not fit the

@@ -8,6 +8,8 @@
 
 #include "printoptions.h"
 
+using namespace Tabulon;
+
 namespace {
 
 int radioItemFor(ChooserModel::Selection selection)

@@ -4,6 +4,8 @@
 #include "myprev.h"
 #include "systemprinter.h"
 
+using namespace Tabulon;
+
 namespace {
 
 Tprintform::PreviewOpener &previewOpener()
@@ -29,10 +31,10 @@ Tprintform::Tprintform(QWidget *parent)
     PageFooterBand1 = bands.PageFooterBand1;
 
     // The form's own event methods follow the same rules, under their names.
-    PageHeaderBand1->BeforePrint = [this](Band *b, bool &print) { PageHeaderBand1BeforePrint(b, print); };
-    TitleBand1->BeforePrint = [this](Band *b, bool &print) { TitleBand1BeforePrint(b, print); };
-    ColumnHeaderBand1->BeforePrint = [this](Band *b, bool &print) { ColumnHeaderBand1BeforePrint(b, print); };
-    QuickRep1->OnPreview = [this](ReportPrinter *printer) { QuickRep1Preview(printer); };
+    PageHeaderBand1->setBeforePrintHandler([this](Band *b, bool &print) { PageHeaderBand1BeforePrint(b, print); });
+    TitleBand1->setBeforePrintHandler([this](Band *b, bool &print) { TitleBand1BeforePrint(b, print); });
+    ColumnHeaderBand1->setBeforePrintHandler([this](Band *b, bool &print) { ColumnHeaderBand1BeforePrint(b, print); });
+    QObject::connect(QuickRep1, &Report::previewRequested, [this](ReportPrinter *printer) { QuickRep1Preview(printer); });
 
     // A production that fails on its worker is reported like any handler's error.
     connect(QuickRep1, &Report::productionError, this, [](const QString &message) { ui::showError(message); });

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+using namespace Tabulon;
+
 /**
  * The report form: holds the report QuickRep1 with its six bands, fits the
  * paper to the default printer when created, decides which bands print on which

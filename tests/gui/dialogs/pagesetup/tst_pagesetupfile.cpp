@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -591,7 +593,7 @@ void tst_Setup::keyboardOrder()
     QTest::keyClick(t->reportheader, Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(t->po1));
 
-    for (TSpeedButton *b : {t->save, t->cancel, t->Ok})
+    for (SpeedButton *b : {t->save, t->cancel, t->Ok})
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);
     QVERIFY(!t->BitBtn1->isVisible() && !t->BitBtn2->isVisible());
     t->hide();

@@ -31,6 +31,8 @@
 #include <unistd.h>
 #endif
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -124,7 +126,7 @@ QByteArray expectedFile(const Settings &s)
             std::fputc('.', stdout);
             std::fflush(stdout);
         }
-    } catch (const TabulonError &e) {
+    } catch (const Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
     }
     std::fflush(stderr);

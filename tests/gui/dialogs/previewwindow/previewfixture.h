@@ -20,6 +20,8 @@
 #include <limits>
 #include <mutex>
 
+using namespace Tabulon;
+
 namespace previewfixture {
 
 /** Holds the worker before it begins a page while the pages completed reach the allowance. */
@@ -110,7 +112,7 @@ public:
         Band *header = report.addBand(BandType::PageHeader, QStringLiteral("PageHeaderBand1"));
         header->setHeight(40);
         header->addElement(ElementKind::Label)->setCaption(title + QStringLiteral(" (continued)"));
-        header->BeforePrint = [this](Band *band, bool &) { gate.pass(band->report()->pageNumber()); };
+        header->setBeforePrintHandler([this](Band *band, bool &) { gate.pass(band->report()->pageNumber()); });
 
         Band *detail = report.addBand(BandType::Detail, QStringLiteral("DetailBand1"));
         detail->setHeight(200);

@@ -22,6 +22,8 @@
 
 #include <atomic>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 using previewfixture::FishReport;
 
@@ -113,7 +115,7 @@ void tst_Preview::panelControls()
     QFETCH(QString, hint);
     QFETCH(QSize, size);
     QPointer<TfrmPreview> w = createPreviewWindow(nullptr);
-    auto *button = w->findChild<TSpeedButton *>(name);
+    auto *button = w->findChild<SpeedButton *>(name);
     QVERIFY(button);
     QCOMPARE(button->parentWidget(), w->Panel1);
     QCOMPARE(button->toolTip(), hint);
@@ -251,7 +253,7 @@ void tst_Preview::onePageReport()
 {
     BoxRecorder boxes;
     FishReport r(3, u"Pond"_s);
-    r.report.OnPreview = [](ReportPrinter *printer) { openPreviewWindow(printer); };
+    QObject::connect(&r.report, &Report::previewRequested, [](ReportPrinter *printer) { openPreviewWindow(printer); });
     QString caption;
     QList<int> pages; // after Next, Last, Previous
     QPointer<TfrmPreview> seen;
@@ -471,11 +473,11 @@ void tst_Preview::closeWhileProducing()
     ReportPrinter *attached = nullptr;
     PrinterStatus statusAtClose = PrinterStatus::None;
     bool detachedAtClose = false;
-    r.report.OnPreview = [&](ReportPrinter *printer) {
+    QObject::connect(&r.report, &Report::previewRequested, [&](ReportPrinter *printer) {
         openPreviewWindow(printer);
         statusAtClose = printer->status();
         r.gate.openAll();
-    };
+    });
     whenModal([&](QWidget *modal) {
         window = qobject_cast<TfrmPreview *>(modal);
         if (!window)
@@ -567,11 +569,11 @@ void tst_Preview::productionBelowWindowOnceFirstPageIsThere()
 {
     FishReport r(23);
     std::atomic<bool> releaseFirst{false}, inFirst{false};
-    r.report.band(BandType::Title)->BeforePrint = [&](Band *, bool &) {
+    r.report.band(BandType::Title)->setBeforePrintHandler([&](Band *, bool &) {
         inFirst = true;
         while (!releaseFirst.load())
             QThread::msleep(1);
-    };
+    });
     r.gate.allow(1);
     ReportPrinter *printer = r.report.prepare();
     QTRY_VERIFY(inFirst.load());

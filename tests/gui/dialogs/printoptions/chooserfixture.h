@@ -17,17 +17,19 @@
 
 #include <memory>
 
+using namespace Tabulon;
+
 /** Field name to declared type: one field of each kind the chooser tells apart. */
 inline const QList<QPair<QString, QString>> &fixtureFields()
 {
     static const QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("Name"), QStringLiteral("VARCHAR(30)")},     // ftString
-        {QStringLiteral("Qty"), QStringLiteral("INTEGER")},          // ftInteger
-        {QStringLiteral("Weight"), QStringLiteral("REAL")},          // ftFloat
-        {QStringLiteral("Price"), QStringLiteral("MONEY")},          // ftCurrency
-        {QStringLiteral("Small"), QStringLiteral("SMALLINT")},       // ftSmallint
-        {QStringLiteral("Serial"), QStringLiteral("AUTOINC")},       // ftAutoInc
-        {QStringLiteral("Amount"), QStringLiteral("DECIMAL(10,2)")}, // ftBCD
+        {QStringLiteral("Name"), QStringLiteral("VARCHAR(30)")},     // FieldType::String
+        {QStringLiteral("Qty"), QStringLiteral("INTEGER")},          // FieldType::Integer
+        {QStringLiteral("Weight"), QStringLiteral("REAL")},          // FieldType::Float
+        {QStringLiteral("Price"), QStringLiteral("MONEY")},          // FieldType::Currency
+        {QStringLiteral("Small"), QStringLiteral("SMALLINT")},       // FieldType::SmallInt
+        {QStringLiteral("Serial"), QStringLiteral("AUTOINC")},       // FieldType::AutoInc
+        {QStringLiteral("Amount"), QStringLiteral("DECIMAL(10,2)")}, // FieldType::Bcd
     };
     return fields;
 }

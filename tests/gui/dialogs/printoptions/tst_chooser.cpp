@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+using namespace Tabulon;
+
 namespace {
 
 struct Box
@@ -113,7 +115,7 @@ void tst_Chooser::fixedPart()
     QCOMPARE(d->RadioGroup1->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(d->RadioGroup1->font().bold());
 
-    for (TSpeedButton *b : {d->pagesetup, d->Print, d->Preview, d->Exit}) {
+    for (SpeedButton *b : {d->pagesetup, d->Print, d->Preview, d->Exit}) {
         QVERIFY(b->flat());
         QCOMPARE(b->font().family(), QStringLiteral("Times New Roman"));
         QCOMPARE(b->font().pixelSize(), 19);

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QPainter>
 
+using namespace Tabulon;
+
 namespace {
 
 struct Box
@@ -303,7 +305,7 @@ void tst_Composer::namesOfTheFourthColumn()
     ComposerFixture f;
     for (const char *field : {"Name", "Born", "Weight", "Qty"})
         f.addColumn(QString::fromLatin1(field), QString(), 60);
-    f.grid->columns()->items(3)->setAlignment(taRightJustify);
+    f.grid->columns()->items(3)->setAlignment(Alignment::Right);
     Tprintoptions *o = f.open();
     o->usedwidth = 100;
     o->addColumnElements(3, TotalKind::Sum);
@@ -394,7 +396,7 @@ void tst_Composer::centringOneColumn()
     QVERIFY(number->alignToBand());
     QCOMPARE(number->alignment(), TextAlignment::Right);
     QCOMPARE(number->left() + number->width(), 718);
-    QVERIFY(number->OnPrint);
+    QVERIFY(number->printHandler());
     const auto pageHeaderRules = unnamedShapes(p->PageHeaderBand1);
     QCOMPARE(int(pageHeaderRules.size()), 1);
     QCOMPARE(boxOf(pageHeaderRules[0]), (Box{304, 37, 110, 2}));
@@ -421,7 +423,7 @@ void tst_Composer::footerWithoutTotals()
     QCOMPARE(footer[1]->left(), 304);
     QCOMPARE(footer[1]->caption(), QStringLiteral("F.B. Page(1)"));
     QVERIFY(footer[1]->autoSize());
-    QVERIFY(footer[1]->OnPrint);
+    QVERIFY(footer[1]->printHandler());
 }
 
 void tst_Composer::deselectedRowsSumStillCounts()

@@ -11,6 +11,8 @@
 
 #include <QJsonDocument>
 
+using namespace Tabulon;
+
 using namespace Qt::StringLiterals;
 
 class tst_Composition : public QObject
@@ -70,7 +72,7 @@ void tst_Composition::handMadeCompositionGivesTheDialogsLayout()
         cc.fieldName = c->fieldName();
         cc.title = c->title();
         cc.width = c->width();
-        cc.alignment = c->alignment() == taRightJustify ? TextAlignment::Right : TextAlignment::Left;
+        cc.alignment = c->alignment() == Alignment::Right ? TextAlignment::Right : TextAlignment::Left;
         cc.fieldType = f.table->fieldByName(cc.fieldName)->dataType();
         return cc;
     };

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+using namespace Tabulon;
+
 namespace {
 
 /** The group header bands of the report, outermost first. */

@@ -6,12 +6,14 @@
 #include "modalhelper.h"
 #include "printjob.h"
 #include "printqueue.h"
-#include "tabulonbutton.h"
+#include "printbutton.h"
 #include "tabulontest.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QPointer>
+
+using namespace Tabulon;
 
 namespace {
 
@@ -186,8 +188,8 @@ void tst_PrintJob::failingConversion()
         },
         1000);
     BoxRecorder boxes;
-    TTabulonButton button;
-    button.setDbgrid(f.grid.get());
+    PrintButton button;
+    button.setGrid(f.grid.get());
     button.click();
 
     QCOMPARE(boxes.errors, QStringList{error});

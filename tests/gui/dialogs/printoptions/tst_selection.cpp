@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace Tabulon;
+
 namespace {
 
 // Grid rows of the fixture: 1 Name (text), 2 Qty (integer), 3 Weight (float),

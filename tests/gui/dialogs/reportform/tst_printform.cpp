@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+using namespace Tabulon;
+
 Q_DECLARE_METATYPE(Orientation)
 
 namespace {
@@ -53,11 +55,11 @@ void compose(Tprintform *form, DataSet *table)
     cell->setHeight(28);
     cell->setDataField(u"Common_Name"_qs);
     ReportElement *qrpage = label(form->PageFooterBand1, u"qrpage"_qs, u"F.B. Page(1)"_qs, 7);
-    qrpage->OnPrint = [form](ReportElement *e, QString &v) { form->QRLabelPrint(e, v); };
+    qrpage->setPrintHandler([form](ReportElement *e, QString &v) { form->QRLabelPrint(e, v); });
     ReportElement *number = label(form->PageHeaderBand1, u"qrpageheader"_qs, QString());
     number->setAlignment(TextAlignment::Right);
     number->setAlignToBand(true);
-    number->OnPrint = [form](ReportElement *e, QString &v) { form->QRLabelPrint1(e, v); };
+    number->setPrintHandler([form](ReportElement *e, QString &v) { form->QRLabelPrint1(e, v); });
 }
 
 /** A text box of the table, not auto-sized. */
@@ -110,12 +112,12 @@ void composeWithHeader(Tprintform *form, DataSet *table, int headerLines)
         line->setAlignToBand(true);
     }
     ReportElement *qrpage = label(form->PageFooterBand1, u"qrpage"_qs, u"F.B. Page(1)"_qs, 7);
-    qrpage->OnPrint = [form](ReportElement *e, QString &v) { form->QRLabelPrint(e, v); };
+    qrpage->setPrintHandler([form](ReportElement *e, QString &v) { form->QRLabelPrint(e, v); });
     fixture::addRule(form->PageFooterBand1, ShapeKind::Rectangle, 0, 5, 259, 2);
     ReportElement *pageNumber = label(form->PageHeaderBand1, u"qrpageheader"_qs, QString());
     pageNumber->setAlignment(TextAlignment::Right);
     pageNumber->setAlignToBand(true);
-    pageNumber->OnPrint = [form](ReportElement *e, QString &v) { form->QRLabelPrint1(e, v); };
+    pageNumber->setPrintHandler([form](ReportElement *e, QString &v) { form->QRLabelPrint1(e, v); });
 }
 
 /** How often each match of pattern's first group occurs in text. */
@@ -324,9 +326,9 @@ void tst_Printform::errorOnTheWorkerIsShown()
     auto table = fixture::openTable(m_dir.filePath(u"68"_qs));
     auto *form = Application::instance()->createForm<Tprintform>();
     compose(form, table.get());
-    form->SummaryBand1->element(0)->OnPrint = [](ReportElement *, QString &) {
-        throw TabulonError(u"The summary cannot print."_qs);
-    };
+    form->SummaryBand1->element(0)->setPrintHandler([](ReportElement *, QString &) {
+        throw Error(u"The summary cannot print."_qs);
+    });
     ReportPrinter *printer = form->QuickRep1->prepare();
     QVERIFY(printer->waitForFinished(30000));
     QCOMPARE(printer->status(), PrinterStatus::Ready);
@@ -341,11 +343,11 @@ void tst_Printform::formDestroyedWhileProducing()
     QPointer<Tprintform> form = Application::instance()->createForm<Tprintform>();
     compose(form, table.get());
     std::atomic<int> calls{0};
-    form->PageHeaderBand1->BeforePrint = [&calls, f = form.data()](Band *b, bool &print) {
+    form->PageHeaderBand1->setBeforePrintHandler([&calls, f = form.data()](Band *b, bool &print) {
         ++calls;
         QThread::msleep(2);
         f->PageHeaderBand1BeforePrint(b, print);
-    };
+    });
     QPointer<ReportPrinter> printer = form->QuickRep1->prepare();
     QTRY_VERIFY(printer->pageCount() >= 2);
     delete form.data();

@@ -5,6 +5,8 @@
 
 #include <QPrinterInfo>
 
+using namespace Tabulon;
+
 Q_DECLARE_METATYPE(PaperSize)
 
 // The report form fits its paper to the default printer of a private print

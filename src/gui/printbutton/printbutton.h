@@ -9,10 +9,13 @@
 #include <functional>
 #include <memory>
 
+class QTableView;
+
+namespace Tabulon {
+
 class DBGrid;
 class DBGridColumns;
 class DataSource;
-class QTableView;
 
 /**
  * The print-grid button: a flat speed button bound to a data grid or to any
@@ -20,7 +23,7 @@ class QTableView;
  * table can be printed and starts a print job (the Print Options dialog) on
  * its columns and rows. Lives on the user-interface thread, as every widget.
  */
-class TABULON_EXPORT TTabulonButton : public TSpeedButton
+class TABULON_EXPORT PrintButton : public SpeedButton
 {
     Q_OBJECT
 public:
@@ -28,21 +31,21 @@ public:
      * A flat button captioned "Tabulon", at least as large as its caption
      * needs, bound to nothing; owner (may be null) becomes its parent widget.
      */
-    explicit TTabulonButton(QWidget *owner = nullptr);
-    ~TTabulonButton() override;
+    explicit PrintButton(QWidget *owner = nullptr);
+    ~PrintButton() override;
 
     /**
      * The data grid to print; none on a new button, and none while a table
      * view is bound. The button does not own the grid: a destroyed grid
      * unbinds itself.
      */
-    DBGrid *Dbgrid() const;
+    DBGrid *grid() const;
     /** Binds the button to a data grid (null: to nothing); unbinds any table view. */
-    void setDbgrid(DBGrid *grid);
+    void setGrid(DBGrid *grid);
 
     /**
      * The table view to print; none on a new button. A data grid bound by
-     * setDbgrid() is returned here too (a grid is a table view). Not owned: a
+     * setGrid() is returned here too (a grid is a table view). Not owned: a
      * destroyed view unbinds itself.
      */
     QTableView *tableView() const;
@@ -85,3 +88,5 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace Tabulon
