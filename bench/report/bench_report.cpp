@@ -228,9 +228,8 @@ void buildReport(Report &report, DataSet *table)
     ReportElement *qrpage = footer->addElement(ElementKind::Label);
     qrpage->setTop(39);
     qrpage->setFont(arial(12, true));
-    qrpage->setPrintHandler([&report](ReportElement *, QString &v) {
-        v = QStringLiteral("F.b.Page [ %1 ]").arg(report.pageNumber() + 1);
-    });
+    qrpage->setPrintHandler(
+        [&report](ReportElement *, QString &v) { v = QStringLiteral("F.b.Page [ %1 ]").arg(report.pageNumber() + 1); });
     ReportElement *header = pageHeader->addElement(ElementKind::Label);
     header->setTop(2);
     header->setFont(arial(14, true));
@@ -240,7 +239,8 @@ void buildReport(Report &report, DataSet *table)
     number->setFont(arial(12, true));
     number->setAlignment(TextAlignment::Right);
     number->setAlignToBand(true);
-    number->setPrintHandler([&report](ReportElement *, QString &v) { v = QStringLiteral("[ %1 ]").arg(report.pageNumber()); });
+    number->setPrintHandler(
+        [&report](ReportElement *, QString &v) { v = QStringLiteral("[ %1 ]").arg(report.pageNumber()); });
     rule(pageHeader, ShapeKind::Rectangle, 0, 37, span + 1, 2);
     pageHeader->setBeforePrintHandler([&report](Band *, bool &p) { p = report.pageNumber() >= 2; });
     columnHeader->setBeforePrintHandler([&report](Band *, bool &p) { p = report.pageNumber() >= 2; });
@@ -692,8 +692,7 @@ int main(int argc, char **argv)
     bool sums = false;
     bool floor = true;
     int repeats = 1;
-    QString program =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/tabulon-report"));
+    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/tabulon-report"));
     int rounds = 9;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {

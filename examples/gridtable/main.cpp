@@ -8,7 +8,7 @@
 #include <tabulon/dataset.h>
 #include <tabulon/datasource.h>
 #include <tabulon/dbgrid.h>
-#include <tabulon/tabulonbutton.h>
+#include <tabulon/printbutton.h>
 #include <tabulon/tabulonerror.h>
 
 #include <QApplication>
@@ -68,12 +68,12 @@ int main(int argc, char **argv)
     }
 
     // The data set: the table "plants" of the file plants.db in dir.
-    Table table;
+    Tabulon::Table table;
     table.setDatabaseName(dir.path());
     table.setTableName(QStringLiteral("plants.db"));
     try {
-        table.open(); // throws TabulonError with the database's message
-    } catch (const TabulonError &e) {
+        table.open(); // throws Tabulon::Error with the database's message
+    } catch (const Tabulon::Error &e) {
         err << "gridtable: " << e.message() << '\n';
         return 1;
     }
@@ -82,10 +82,10 @@ int main(int argc, char **argv)
     // its own it would make one per field, titled by the field's name; these
     // choose the fields, their titles and widths (pixels), which the report
     // takes over.
-    DataSource source;
+    Tabulon::DataSource source;
     source.setDataSet(&table);
     QWidget window;
-    auto *grid = new DBGrid(&window);
+    auto *grid = new Tabulon::DBGrid(&window);
     grid->setDataSource(&source);
     const struct
     {
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
                    {"Pots", "Pots", 60},
                    {"Planted", "Planted", 100}};
     for (const auto &c : columns) {
-        Column *column = grid->columns()->add(); // owned by the grid
+        Tabulon::Column *column = grid->columns()->add(); // owned by the grid
         column->setFieldName(QString::fromUtf8(c.field));
         column->setTitle(QString::fromUtf8(c.title));
         column->setWidth(c.width);
@@ -105,9 +105,9 @@ int main(int argc, char **argv)
 
     // The button is bound to the grid (not owned); a click checks that the
     // grid has an open data set and opens Print Options on its columns.
-    auto *button = new TTabulonButton(&window);
+    auto *button = new Tabulon::PrintButton(&window);
     button->setCaption(QStringLiteral("Print..."));
-    button->setDbgrid(grid);
+    button->setGrid(grid);
 
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--pdf")); at >= 0) {

@@ -4,7 +4,7 @@
 //   tableview --pdf FILE   writes the report of the table to FILE and exits:
 //                          0 when it is written, 1 with the reason on stderr
 
-#include <tabulon/tabulonbutton.h>
+#include <tabulon/printbutton.h>
 
 #include <QApplication>
 #include <QDate>
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     // The button prints what the view shows: its visible columns in their
     // visual order, with their header texts and widths. Neither the view nor
     // the model is owned by the button; the view's parent owns the button.
-    auto *button = new TTabulonButton(&window);
+    auto *button = new Tabulon::PrintButton(&window);
     button->setCaption(QStringLiteral("Print..."));
     button->setTableView(view);
 

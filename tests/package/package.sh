@@ -162,7 +162,7 @@ CPP
     grep -v '^#include' "$snippet/snippet.txt"
     cat <<'CPP'
     window->show();
-    auto *shown = window->findChild<TTabulonButton *>();
+    auto *shown = window->findChild<Tabulon::PrintButton *>();
     const QString caption = shown ? shown->text() : QString();
     const int needed = shown ? shown->fontMetrics().horizontalAdvance(caption) : 1;
     std::printf("caption '%s', width %d, size hint %d, caption needs %d\n", qPrintable(caption),

@@ -89,7 +89,6 @@ private:
     void normalize();
 };
 
-
 /** ASCII digits in the locale's digits. */
 QString localizedDigits(const QByteArray &digits, const QLocale &locale);
 

@@ -36,7 +36,8 @@ bool isTextType(FieldType type)
 
 bool isIntegerType(FieldType type)
 {
-    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word || type == FieldType::AutoInc || type == FieldType::LargeInt;
+    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word
+           || type == FieldType::AutoInc || type == FieldType::LargeInt;
 }
 
 } // namespace
@@ -176,17 +177,16 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
         break;
     }
     if (!found)
-        throw Error(
-            QStringLiteral("Filter \"%1\": no operator after field '%2' (one of %3)").arg(text, c.field, [&] {
-                QStringList names;
-                for (Op op : filterOpsFor(type))
-                    names.append(filterOpText(op));
-                return names.join(QLatin1String(", "));
-            }()));
+        throw Error(QStringLiteral("Filter \"%1\": no operator after field '%2' (one of %3)").arg(text, c.field, [&] {
+            QStringList names;
+            for (Op op : filterOpsFor(type))
+                names.append(filterOpText(op));
+            return names.join(QLatin1String(", "));
+        }()));
     const auto ops = filterOpsFor(type);
     if (std::find(ops.begin(), ops.end(), c.op) == ops.end())
         throw Error(QStringLiteral("Filter \"%1\": field '%2' of type %3 takes no '%4'")
-                               .arg(text, c.field, fieldTypeName(type), filterOpText(c.op)));
+                        .arg(text, c.field, fieldTypeName(type), filterOpText(c.op)));
     // A value that does not fit says so with the filter it came in.
     const auto typed = [&](const QString &value) {
         try {
@@ -210,8 +210,7 @@ FilterCondition parseFilterCondition(const QString &text, const QStringList &fie
                                                 QRegularExpression::CaseInsensitiveOption);
         const QStringList parts = rest.split(andWord);
         if (parts.size() != 2)
-            throw Error(
-                QStringLiteral("Filter \"%1\": between takes two values, \"between A and B\"").arg(text));
+            throw Error(QStringLiteral("Filter \"%1\": between takes two values, \"between A and B\"").arg(text));
         c.value = typed(parts.at(0));
         c.value2 = typed(parts.at(1));
         break;

@@ -21,6 +21,7 @@ struct Band::Private
     QString m_groupExpression;
     bool m_startNewPage = false;
     bool m_keepWithNext = false;
+    BeforePrintHandler m_beforePrint;
 };
 
 Band::Band(BandType type, Report *report)
@@ -38,6 +39,16 @@ Band::~Band()
 BandType Band::bandType() const
 {
     return d->m_type;
+}
+
+void Band::setBeforePrintHandler(BeforePrintHandler handler)
+{
+    d->m_beforePrint = std::move(handler);
+}
+
+Band::BeforePrintHandler Band::beforePrintHandler() const
+{
+    return d->m_beforePrint;
 }
 
 Report *Band::report() const

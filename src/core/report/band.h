@@ -90,12 +90,21 @@ public:
     bool keepWithNext() const;
     void setKeepWithNext(bool on);
 
+    /** A before-print handler: gets the band and its print flag, true on entry. */
+    using BeforePrintHandler = std::function<void(Band *band, bool &printBand)>;
     /**
-     * Before-print event: called on the producing thread before the band prints,
-     * with the print flag set to true; a handler that clears it keeps the band off
-     * the page.
+     * Sets the before-print handler, called each time before the band prints;
+     * a handler that clears the flag keeps the band off the page. It runs on
+     * the production thread, not the user-interface thread: it must touch no
+     * widget and read only what is safe from any thread (such as the report's
+     * pageNumber()). An exception it throws ends the production with an
+     * error (Report::productionError()). An empty function (the default)
+     * prints the band as its type says. Set up on the user-interface thread;
+     * takes effect at the next production.
      */
-    std::function<void(Band *band, bool &printBand)> BeforePrint;
+    void setBeforePrintHandler(BeforePrintHandler handler);
+    /** The before-print handler; empty when none is set. */
+    BeforePrintHandler beforePrintHandler() const;
 
 private:
     friend class Report;

@@ -81,8 +81,7 @@ std::unique_ptr<Plan> makePlan(const Report &report)
     DataSet *ds = report.dataSet();
     if (ds) {
         if (!ds->active())
-            throw Error(
-                QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(ds->objectName()));
+            throw Error(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(ds->objectName()));
         plan->snapshot = ds->snapshot();
         plan->hasDataSet = plan->snapshot.isValid();
     }
@@ -186,8 +185,7 @@ std::unique_ptr<Plan> makePlan(const Report &report)
                 if (plan->hasDataSet && hasField) {
                     ep.column = lookup(e->dataField());
                     if (ep.column < 0)
-                        throw Error(
-                            withName(ep.name, QStringLiteral("Field '%1' not found").arg(e->dataField())));
+                        throw Error(withName(ep.name, QStringLiteral("Field '%1' not found").arg(e->dataField())));
                     ep.fieldType = plan->readTypes.at(size_t(ep.column));
                     if (bp.type == BandType::Detail) {
                         ep.cell = int(plan->detailCells.size());
@@ -521,7 +519,7 @@ private:
             const int room = m_footerTop - m_y;
             if (room <= 0)
                 throw Error(QStringLiteral("The page header, column header and page footer leave no room "
-                                                  "on the page for the rest of the report."));
+                                           "on the page for the rest of the report."));
             if (start + room >= height) {
                 emitPiece(start, INT_MAX, m_y);
                 m_y += height - start;

@@ -4,6 +4,8 @@
 #include "producer.h"
 #include "productionthreads.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 
 namespace Tabulon {
@@ -224,7 +226,7 @@ ReportPrinter *Report::startProduction(const PrintJob &job)
 void Report::preview()
 {
     ReportPrinter *printer = startProduction(PrintJob());
-    if (!OnPreview)
+    if (!isSignalConnected(QMetaMethod::fromSignal(&Report::previewRequested)))
         return; // nobody shows it: the production simply runs on
     QPointer<ReportPrinter> guard(printer);
     struct StopAfter
@@ -237,7 +239,7 @@ void Report::preview()
                 printer->stopProduction();
         }
     } stopAfter{guard};
-    OnPreview(printer);
+    emit previewRequested(printer);
 }
 
 ReportPrinter *Report::prepare()

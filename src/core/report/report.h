@@ -130,10 +130,11 @@ public:
      */
     void print();
     /**
-     * Starts producing the pages on a worker thread, then raises OnPreview with
-     * the printer object on this thread and returns when the handler returns;
-     * the production then stops if it still runs (without a handler it runs on).
-     * Throws like print().
+     * Starts producing the pages on a worker thread, then emits
+     * previewRequested() with the printer object on this thread and returns
+     * when its receivers return; the production then stops if it still runs
+     * (with no receiver connected it runs on). Throws like print(), and
+     * passes on what a receiver throws (after stopping the production).
      */
     void preview();
     /**
@@ -141,9 +142,6 @@ public:
      * object (owned by the report). Throws like print().
      */
     ReportPrinter *prepare();
-
-    /** Preview event: called on the user-interface thread with the printer object being filled. */
-    std::function<void(ReportPrinter *printer)> OnPreview;
 
     /** The printer object of the latest production; nullptr before the first or after it was let go. */
     ReportPrinter *printer() const;
@@ -158,6 +156,13 @@ public:
     std::atomic<int> *pageNumberCounter() const;
 
 signals:
+    /**
+     * preview() was called: show printer, the printer object being filled.
+     * Emitted on the user-interface thread, inside preview(), which returns
+     * when the receivers return (a modal preview window returns when it is
+     * closed); connect directly, as preview() stops the production then.
+     */
+    void previewRequested(Tabulon::ReportPrinter *printer);
     /** A production ended with an error (bad data, a failing handler); delivered on the user-interface thread. */
     void productionError(const QString &message);
 

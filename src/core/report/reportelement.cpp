@@ -31,6 +31,7 @@ struct ReportElement::Private
     bool m_resetAfterPrint = false;
     SysDataKind m_sysData = SysDataKind::DetailNo;
     ShapeKind m_shape = ShapeKind::Rectangle;
+    PrintHandler m_print;
 };
 
 ReportElement::ReportElement(ElementKind kind, Band *band)
@@ -59,6 +60,16 @@ Report *ReportElement::report() const
 ElementKind ReportElement::kind() const
 {
     return d->m_kind;
+}
+
+void ReportElement::setPrintHandler(PrintHandler handler)
+{
+    d->m_print = std::move(handler);
+}
+
+ReportElement::PrintHandler ReportElement::printHandler() const
+{
+    return d->m_print;
 }
 
 Band *ReportElement::band() const

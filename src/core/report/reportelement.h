@@ -95,11 +95,20 @@ public:
     /** When on, a text breaks into lines at blanks. On for a new text element. */
     bool wordWrap() const;
     void setWordWrap(bool on);
+    /** A print handler: gets the element and the text about to print, which it may replace. */
+    using PrintHandler = std::function<void(ReportElement *element, QString &text)>;
     /**
-     * Print event: called on the producing thread each time the element prints,
-     * with the text about to print; the handler may replace it.
+     * Sets the print handler, called each time the element prints with the
+     * text about to print. It runs on the production thread, not the
+     * user-interface thread: it must touch no widget and read only what is
+     * safe from any thread (such as the report's pageNumber()). An exception
+     * it throws ends the production with an error (Report::productionError()).
+     * An empty function (the default) prints the text as it is. Set up on the
+     * user-interface thread; takes effect at the next production.
      */
-    std::function<void(ReportElement *element, QString &text)> OnPrint;
+    void setPrintHandler(PrintHandler handler);
+    /** The print handler; empty when none is set. */
+    PrintHandler printHandler() const;
 
     // Data text
 

@@ -326,7 +326,7 @@ int DBGrid::defaultColumnWidth(const Field *field) const
 
 int DBGrid::defaultColumnWidth(const QFont &font, const QFont &titleFont, const Field *field)
 {
-    return ::defaultColumnWidth(font, titleFont, field);
+    return Tabulon::defaultColumnWidth(font, titleFont, field);
 }
 
 QColor DBGrid::color() const

@@ -184,7 +184,7 @@ void PrintButton::setJobStarter(JobStarter starter)
 
 void PrintButton::Click()
 {
-    // The host's handler runs first, whatever the checks find.
+    // The host's receivers run first, whatever the checks find.
     SpeedButton::Click();
 
     DBGrid *grid = d->grid;

@@ -62,7 +62,8 @@ ViewPrintSource::ViewPrintSource(QTableView *view)
         c->setTitle(text);
         c->setWidth(view->columnWidth(logical));
         const std::optional<Alignment> alignment = modelAlignment(model, logical);
-        c->setAlignment(alignment ? *alignment : Column::defaultAlignment(field ? field->dataType() : FieldType::String));
+        c->setAlignment(alignment ? *alignment
+                                  : Column::defaultAlignment(field ? field->dataType() : FieldType::String));
         c->setVisible(field != nullptr);
     }
 }

@@ -39,8 +39,7 @@ void SpeedButton::setGlyph(const QPixmap &normal, const QPixmap &disabled)
 
 void SpeedButton::Click()
 {
-    if (OnClick)
-        OnClick(this);
+    emit activated();
 }
 
 bool SpeedButton::flat() const

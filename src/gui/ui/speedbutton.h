@@ -13,10 +13,10 @@ namespace Tabulon {
 
 /**
  * A flat button with caption and picture that takes no keyboard focus. A click
- * (mouse released over the button) calls Click(), which runs the host's click
- * handler OnClick under the application's error handling: an error thrown
- * there is shown in an error box, never passed to Qt's event loop.
- * User-interface thread only, as every widget.
+ * (mouse released over the button) calls Click() under the application's
+ * error handling, which emits activated(): an error thrown by a receiver
+ * connected to it (directly, as by default) is shown in an error box, never
+ * passed to Qt's event loop. User-interface thread only, as every widget.
  */
 class TABULON_EXPORT SpeedButton : public QToolButton
 {
@@ -49,11 +49,17 @@ public:
     /** The colour the caption is painted in now (ButtonText, grey while disabled). */
     QColor captionColor() const;
 
-    /** The host's click handler, run first by Click(); may be empty. */
-    std::function<void(QObject *sender)> OnClick;
-
-    /** The click dispatch: runs OnClick. Subclasses add behaviour after calling it. */
+    /** The click dispatch: emits activated(). Subclasses add behaviour after calling it. */
     virtual void Click();
+
+signals:
+    /**
+     * The button was clicked: emitted by Click() on the user-interface thread,
+     * before what a subclass does on a click. A click runs it under the
+     * application's error handling, so a directly connected receiver may
+     * throw Tabulon::Error to show its message in an error box.
+     */
+    void activated();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

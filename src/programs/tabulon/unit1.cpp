@@ -109,7 +109,7 @@ TForm1::TForm1(QWidget *parent)
     SpeedButton1->setFont(ui::pixelFont(QStringLiteral("Times New Roman"), 24, true));
     setTextColor(SpeedButton1, ui::colorFromBGR(13619629));
     SpeedButton1->setCaptionOutline(kCaptionOutline);
-    SpeedButton1->OnClick = [this](QObject *sender) { SpeedButton1Click(sender); };
+    connect(SpeedButton1, &SpeedButton::activated, this, [this] { SpeedButton1Click(SpeedButton1); });
 
     // The panel fills the client height; the Close button keeps its distance to the bottom.
     m_closeBottomGap = kClientHeight - (291 + 36);

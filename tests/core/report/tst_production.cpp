@@ -119,6 +119,8 @@ private slots:
     void runningProductionIgnoresLaterChanges();
     void endingEarly_data();
     void endingEarly();
+    void previewRequested_data();
+    void previewRequested();
     void compressionKeepsTheList();
     void detailTallerThanThePage();
     void noRoomBelowTheRepeatingBands();
@@ -501,6 +503,59 @@ void tst_Production::endingEarly()
         QTRY_VERIFY(printer.isNull());
         return;
     }
+}
+
+void tst_Production::previewRequested_data()
+{
+    QTest::addColumn<QString>("receiver");
+    QTest::newRow("none: the production runs on") << u"none"_qs;
+    QTest::newRow("returns: the production stops") << u"returns"_qs;
+    QTest::newRow("throws: stopped, the error passed on") << u"throws"_qs;
+}
+
+void tst_Production::previewRequested()
+{
+    QFETCH(QString, receiver);
+    auto table = fixture::openTable(m_dir.filePath(u"large"_qs));
+    Report report;
+    fixture::ReportBands bands = fixture::buildFishReport(report, table.get());
+    // A page takes a millisecond at least: the production still runs when the receiver returns.
+    bands.pageHeader->setBeforePrintHandler([](Band *, bool &) { QThread::msleep(1); });
+    QList<ReportPrinter *> shown;
+    QList<bool> onThisThread;
+    if (receiver != u"none"_qs) {
+        QObject::connect(&report, &Report::previewRequested, [&](ReportPrinter *printer) {
+            shown << printer;
+            onThisThread << (QThread::currentThread() == thread());
+            QVERIFY(QSignalSpy(printer, &ReportPrinter::pageAvailable).wait(30000));
+            if (receiver == u"throws"_qs)
+                throw Error(u"preview failed"_qs);
+        });
+    }
+    QString error;
+    try {
+        report.preview();
+    } catch (const Error &e) {
+        error = e.message();
+    }
+    ReportPrinter *printer = report.printer();
+    QVERIFY(printer);
+    if (receiver == u"none"_qs) {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(printer->status(), PrinterStatus::Busy);
+        QVERIFY(printer->waitForFinished(120000));
+        QCOMPARE(printer->status(), PrinterStatus::Finished);
+        return;
+    }
+    QCOMPARE(shown, QList<ReportPrinter *>{printer});
+    QCOMPARE(onThisThread, QList<bool>{true});
+    QCOMPARE(error, receiver == u"throws"_qs ? u"preview failed"_qs : QString());
+    // Stopped when the receiver returned: the pages so far stay, no more come.
+    QCOMPARE(printer->status(), PrinterStatus::Ready);
+    const int n = printer->pageCount();
+    QVERIFY(n >= 1);
+    QTest::qWait(50);
+    QCOMPARE(printer->pageCount(), n);
 }
 
 void tst_Production::compressionKeepsTheList()

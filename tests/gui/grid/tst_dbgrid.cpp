@@ -387,9 +387,11 @@ void tst_DBGrid::typedTextByFieldType_data()
     QTest::newRow("large integer") << int(FieldType::LargeInt) << "3000000000" << QVariant(3000000000LL) << "";
     QTest::newRow("smallint, too big") << int(FieldType::SmallInt) << "40000" << QVariant()
                                        << "'40000' is not a valid integer value";
-    QTest::newRow("word, negative") << int(FieldType::Word) << "-1" << QVariant() << "'-1' is not a valid integer value";
+    QTest::newRow("word, negative") << int(FieldType::Word) << "-1" << QVariant()
+                                    << "'-1' is not a valid integer value";
     QTest::newRow("float") << int(FieldType::Float) << "2.5e3" << QVariant(2500.0) << "";
-    QTest::newRow("float, text") << int(FieldType::Float) << "abc" << QVariant() << "'abc' is not a valid floating point value";
+    QTest::newRow("float, text") << int(FieldType::Float) << "abc" << QVariant()
+                                 << "'abc' is not a valid floating point value";
     QTest::newRow("float, emptied is null") << int(FieldType::Float) << "  " << QVariant() << "";
     QTest::newRow("exact decimal keeps every digit")
         << int(FieldType::Bcd) << "12345678901234567.89" << QVariant(QStringLiteral("12345678901234567.89")) << "";
@@ -401,7 +403,8 @@ void tst_DBGrid::typedTextByFieldType_data()
     QTest::newRow("date, ISO") << int(FieldType::Date) << "2024-02-29" << QVariant(QStringLiteral("2024-02-29")) << "";
     QTest::newRow("date, no such day") << int(FieldType::Date) << "2023-02-29" << QVariant()
                                        << "'2023-02-29' is not a valid date";
-    QTest::newRow("text keeps its blanks") << int(FieldType::String) << " a b " << QVariant(QStringLiteral(" a b ")) << "";
+    QTest::newRow("text keeps its blanks")
+        << int(FieldType::String) << " a b " << QVariant(QStringLiteral(" a b ")) << "";
     QTest::newRow("memo keeps its lines") << int(FieldType::Memo) << "a\nb" << QVariant(QStringLiteral("a\nb")) << "";
 }
 

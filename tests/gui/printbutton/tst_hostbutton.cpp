@@ -7,10 +7,10 @@
 #include "datasource.h"
 #include "dbgrid.h"
 #include "itemmodeldataset.h"
+#include "printbutton.h"
 #include "printoptions.h"
 #include "rowstore.h"
 #include "sqlfixture.h"
-#include "printbutton.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "dbgrid.h"
-#include "sqlfixture.h"
 #include "printbutton.h"
+#include "sqlfixture.h"
 #include "tabulonerror.h"
 #include "tabulontest.h"
 
@@ -27,6 +27,16 @@ protected:
     void doClose() override {}
 };
 
+/** Passes on the sender of the signal it receives. */
+class ClickRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    void record() { emit recorded(sender()); }
+signals:
+    void recorded(QObject *sender);
+};
+
 /** A button on a host with a click handler, and a log of what happened, in order. */
 struct ButtonFixture
 {
@@ -38,10 +48,11 @@ struct ButtonFixture
         ui::setBoxObserver([this](ui::BoxKind kind, const QString &text) {
             log << (kind == ui::BoxKind::Error ? QStringLiteral("error: ") : QStringLiteral("message: ")) + text;
         });
-        button->OnClick = [this](QObject *sender) {
+        QObject::connect(button, &SpeedButton::activated, &recorder, &ClickRecorder::record);
+        QObject::connect(&recorder, &ClickRecorder::recorded, &host, [this](QObject *sender) {
             log << QStringLiteral("host");
             senders << sender;
-        };
+        });
         PrintButton::setJobStarter([this](DBGridColumns *columns, DataSource *src) {
             log << QStringLiteral("job");
             jobs << qMakePair(columns, src);
@@ -56,6 +67,7 @@ struct ButtonFixture
     void click() { QTest::mouseClick(button, Qt::LeftButton); }
 
     QWidget host;
+    ClickRecorder recorder;
     PrintButton *button;
     DBGrid *grid;
     DataSource *source;

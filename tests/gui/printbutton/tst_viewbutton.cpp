@@ -8,6 +8,7 @@
 #include "dbgrid.h"
 #include "itemmodeldataset.h"
 #include "page.h"
+#include "printbutton.h"
 #include "printoptions.h"
 #include "printunit.h"
 #include "report.h"
@@ -17,7 +18,6 @@
 #include "reportprinter.h"
 #include "setup.h"
 #include "sqlfixture.h"
-#include "printbutton.h"
 #include "tabulontest.h"
 #include "viewprintsource.h"
 

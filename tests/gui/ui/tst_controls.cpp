@@ -2,6 +2,7 @@
 // controls that handlers walk.
 
 #include "controls.h"
+#include "speedbutton.h"
 #include "tabulonerror.h"
 #include "tabulontest.h"
 
@@ -45,6 +46,7 @@ private slots:
     void checkBoxClick_data();
     void checkBoxClick();
     void checkBoxErrors();
+    void speedButtonActivated();
     void radioGroupChoice();
     void radioGroupLayout();
     void editTextIsCurrentAtOnce();
@@ -213,6 +215,39 @@ void tst_Controls::checkBoxErrors()
     QCOMPARE(errorOf([&] { box.setChecked(false); }), QStringLiteral("handler failed"));
     QVERIFY(!box.Checked());
     QCOMPARE(boxes.errors.size(), 1);
+}
+
+void tst_Controls::speedButtonActivated()
+{
+    QWidget window;
+    SpeedButton button(&window);
+    button.setCaption(QStringLiteral("Go"));
+    button.setGeometry(0, 0, 60, 24);
+    window.show();
+    QStringList calls;
+    QObject::connect(&button, &SpeedButton::activated, &window, [&] { calls << QStringLiteral("first"); });
+    QObject::connect(&button, &SpeedButton::activated, &window, [&] {
+        calls << QStringLiteral("second");
+        throw Error(QStringLiteral("receiver failed"));
+    });
+
+    // From the user: every receiver in order, the error in a box, and the program goes on.
+    BoxRecorder boxes;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(calls, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    QCOMPARE(boxes.errors, QStringList(QStringLiteral("receiver failed")));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(calls.size(), 4);
+    QCOMPARE(boxes.errors.size(), 2);
+
+    // A disabled button is not activated.
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(calls.size(), 4);
+
+    // From code: the error reaches the code that clicked.
+    QCOMPARE(errorOf([&] { button.Click(); }), QStringLiteral("receiver failed"));
+    QCOMPARE(boxes.errors.size(), 2);
 }
 
 void tst_Controls::radioGroupChoice()

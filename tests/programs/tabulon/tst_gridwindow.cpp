@@ -144,7 +144,8 @@ void tst_GridWindow::windowAsDesigned()
     QVERIFY(form->TabulonButton1->font().bold());
     QCOMPARE(form->TabulonButton1->palette().color(QPalette::ButtonText), QColor(173, 209, 207));
     QCOMPARE(form->TabulonButton1->Dbgrid(), form->DBGrid1);
-    QVERIFY(!form->TabulonButton1->OnClick);
+    // No host receiver: disconnecting every receiver finds none.
+    QVERIFY(!QObject::disconnect(form->TabulonButton1, &SpeedButton::activated, nullptr, nullptr));
 
     QCOMPARE(form->SpeedButton1->geometry().topLeft(), QPoint(18, form->height() - 21 - 36));
     QCOMPARE(form->SpeedButton1->size(), QSize(153, 36));

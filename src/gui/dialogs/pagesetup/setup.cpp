@@ -212,9 +212,9 @@ void Tsetup::buildControls()
         connect(b, &QRadioButton::toggled, this, [this] { updateTabStop({po1, po0}); });
     updateTabStop({po1, po0});
     connect(reportheader, &QPlainTextEdit::textChanged, this, ui::handler(this, &Tsetup::po0Click, reportheader));
-    save->OnClick = [this](QObject *sender) { saveClick(sender); };
-    cancel->OnClick = [this](QObject *sender) { cancelClick(sender); };
-    Ok->OnClick = [this](QObject *sender) { OkClick(sender); };
+    connect(save, &SpeedButton::activated, this, [this] { saveClick(save); });
+    connect(cancel, &SpeedButton::activated, this, [this] { cancelClick(cancel); });
+    connect(Ok, &SpeedButton::activated, this, [this] { OkClick(Ok); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }

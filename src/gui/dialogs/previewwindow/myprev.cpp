@@ -166,16 +166,16 @@ void TfrmPreview::buildControls()
     setTabOrder(sePage, seZoom);
     setTabOrder(seZoom, SpinEditCopies);
 
-    sbFirstPage->OnClick = [this](QObject *s) { sbFirstPageClick(s); };
-    sbPreviousPage->OnClick = [this](QObject *s) { sbPreviousPageClick(s); };
-    sbNextPage->OnClick = [this](QObject *s) { sbNextPageClick(s); };
-    sbLastPage->OnClick = [this](QObject *s) { sbLastPageClick(s); };
-    ZoomToFit->OnClick = [this](QObject *s) { ZoomToFitClick(s); };
-    ZoomTo100->OnClick = [this](QObject *s) { ZoomTo100Click(s); };
-    ZoomToWidth->OnClick = [this](QObject *s) { ZoomToWidthClick(s); };
-    Print->OnClick = [this](QObject *s) { PrintClick(s); };
-    SavePdf->OnClick = [this](QObject *s) { SavePdfClick(s); };
-    Bitbtnexit->OnClick = [this](QObject *s) { BitBtnExitClick(s); };
+    connect(sbFirstPage, &SpeedButton::activated, this, [this] { sbFirstPageClick(sbFirstPage); });
+    connect(sbPreviousPage, &SpeedButton::activated, this, [this] { sbPreviousPageClick(sbPreviousPage); });
+    connect(sbNextPage, &SpeedButton::activated, this, [this] { sbNextPageClick(sbNextPage); });
+    connect(sbLastPage, &SpeedButton::activated, this, [this] { sbLastPageClick(sbLastPage); });
+    connect(ZoomToFit, &SpeedButton::activated, this, [this] { ZoomToFitClick(ZoomToFit); });
+    connect(ZoomTo100, &SpeedButton::activated, this, [this] { ZoomTo100Click(ZoomTo100); });
+    connect(ZoomToWidth, &SpeedButton::activated, this, [this] { ZoomToWidthClick(ZoomToWidth); });
+    connect(Print, &SpeedButton::activated, this, [this] { PrintClick(Print); });
+    connect(SavePdf, &SpeedButton::activated, this, [this] { SavePdfClick(SavePdf); });
+    connect(Bitbtnexit, &SpeedButton::activated, this, [this] { BitBtnExitClick(Bitbtnexit); });
     sePage->OnChange = [this](QObject *s) { sePageChange(s); };
     seZoom->OnChange = [this](QObject *s) { seZoomChange(s); };
     keepInRange(seZoom);
@@ -501,7 +501,7 @@ void TfrmPreview::SavePdfClick(QObject *)
         SavePdf->setEnabled(true);
     if (!ok && p)
         throw Error(QStringLiteral("The report could not be saved as %1. %2")
-                               .arg(QDir::toNativeSeparators(file), p->errorString()));
+                        .arg(QDir::toNativeSeparators(file), p->errorString()));
 }
 
 void TfrmPreview::BitBtnExitClick(QObject *)

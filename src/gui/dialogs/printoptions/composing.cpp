@@ -45,7 +45,7 @@ int Tprintoptions::columnOfRow(const DBGridColumns *columns, const ChooserModel:
 CompositionColumn Tprintoptions::compositionColumn(const DBGridColumns *columns, const DataSet *dataSet, int i,
                                                    TotalKind k)
 {
-    return ::compositionColumn(gridColumnSource(columns, dataSet), i, k);
+    return Tabulon::compositionColumn(gridColumnSource(columns, dataSet), i, k);
 }
 
 ReportChoices Tprintoptions::reportChoices(const DBGridColumns *columns) const

@@ -25,7 +25,8 @@ void Tprintoptions::createGroupsButton()
     groups->setPalette(pal);
     groups->setCursor(Qt::PointingHandCursor);
     groups->setToolTip(QStringLiteral("Groups of the report, and the filter in its title area"));
-    groups->OnClick = [this](QObject *sender) { ui::guard([&] { groupsClick(sender); }); };
+    // Emitted under the application's error handling.
+    connect(groups, &SpeedButton::activated, this, [this] { groupsClick(groups); });
 }
 
 void Tprintoptions::groupsClick(QObject *)

@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 
+namespace Tabulon {
 class DBGridColumns;
 class DataSet;
+} // namespace Tabulon
 class QCheckBox;
 class QListWidget;
 class QPushButton;
@@ -39,7 +41,7 @@ struct GroupableColumn
  * The grid's visible columns whose field makes groups: every type but long
  * texts, bytes and pictures, and only fields the data set knows.
  */
-QList<GroupableColumn> groupableColumns(const DBGridColumns *columns, const DataSet *dataSet);
+QList<GroupableColumn> groupableColumns(const Tabulon::DBGridColumns *columns, const Tabulon::DataSet *dataSet);
 
 /**
  * The choices that still hold for these columns: groups whose column is gone

@@ -114,7 +114,7 @@ void Tprintoptions::createFixedControls()
         b->setPalette(pal);
         b->setGlyph(buttonGlyph(glyph, true), buttonGlyph(glyph, false));
         b->setCursor(Qt::PointingHandCursor);
-        b->OnClick = [this, click](QObject *sender) { (this->*click)(sender); };
+        connect(b, &SpeedButton::activated, this, [this, click, b] { (this->*click)(b); });
         return b;
     };
     pagesetup = speedButton(QStringLiteral("pagesetup"), QStringLiteral("Page SetUp"), ButtonGlyph::PageSetup,

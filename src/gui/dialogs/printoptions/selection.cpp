@@ -10,6 +10,8 @@
 
 using namespace Tabulon;
 
+using namespace Tabulon;
+
 namespace {
 
 int radioItemFor(ChooserModel::Selection selection)

@@ -6,6 +6,8 @@
 
 using namespace Tabulon;
 
+using namespace Tabulon;
+
 namespace {
 
 Tprintform::PreviewOpener &previewOpener()
@@ -34,7 +36,7 @@ Tprintform::Tprintform(QWidget *parent)
     PageHeaderBand1->setBeforePrintHandler([this](Band *b, bool &print) { PageHeaderBand1BeforePrint(b, print); });
     TitleBand1->setBeforePrintHandler([this](Band *b, bool &print) { TitleBand1BeforePrint(b, print); });
     ColumnHeaderBand1->setBeforePrintHandler([this](Band *b, bool &print) { ColumnHeaderBand1BeforePrint(b, print); });
-    QObject::connect(QuickRep1, &Report::previewRequested, [this](ReportPrinter *printer) { QuickRep1Preview(printer); });
+    connect(QuickRep1, &Report::previewRequested, this, [this](ReportPrinter *printer) { QuickRep1Preview(printer); });
 
     // A production that fails on its worker is reported like any handler's error.
     connect(QuickRep1, &Report::productionError, this, [](const QString &message) { ui::showError(message); });

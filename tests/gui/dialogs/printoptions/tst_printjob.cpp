@@ -4,9 +4,9 @@
 
 #include "composerfixture.h"
 #include "modalhelper.h"
+#include "printbutton.h"
 #include "printjob.h"
 #include "printqueue.h"
-#include "printbutton.h"
 #include "tabulontest.h"
 
 #include <QFile>

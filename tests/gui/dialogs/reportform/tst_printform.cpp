@@ -326,9 +326,8 @@ void tst_Printform::errorOnTheWorkerIsShown()
     auto table = fixture::openTable(m_dir.filePath(u"68"_qs));
     auto *form = Application::instance()->createForm<Tprintform>();
     compose(form, table.get());
-    form->SummaryBand1->element(0)->setPrintHandler([](ReportElement *, QString &) {
-        throw Error(u"The summary cannot print."_qs);
-    });
+    form->SummaryBand1->element(0)->setPrintHandler(
+        [](ReportElement *, QString &) { throw Error(u"The summary cannot print."_qs); });
     ReportPrinter *printer = form->QuickRep1->prepare();
     QVERIFY(printer->waitForFinished(30000));
     QCOMPARE(printer->status(), PrinterStatus::Ready);
