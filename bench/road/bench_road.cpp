@@ -19,11 +19,13 @@
 // and with an index on the columns the report's rows sort by:
 //   view preview    Preview pressed to the first page drawn, the grid sorted
 //                   by "Length (cm)" and filtered to "Length (cm)" >= 50, the
-//                   report grouped by Category (target < 300 ms with the index)
+//                   report grouped by Category (target < 300 ms with the index
+//                   on Category, "Length (cm)")
 //   production      the whole production of the same filter grouped by
 //                   Category and "Species Name" (two levels), against the
 //                   same rows in the same order without groups, in turns;
-//                   the ratio grouped / ungrouped (target at most 1.3)
+//                   the ratio grouped / ungrouped (target at most 1.3); the
+//                   index is on Category, "Species Name", "Length (cm)"
 //
 // Usage: bench_road [--rows N]... [--keep DIR] [--no-command] [--load N] [--runs R] [--table NAME]...
 //                   [--preview-only]
@@ -365,19 +367,24 @@ void runGrouped(const TableName &name, int runs)
         grouped.rows.sort = {{length, false}};
         grouped.groups = {kCategory, kSpecies};
 
-        setBenchIndex(name, QStringLiteral("bench_road_groups"), {category, species, length}, false);
-        setBenchIndex(name, QStringLiteral("bench_road_first"), {category, length}, false);
-        if (indexed
-            && (!setBenchIndex(name, QStringLiteral("bench_road_groups"), {category, species, length}, true)
-                || !setBenchIndex(name, QStringLiteral("bench_road_first"), {category, length}, true)))
-            qFatal("cannot make the indexes");
-
+        // Each measure with the one index that serves its order, so that the
+        // server cannot take the other one's.
+        const auto index = [&](bool forPreview) {
+            const bool a = setBenchIndex(name, QStringLiteral("bench_road_first"), {category, length},
+                                         indexed && forPreview);
+            const bool b = setBenchIndex(name, QStringLiteral("bench_road_groups"), {category, species, length},
+                                         indexed && !forPreview);
+            if (!a || !b)
+                qFatal("cannot make or drop the indexes");
+        };
         std::vector<double> firsts, plain, groups;
         QStringList each;
         int plainPages = 0, groupPages = 0;
         for (int run = 0; run < runs; ++run) {
+            index(true);
             firsts.push_back(runRoad(name, true, preview).firstPage);
             each << QString::number(firsts.back(), 'f', 1);
+            index(false);
             const Figures u = runRoad(name, false, ungrouped);
             const Figures g = runRoad(name, false, grouped);
             plain.push_back(u.production);
