@@ -87,6 +87,35 @@ if ((${#headers[@]})); then
   build_project "$check" "$tmp/headercheck-build" || fail "a public header does not compile on its own"
 fi
 
+step "the public headers declare their names in namespace Tabulon only"
+# A consumer of every public header that names each class and enumeration the
+# headers declare as Tabulon::NAME, and then declares the same names (and the
+# names they had before the namespace) for itself at global scope: a header
+# that declared one of them outside the namespace makes it fail to compile.
+names=$(sed -nE 's/^(class|struct|enum class) +(TABULON_EXPORT +)?([A-Z][A-Za-z0-9]*)( |:|$).*/\3/p' "${headers[@]}" | sort -u)
+if [ -z "$names" ]; then
+  fail "no class found in the public headers"
+else
+  scope=$tmp/namespace
+  mkdir -p "$scope"
+  {
+    for h in "${headers[@]}"; do printf '#include <tabulon/%s>\n' "$(basename "$h")"; done
+    for n in $names; do printf 'using Public%s = Tabulon::%s;\n' "$n" "$n"; done
+    for n in $names TTabulonButton TSpeedButton TabulonError TFieldType TAlignment; do printf 'struct %s\n{\n};\n' "$n"; done
+    echo 'int main() { return 0; }'
+  } >"$scope/main.cpp"
+  cat >"$scope/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(namespacecheck LANGUAGES CXX)
+find_package(Tabulon REQUIRED COMPONENTS PrintButton Report)
+add_executable(namespacecheck main.cpp)
+target_link_libraries(namespacecheck PRIVATE Tabulon::PrintButton Tabulon::Report)
+target_compile_options(namespacecheck PRIVATE -Wall -Wextra -Werror)
+set_target_properties(namespacecheck PROPERTIES NO_SYSTEM_FROM_IMPORTED ON AUTOMOC OFF)
+CMAKE
+  build_project "$scope" "$tmp/namespace-build" || fail "a public header declares a name outside namespace Tabulon"
+fi
+
 # Runs an example with --pdf and checks the text of its PDF for each of the
 # given strings; then checks that an unwritable output fails with exit 1.
 run_example() {

@@ -31,6 +31,8 @@
 
 using namespace Tabulon;
 
+using namespace Tabulon;
+
 namespace {
 
 QString g_outDir;

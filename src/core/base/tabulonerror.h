@@ -15,6 +15,7 @@ namespace Tabulon {
 class TABULON_EXPORT Error : public std::exception
 {
 public:
+    /** An error with the text shown to the user. */
     explicit Error(QString message)
         : m_message(std::move(message)),
           m_utf8(m_message.toUtf8())
@@ -23,6 +24,7 @@ public:
 
     /** The text shown to the user. */
     const QString &message() const noexcept { return m_message; }
+    /** The message in UTF-8, for code that knows only std::exception. */
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:

@@ -24,23 +24,30 @@ class TableModel;
  */
 struct TABULON_EXPORT DataSetSnapshot
 {
-    QString driverName;   // QtSql driver, "QSQLITE" for the embedded engine
-    QString databaseName; // for SQLite the database file's path
+    QString driverName;   ///< QtSql driver, "QSQLITE" for the embedded engine
+    QString databaseName; ///< for SQLite the database file's path
+    /** A server: its host name; empty for SQLite or the local socket. */
     QString hostName;
+    /** A server: its port; -1 for the driver's default. */
     int port = -1;
+    /** A server: the user to connect as; empty for the default. */
     QString userName;
+    /** A server: the password, when one was given to the connection; empty otherwise. */
     QString password;
+    /** A server: the driver's connection options (QSqlDatabase::setConnectOptions()). */
     QString connectOptions;
-    QString tableName;      // SQL name of the table, unquoted
-    QString schemaName;     // the table's schema on a server; empty for SQLite
-    QStringList keyColumns; // what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
-    QString rowOrder;       // without a key: what the grid breaks a sort's ties by (a server's ctid), or empty
-    QStringList fieldNames; // every field, in data set order
+    QString tableName;      ///< SQL name of the table, unquoted
+    QString schemaName;     ///< the table's schema on a server; empty for SQLite
+    QStringList keyColumns; ///< what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
+    QString rowOrder;       ///< without a key: what the grid breaks a sort's ties by (a server's ctid), or empty
+    QStringList fieldNames; ///< every field, in data set order
+    /** The type of every field, in the order of fieldNames. */
     std::vector<FieldType> fieldTypes;
-    RowView view; // the rows read and their order: the filter's rows, sorted, the key last
-    // Set: the records come from this store (rows taken from an item model), not from a database.
+    RowView view; ///< the rows read and their order: the filter's rows, sorted, the key last
+    /** Set: the records come from this store (rows taken from an item model), not from a database. */
     std::shared_ptr<const RowStore> rows;
 
+    /** True when the snapshot names something to read: a store of rows or a driver, and a table. */
     bool isValid() const { return (rows || !driverName.isEmpty()) && !tableName.isEmpty(); }
     /** Index of the field with this exact name, or -1. */
     int indexOf(const QString &fieldName) const { return int(fieldNames.indexOf(fieldName)); }
@@ -54,13 +61,17 @@ class TABULON_EXPORT DataSet : public QObject
 {
     Q_OBJECT
 public:
+    /** The life of a data set: closed, being opened, open with its fields. */
     enum class State { Closed, Opening, Active };
     Q_ENUM(State)
 
+    /** A closed data set without fields. */
     explicit DataSet(QObject *parent = nullptr);
     ~DataSet() override;
 
+    /** The current state; Closed on a new data set. */
     State state() const;
+    /** True while the data set is open (state() is Active). */
     bool active() const;
 
     /** Opens the data set; throws Error with the database's message on failure. */
@@ -81,20 +92,26 @@ public:
     int recNo() const;
     /** Moves to the first record (none in an empty data set). */
     void first();
+    /** Makes row (0-based; -1: none) the current record; emits currentChanged() when it changes. */
     void setRecNo(int row);
 
     /** Everything another thread needs to read the records with its own connection. */
     virtual DataSetSnapshot snapshot() const = 0;
 
 signals:
+    /** The data set was opened or closed; state is the new state. */
     void stateChanged(DataSet::State state);
+    /** The current record moved to recNo (-1: none). */
     void currentChanged(int recNo);
 
 protected:
+    /** Opens the source and sets the fields (setFields()); throws Tabulon::Error on failure. */
     virtual void doOpen() = 0;
+    /** Closes the source; the fields are dropped after it. */
     virtual void doClose() = 0;
     /** Whether there is a record, asked as the data set opens: recordCount() > 0 unless known sooner. */
     virtual bool hasRecords() const { return recordCount() > 0; }
+    /** Sets the fields, in data set order; called by doOpen(). */
     void setFields(std::vector<std::unique_ptr<Field>> fields);
 
 private:
@@ -115,14 +132,17 @@ class TABULON_EXPORT Table : public DataSet
 {
     Q_OBJECT
 public:
+    /** A closed table of the embedded engine, named by nothing yet. */
     explicit Table(QObject *parent = nullptr);
     ~Table() override;
 
     /** Directory of the database files, ending in a separator or not. */
     QString databaseName() const;
+    /** Sets the directory of the database files; takes effect at the next open(). */
     void setDatabaseName(const QString &directory);
     /** Table name as given: "biolife.db" opens table "biolife" in that file. */
     QString tableName() const;
+    /** Sets the table name ("biolife.db"); takes effect at the next open(). */
     void setTableName(const QString &name);
     /**
      * Names the table by a parsed name (a SQLite file and table, or a server's
@@ -136,6 +156,7 @@ public:
 
     /** QtSql driver, "QSQLITE" unless set. */
     QString driverName() const;
+    /** Sets the QtSql driver ("QSQLITE", "QPSQL"); takes effect at the next open(). */
     void setDriverName(const QString &driver);
 
     /** The file the table lives in (for the embedded engine). */
@@ -160,6 +181,7 @@ public:
      * it was).
      */
     void setRowView(const RowView &view);
+    /** The rows shown and their order; empty (every row, in key order) unless set. */
     RowView rowView() const;
     /**
      * The sort a report's rows come in before the view's sort (a grouped
@@ -176,7 +198,9 @@ public:
     void post();
 
 protected:
+    /** Opens the table through its own database connection. */
     void doOpen() override;
+    /** Writes the pending edits, then closes the model and the connection. */
     void doClose() override;
     bool hasRecords() const override;
 

@@ -12,6 +12,7 @@ namespace Tabulon {
 class TABULON_EXPORT Field
 {
 public:
+    /** A field named fieldName of dataType at position index of its data set, without a label of its own. */
     Field(QString fieldName, FieldType dataType, int index)
         : m_fieldName(std::move(fieldName)),
           m_dataType(dataType),
@@ -19,12 +20,15 @@ public:
     {
     }
 
+    /** The name of the field, exactly as the data set names it. */
     const QString &fieldName() const { return m_fieldName; }
+    /** The field's data type. */
     FieldType dataType() const { return m_dataType; }
     /** Position of the field in its data set, 0-based. */
     int index() const { return m_index; }
     /** Caption shown for the field; the field name unless set. */
     QString displayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
+    /** Sets the caption; empty gives the field name again. */
     void setDisplayLabel(const QString &label) { m_displayLabel = label; }
 
     /**

@@ -29,7 +29,11 @@ enum class FieldType {
     LargeInt, // 64-bit signed integer
 };
 
-/** The name of a field type as written in code ("ftInteger"). */
+/**
+ * The type's name as the batch program's column listing and the filter
+ * messages show it: "ftInteger" for FieldType::Integer, "ftBCD" for
+ * FieldType::Bcd; scripts read these names, so they stay as they are.
+ */
 TABULON_EXPORT QString fieldTypeName(FieldType type);
 
 /**

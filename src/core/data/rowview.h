@@ -15,9 +15,12 @@ namespace Tabulon {
 /** One column of a sort: a field and its direction. */
 struct TABULON_EXPORT SortColumn
 {
+    /** The field sorted by, exactly as the data set names it. */
     QString field;
+    /** True: largest first; false (the default): smallest first. */
     bool descending = false;
 
+    /** True when every member is equal. */
     bool operator==(const SortColumn &) const = default;
 };
 
@@ -28,24 +31,30 @@ struct TABULON_EXPORT SortColumn
  */
 struct TABULON_EXPORT FilterCondition
 {
+    /** The comparison of a condition. */
     enum class Op {
-        Contains,   // text
-        StartsWith, // text
-        Equals,     // text (without regard to case), numbers, dates, booleans
+        Contains,   ///< text
+        StartsWith, ///< text
+        Equals,     ///< text (without regard to case), numbers, dates, booleans
         NotEquals,
         Less,
         LessOrEqual,
         Greater,
         GreaterOrEqual,
-        Between, // value <= field <= value2
-        IsEmpty, // NULL, or for text also the empty text
+        Between, ///< value <= field <= value2
+        IsEmpty, ///< NULL, or for text also the empty text
         IsNotEmpty,
     };
+    /** The field the condition tests, exactly as the data set names it. */
     QString field;
+    /** How the field is compared; Equals by default. */
     Op op = Op::Equals;
+    /** The value compared with, typed for the field (parseFilterValue()); unused by IsEmpty and IsNotEmpty. */
     QVariant value;
-    QVariant value2; // Between's upper bound
+    /** Between's upper bound; unused by the other operators. */
+    QVariant value2; ///< Between's upper bound
 
+    /** True when every member is equal. */
     bool operator==(const FilterCondition &) const = default;
 };
 
@@ -58,10 +67,14 @@ struct TABULON_EXPORT FilterCondition
  */
 struct TABULON_EXPORT RowView
 {
+    /** The sort columns, the first the most significant; empty: key order. */
     std::vector<SortColumn> sort;
+    /** The conditions a row must all meet; empty: every row. */
     std::vector<FilterCondition> filter;
 
+    /** True when the view neither filters nor sorts. */
     bool isEmpty() const { return sort.empty() && filter.empty(); }
+    /** True when every member is equal. */
     bool operator==(const RowView &) const = default;
 };
 

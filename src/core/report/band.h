@@ -49,12 +49,14 @@ public:
 
     /** Height in report pixels; 40 for a new band. */
     int height() const;
+    /** Sets the height in report pixels. */
     void setHeight(int height);
     /** Width in report pixels: the report's band width W. */
     int width() const;
 
     /** Font given to new text elements of this band: its own once set, else the report's. */
     QFont font() const;
+    /** Sets the band's own font, given to the text elements added after. */
     void setFont(const QFont &font);
 
     /** Number of elements. */
@@ -79,15 +81,18 @@ public:
      * all the records. Not used by other bands.
      */
     QString groupExpression() const;
+    /** Sets the group expression; checked when a production starts. */
     void setGroupExpression(const QString &expression);
     /** A group header: each of its groups starts on a new page (the first one too, unless the page is still empty). */
     bool startNewPage() const;
+    /** Sets whether each group starts on a new page; off by default. */
     void setStartNewPage(bool on);
     /**
      * A group header: never alone at the foot of a page; when it does not fit
      * with its group's first record it moves to the next page with it.
      */
     bool keepWithNext() const;
+    /** Sets whether the group header keeps with its first record; off by default. */
     void setKeepWithNext(bool on);
 
     /** A before-print handler: gets the band and its print flag, true on entry. */

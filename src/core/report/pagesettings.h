@@ -29,7 +29,9 @@ public:
     /** An A4 portrait page with 10 mm margins on every side. */
     ReportPage();
     ~ReportPage();
+    /** A copy of other, independent of it. */
     ReportPage(const ReportPage &other);
+    /** Makes this page a copy of other. */
     ReportPage &operator=(const ReportPage &other);
 
     /** The paper; A4 on a new page. */
@@ -39,36 +41,53 @@ public:
 
     /** The orientation; Portrait on a new page. Setting it swaps length and width as needed. */
     Orientation orientation() const;
+    /** Sets the orientation; a known paper takes its length and width for it. */
     void setOrientation(Orientation orientation);
 
-    /** Length (height on the paper) and width in millimetres. */
+    /** Length (height on the paper) in millimetres. */
     double length() const;
+    /** Width (across the paper) in millimetres. */
     double width() const;
-    /** Sets the length or width; for a known paper this makes the paper Custom. */
+    /** Sets the length in millimetres; for a known paper this makes the paper Custom. */
     void setLength(double mm);
+    /** Sets the width in millimetres; for a known paper this makes the paper Custom. */
     void setWidth(double mm);
 
-    /** The margins in millimetres (kept to a tenth); 10 on a new page. */
+    /** The left margin in millimetres (margins are kept to a tenth); 10 on a new page. */
     double leftMargin() const;
+    /** The right margin in millimetres; 10 on a new page. */
     double rightMargin() const;
+    /** The top margin in millimetres; 10 on a new page. */
     double topMargin() const;
+    /** The bottom margin in millimetres; 10 on a new page. */
     double bottomMargin() const;
+    /** Sets the left margin in millimetres, kept to a tenth. */
     void setLeftMargin(double mm);
+    /** Sets the right margin in millimetres, kept to a tenth. */
     void setRightMargin(double mm);
+    /** Sets the top margin in millimetres, kept to a tenth. */
     void setTopMargin(double mm);
+    /** Sets the bottom margin in millimetres, kept to a tenth. */
     void setBottomMargin(double mm);
 
-    /** Number of columns of detail bands across the page (1) and the space between them in millimetres (0). */
+    /** Number of columns of detail bands across the page: 1. */
     int columns() const;
+    /** The space between columns of detail bands in millimetres: 0. */
     double columnSpace() const;
 
-    /** The same measures in tenths of a millimetre, as the page keeps them. */
+    /** Length in tenths of a millimetre, as the page keeps its measures. */
     int lengthTenths() const;
+    /** Width in tenths of a millimetre. */
     int widthTenths() const;
+    /** Left margin in tenths of a millimetre. */
     int leftMarginTenths() const;
+    /** Right margin in tenths of a millimetre. */
     int rightMarginTenths() const;
+    /** Top margin in tenths of a millimetre. */
     int topMarginTenths() const;
+    /** Bottom margin in tenths of a millimetre. */
     int bottomMarginTenths() const;
+    /** Space between columns in tenths of a millimetre. */
     int columnSpaceTenths() const;
 
     /** The paper in report pixels (96 per inch): 794 x 1123 for A4 portrait. */

@@ -63,6 +63,7 @@ public:
 
     /** The page: paper, orientation, margins. Changes apply to the next production. */
     ReportPage &page();
+    /** The page, read only. */
     const ReportPage &page() const;
 
     /** Band width W in report pixels: the paper's width less the left and right margins (718 for A4 portrait, 10 mm). */
@@ -79,6 +80,7 @@ public:
 
     /** The report title: the printed title and the PDF's and print job's name. Empty by default. */
     QString reportTitle() const;
+    /** Sets the report title; applies to the next production. */
     void setReportTitle(const QString &title);
 
     /** The data set whose records drive the detail band; without one the detail band prints once. */
@@ -88,19 +90,24 @@ public:
 
     /** The report's font, given to bands that have none of their own. */
     QFont font() const;
+    /** Sets the report's font, given by bands without a font of their own to their new text elements. */
     void setFont(const QFont &font);
 
     /** Print the page header on page 1 too. */
     bool firstPageHeader() const;
+    /** Sets whether page 1 gets the page header. */
     void setFirstPageHeader(bool on);
     /** Print the page footer on the last page too. */
     bool lastPageFooter() const;
+    /** Sets whether the last page gets the page footer. */
     void setLastPageFooter(bool on);
     /** Keep produced pages compressed. */
     bool compression() const;
+    /** Sets whether produced pages are kept compressed. */
     void setCompression(bool on);
     /** Produce the report (title, headers, summary) when the data set has no records. */
     bool printIfEmpty() const;
+    /** Sets whether a data set without records still gives a report. */
     void setPrintIfEmpty(bool on);
 
     /**

@@ -59,16 +59,21 @@ public:
      */
     void setName(const QString &name);
 
-    /** The box in report pixels from the band's top left corner; 65 x 17 for a new text, 65 x 65 for a shape. */
+    /** Left in report pixels from the band's left edge; the box is 65 x 17 for a new text, 65 x 65 for a shape. */
     int left() const;
+    /** Top in report pixels from the band's top edge. */
     int top() const;
+    /** Width in report pixels. */
     int width() const;
+    /** Height in report pixels. */
     int height() const;
     /** Sets Left; ignored while align-to-band places the element. */
     void setLeft(int left);
+    /** Sets Top in report pixels. */
     void setTop(int top);
     /** Sets Width; an element aligned to its band moves with it. */
     void setWidth(int width);
+    /** Sets Height in report pixels. */
     void setHeight(int height);
 
     // Text kinds
@@ -79,21 +84,27 @@ public:
     void setCaption(const QString &caption);
     /** The font: name, size in points, bold, underline. */
     QFont font() const;
+    /** Sets the font; with auto-size on the width follows the caption in it. */
     void setFont(const QFont &font);
     /** The text's alignment within the box; Left by default. */
     TextAlignment alignment() const;
+    /** Sets the alignment; with align-to-band on the element moves with it. */
     void setAlignment(TextAlignment alignment);
     /** When on, the element is placed on the band by its alignment: at its left, right edge or centre. Off by default. */
     bool alignToBand() const;
+    /** Sets align-to-band; on places the element at once. */
     void setAlignToBand(bool on);
     /** When on, the width follows the caption in the element's font. On for a new text element. */
     bool autoSize() const;
+    /** Sets auto-size; on fits the width to the caption at once. */
     void setAutoSize(bool on);
     /** When on (with word wrap), a text longer than its box makes the box, and its band, taller. Off by default. */
     bool autoStretch() const;
+    /** Sets auto-stretch. */
     void setAutoStretch(bool on);
     /** When on, a text breaks into lines at blanks. On for a new text element. */
     bool wordWrap() const;
+    /** Sets word wrap. */
     void setWordWrap(bool on);
     /** A print handler: gets the element and the text about to print, which it may replace. */
     using PrintHandler = std::function<void(ReportElement *element, QString &text)>;
@@ -114,14 +125,17 @@ public:
 
     /** The data set whose current record a data text prints; not owned. */
     DataSet *dataSet() const;
+    /** Sets the data set (not owned); nullptr for none. */
     void setDataSet(DataSet *dataSet);
     /** The name of the field a data text prints, exactly as the data set names it. */
     QString dataField() const;
+    /** Sets the field's name; checked when a production starts. */
     void setDataField(const QString &field);
 
     // Data text and expression
     /** Number mask (",#0.000"); empty for none. */
     QString mask() const;
+    /** Sets the number mask; empty for none. */
     void setMask(const QString &mask);
 
     // Expression
@@ -135,21 +149,25 @@ public:
      * starts, which throws Error on a fault.
      */
     QString expression() const;
+    /** Sets the expression; checked when a production starts. */
     void setExpression(const QString &expression);
     /** When on, the expression's aggregates start again after each print (a page's running total). Off by default. */
     bool resetAfterPrint() const;
+    /** Sets whether the aggregates start again after each print. */
     void setResetAfterPrint(bool on);
 
     // System data
 
     /** What a system data element prints: the record number, the page number or the report title. */
     SysDataKind sysData() const;
+    /** Sets what a system data element prints. */
     void setSysData(SysDataKind kind);
 
     // Shape
 
     /** A shape's form: a rectangle (the default) or a vertical or horizontal line through its box. */
     ShapeKind shape() const;
+    /** Sets the shape's form. */
     void setShape(ShapeKind shape);
 
     /** Recomputes Left from the band's width when align-to-band is on. */

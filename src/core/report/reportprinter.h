@@ -42,6 +42,7 @@ class TABULON_EXPORT ReportPrinter : public QObject
 {
     Q_OBJECT
 public:
+    /** A printer object without pages, on the calling (user-interface) thread. */
     explicit ReportPrinter(QObject *parent = nullptr);
     /** Stops a production still running for this printer and waits for it. */
     ~ReportPrinter() override;
@@ -52,19 +53,24 @@ public:
     Page page(int n) const;
     /** Paper size of the report's pages in report pixels, known before the first page exists. */
     QSize pageSize() const;
+    /** Sets the paper size in report pixels; set by the engine when a production starts. */
     void setPageSize(QSize size);
     /** The paper and orientation handed to printers and PDF files (no margins: pages carry their own). */
     QPageLayout pageLayout() const;
+    /** Sets the paper and orientation; set by the engine when a production starts. */
     void setPageLayout(const QPageLayout &layout);
 
     /** The report title set when the production started. */
     QString title() const;
+    /** Sets the title; set by the engine when a production starts. */
     void setTitle(const QString &title);
 
+    /** The state of production (Ready, Busy or Finished). Safe from any thread. */
     PrinterStatus status() const;
 
     /** Number of copies that print() makes, 1 to 999. */
     int copies() const;
+    /** Sets the number of copies, 1 to 999. */
     void setCopies(int copies);
 
     /**

@@ -41,6 +41,7 @@ public:
 
     /** The name of the data set's field the column shows, exactly as the data set names it. */
     QString fieldName() const;
+    /** Sets the field's name; the grid shows that field at once. */
     void setFieldName(const QString &name);
     /** The data set's field for this column, or nullptr when closed or unknown. */
     Field *field() const;
@@ -54,17 +55,21 @@ public:
     Alignment alignment() const;
     /** The alignment of a column that sets none: numbers right, everything else left. */
     static Alignment defaultAlignment(FieldType type);
+    /** Sets the cells' alignment. */
     void setAlignment(Alignment alignment);
 
     /** Whether the grid shows the column; a hidden column is not offered for printing either. True by default. */
     bool visible() const;
+    /** Shows or hides the column. */
     void setVisible(bool visible);
 
     /** Cell colour; invalid means the grid's colour. */
     QColor color() const;
+    /** Sets the cell colour; invalid for the grid's. */
     void setColor(const QColor &color);
     /** The title cell's colour; invalid means the grid's fixed colour. */
     QColor titleColor() const;
+    /** Sets the title cell's colour; invalid for the grid's fixed colour. */
     void setTitleColor(const QColor &color);
 
     /** The grid the column belongs to. */
@@ -167,6 +172,7 @@ public:
 
     /** The data source whose data set the grid shows; not owned, forgotten when destroyed. None by default. */
     DataSource *dataSource() const;
+    /** Sets the data source (not owned; nullptr: none) and shows its data set. */
     void setDataSource(DataSource *source);
 
     /** The column collection, owned by the grid. */
@@ -174,6 +180,7 @@ public:
 
     /** The options in force. */
     Options options() const;
+    /** Sets the options; the grid follows them at once. */
     void setOptions(Options options);
 
     /** Default width in pixels of a column of this field when none is set. */
@@ -186,14 +193,19 @@ public:
 
     /** Cell colour of the grid, used by columns without a colour of their own. */
     QColor color() const;
+    /** Sets the grid's cell colour. */
     void setColor(const QColor &color);
     /** Colour of the fixed cells (the indicator column). */
     QColor fixedColor() const;
+    /** Sets the fixed cells' colour. */
     void setFixedColor(const QColor &color);
     /** Font and text colour of the column titles. */
     QFont titleFont() const;
+    /** Sets the titles' font. */
     void setTitleFont(const QFont &font);
+    /** The titles' text colour. */
     QColor titleFontColor() const;
+    /** Sets the titles' text colour. */
     void setTitleFontColor(const QColor &color);
 
     /** Commits an open cell editor and writes the pending edits to the table; throws on failure. */
@@ -207,14 +219,19 @@ public:
      * real question boxes.
      */
     using ConfirmFunction = std::function<bool(const QString &question)>;
-    /** Sets the confirmation for every grid of the program. */
+    /** Sets the confirmation for every grid of the program; it is called on the user-interface thread. */
     static void setConfirmFunction(ConfirmFunction confirm);
 
 protected:
+    /** Writes the pending edits when the current row changes. */
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    /** F5 reads the table again; after a lost connection any key connects again first. */
     void keyPressEvent(QKeyEvent *event) override;
+    /** With CancelOnExit, a row inserted and left unedited is dropped when the focus leaves the grid. */
     void focusOutEvent(QFocusEvent *event) override;
+    /** Writes the pending edits, so that closing the window loses nothing typed. */
     void hideEvent(QHideEvent *event) override;
+    /** Row height and default column widths follow the grid's font. */
     void changeEvent(QEvent *event) override;
 
 private:

@@ -22,13 +22,16 @@ class TABULON_EXPORT ReportPreview : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
+    /** The smallest zoom in percent. */
     static constexpr int MinZoom = 2;
+    /** The largest zoom in percent. */
     static constexpr int MaxZoom = 2000;
     /** Blank space around the page, in screen pixels. */
     static constexpr int PageMargin = 8;
     /** While pages are produced, pageAvailable() is raised at most this often (ms). */
     static constexpr int NoticeInterval = 100;
 
+    /** A preview control with no printer attached, at 100 %. */
     explicit ReportPreview(QWidget *parent = nullptr);
     ~ReportPreview() override;
 
@@ -92,9 +95,13 @@ signals:
     void pagePainted(int pageNumber);
 
 protected:
+    /** Draws the ground and the page shown. */
     void paintEvent(QPaintEvent *event) override;
+    /** Keeps the scroll ranges to the page. */
     void resizeEvent(QResizeEvent *event) override;
+    /** Moves the page with the scroll bars. */
     void scrollContentsBy(int dx, int dy) override;
+    /** A fixed 480 x 400 screen pixels: the window decides the control's size. */
     QSize sizeHint() const override;
 
 private:

@@ -28,10 +28,12 @@ public:
 
     /** Whether the button is drawn without a face until the mouse is over it. */
     bool flat() const;
+    /** Sets whether the button is flat. */
     void setFlat(bool flat);
 
     /** The text on the button. */
     QString caption() const;
+    /** Sets the text on the button. */
     void setCaption(const QString &caption);
 
     /** Sets the picture with its normal and disabled states; a null disabled state is derived. */
@@ -45,6 +47,7 @@ public:
      * default): the style paints the button.
      */
     QColor captionOutline() const;
+    /** Sets the caption's outline colour; invalid for none. */
     void setCaptionOutline(const QColor &color);
     /** The colour the caption is painted in now (ButtonText, grey while disabled). */
     QColor captionColor() const;
@@ -62,7 +65,9 @@ signals:
     void activated();
 
 protected:
+    /** Paints the outlined caption when one is set, else leaves it to the style. */
     void paintEvent(QPaintEvent *event) override;
+    /** Repaints an outlined caption when the mouse enters or leaves. */
     bool event(QEvent *event) override;
 
 private:

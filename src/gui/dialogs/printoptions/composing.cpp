@@ -113,7 +113,7 @@ void Tprintoptions::composeReport(DBGridColumns *columns, DataSource *source, bo
 
     const Composition c = composition(columns, dataSet);
     try {
-        ::composeReport(c, form->reportBands(), dataSet, m_state);
+        Tabulon::composeReport(c, form->reportBands(), dataSet, m_state);
     } catch (...) {
         usedwidth = m_state.usedwidth;
         throw;

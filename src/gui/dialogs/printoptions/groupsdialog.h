@@ -3,14 +3,15 @@
 // The groups of a report, chosen in a small dialog that the Print Options
 // dialog opens from its Groups button.
 
+#include "dataset.h"
+#include "dbgrid.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
 
-namespace Tabulon {
-class DBGridColumns;
-class DataSet;
-} // namespace Tabulon
+using namespace Tabulon;
+
 class QCheckBox;
 class QListWidget;
 class QPushButton;
@@ -41,7 +42,7 @@ struct GroupableColumn
  * The grid's visible columns whose field makes groups: every type but long
  * texts, bytes and pictures, and only fields the data set knows.
  */
-QList<GroupableColumn> groupableColumns(const Tabulon::DBGridColumns *columns, const Tabulon::DataSet *dataSet);
+QList<GroupableColumn> groupableColumns(const DBGridColumns *columns, const DataSet *dataSet);
 
 /**
  * The choices that still hold for these columns: groups whose column is gone

@@ -177,7 +177,7 @@ public:
      */
     static QString leftOutNotice(const QStringList &titles, int maxNamed = 0)
     {
-        return ::leftOutNotice(titles, maxNamed);
+        return Tabulon::leftOutNotice(titles, maxNamed);
     }
 
     /** The report column of grid column i (-1: the row number) with total kind k. */
@@ -191,8 +191,8 @@ public:
     ReportChoices reportChoices(const DBGridColumns *columns) const;
 
     /** The number masks of the page settings: integer (",#0") and decimal (",#0.000"). */
-    static QString integerMask(bool useseparator) { return ::integerMask(useseparator); }
-    static QString decimalMask(int decimals, bool useseparator) { return ::decimalMask(decimals, useseparator); }
+    static QString integerMask(bool useseparator) { return Tabulon::integerMask(useseparator); }
+    static QString decimalMask(int decimals, bool useseparator) { return Tabulon::decimalMask(decimals, useseparator); }
 
     /**
      * The composition the controls ask for as they stand: the selected rows'
