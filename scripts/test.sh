@@ -6,8 +6,14 @@ root=$(pwd)
 # Test-only tools: pdftotext for checking exported and printed PDFs,
 # CUPS with the PDF back end as a real print queue; a PostgreSQL 15 server
 # and Qt's driver for it, for the tests of tables on a server.
-# desktop-file-validate checks the desktop entry.
-bash scripts/setup.sh poppler-utils cups printer-driver-cups-pdf desktop-file-utils --optional postgresql-15 libqt6sql6-psql
+# desktop-file-validate checks the desktop entry; doxygen builds the API
+# reference, which must document every public member.
+# Under CI a compiler warning fails the build.
+if [ "${CI:-}" = true ]; then
+  export TABULON_CMAKE_ARGS="${TABULON_CMAKE_ARGS:-} -DTABULON_WERROR=ON"
+fi
+bash scripts/setup.sh poppler-utils cups printer-driver-cups-pdf desktop-file-utils doxygen --optional postgresql-15 libqt6sql6-psql
+cmake --build "${TABULON_BUILD_DIR:-build}" --target docs
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"

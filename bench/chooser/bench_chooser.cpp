@@ -3,10 +3,10 @@
 // Run: build/bench/chooser/bench_chooser [repeats [columns...]]   (default 3 repeats; 50 200 999)
 
 #include "application.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "dbgrid.h"
 #include "printoptions.h"
+#include <tabulon/dataset.h>
+#include <tabulon/datasource.h>
+#include <tabulon/dbgrid.h>
 
 #include <QElapsedTimer>
 #include <QRadioButton>

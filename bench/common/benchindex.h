@@ -3,8 +3,8 @@
 // An index made on a benchmark's table and dropped again, through a
 // connection of its own that names the table as the data set does.
 
-#include "dataset.h"
-#include "tablename.h"
+#include <tabulon/dataset.h>
+#include <tabulon/tablename.h>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

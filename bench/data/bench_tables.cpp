@@ -11,10 +11,10 @@
 // without one only SQLite is measured.
 
 #include "benchmeasure.h"
-#include "dataset.h"
 #include "recordreader.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,10 +10,10 @@
 
 #include "benchindex.h"
 #include "benchmeasure.h"
-#include "dataset.h"
-#include "rowview.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

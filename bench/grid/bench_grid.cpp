@@ -11,10 +11,10 @@
 
 #include "application.h"
 #include "benchmeasure.h"
-#include "dbgrid.h"
 #include "samplereport.h"
-#include "tablename.h"
-#include "tabulonerror.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/tablename.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QApplication>
 #include <QDir>

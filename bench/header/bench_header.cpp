@@ -6,12 +6,12 @@
 
 #include "application.h"
 #include "controls.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "dbgrid.h"
 #include "printoptions.h"
 #include "printunit.h"
 #include "setup.h"
+#include <tabulon/dataset.h>
+#include <tabulon/datasource.h>
+#include <tabulon/dbgrid.h>
 
 #include <QDir>
 #include <QElapsedTimer>

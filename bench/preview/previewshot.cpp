@@ -8,13 +8,13 @@
 // --quit-after the window closes itself after that many milliseconds.
 
 #include "application.h"
-#include "dataset.h"
 #include "myprev.h"
-#include "report.h"
-#include "reportpreview.h"
 #include "samplereport.h"
-#include "speedbutton.h"
 #include "spinedit.h"
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/reportpreview.h>
+#include <tabulon/speedbutton.h>
 
 #include <QFileInfo>
 #include <QScreen>

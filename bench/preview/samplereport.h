@@ -5,10 +5,10 @@
 // and the page number from page 2 on, one detail line a record and a page
 // footer. Shared by the preview benchmark and the screenshot tool.
 
-#include "band.h"
-#include "dataset.h"
-#include "report.h"
-#include "reportelement.h"
+#include <tabulon/band.h>
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/reportelement.h>
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -37,13 +37,13 @@
 
 #include "benchmeasure.h"
 #include "numbermask.h"
-#include "pagesettings.h"
 #include "producer.h"
 #include "recordreader.h"
-#include "report.h"
-#include "reportprinter.h"
-#include "tablename.h"
-#include "tabulonerror.h"
+#include <tabulon/pagesettings.h>
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
+#include <tabulon/tablename.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -39,17 +39,17 @@
 #include "application.h"
 #include "benchindex.h"
 #include "benchmeasure.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "dbgrid.h"
 #include "myprev.h"
 #include "printjob.h"
 #include "printoptions.h"
 #include "printunit.h"
-#include "reportpreview.h"
-#include "rowview.h"
-#include "tablename.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/datasource.h>
+#include <tabulon/dbgrid.h>
+#include <tabulon/reportpreview.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tablename.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QDir>
 #include <QElapsedTimer>

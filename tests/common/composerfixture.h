@@ -8,15 +8,15 @@
 
 #include "application.h"
 #include "controls.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "dbgrid.h"
 #include "modalhelper.h"
 #include "page.h"
 #include "printoptions.h"
 #include "printunit.h"
 #include "reportlayout.h"
 #include "setup.h"
+#include <tabulon/dataset.h>
+#include <tabulon/datasource.h>
+#include <tabulon/dbgrid.h>
 
 #include <QDir>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // cells with masks, rules, running totals in the page footer, grand totals in
 // the summary, page labels. Built with the engine's API alone.
 
-#include "report.h"
+#include <tabulon/report.h>
 
 #include <QFont>
 

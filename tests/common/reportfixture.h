@@ -3,7 +3,7 @@
 // Test tables of the sample's shape, with rows generated from the row number so
 // that every test can compute the expected values on its own.
 
-#include "dataset.h"
+#include <tabulon/dataset.h>
 
 #include <QDir>
 #include <QSqlDatabase>

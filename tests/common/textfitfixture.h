@@ -5,7 +5,7 @@
 // the screen.
 
 #include "reportbuilder.h"
-#include "reportprinter.h"
+#include <tabulon/reportprinter.h>
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,12 @@
 # application would: every installed header compiled on its own, the examples
 # configured with find_package(Tabulon) and built, each run with --pdf and its
 # PDF's text checked. Removes its temporary folder however it ends.
-# Usage: package.sh --build DIR --source DIR --cmake CMAKE --cxx CXX [--launcher CCACHE]
+# Usage: package.sh --build DIR --source DIR --cmake CMAKE --cxx CXX --version X.Y.Z
+#                   [--launcher CCACHE] [--sanitize address|thread]
+# Under a sanitizer the examples are built with the tree's sanitizer flags.
 set -euo pipefail
 
-build="" source="" cmake=cmake cxx="" launcher=""
+build="" source="" cmake=cmake cxx="" launcher="" version="" sanitize=""
 while (($#)); do
   case "$1" in
     --build) build=$2 ;;
@@ -14,6 +16,8 @@ while (($#)); do
     --cmake) cmake=$2 ;;
     --cxx) cxx=$2 ;;
     --launcher) launcher=$2 ;;
+    --version) version=$2 ;;
+    --sanitize) sanitize=$2 ;;
     *) echo "package.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -33,6 +37,10 @@ step() { echo "== $*"; }
 build_project() {
   local args=(-S "$1" -B "$2" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx")
   if [ -n "$launcher" ]; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"); fi
+  if [ -n "$sanitize" ]; then
+    args+=(-DCMAKE_CXX_FLAGS="-fsanitize=$sanitize -fno-omit-frame-pointer"
+      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$sanitize")
+  fi
   "$cmake" "${args[@]}" >"$2.configure.log" 2>&1 || { cat "$2.configure.log" >&2; return 1; }
   "$cmake" --build "$2" -j2 >"$2.build.log" 2>&1 || { cat "$2.build.log" >&2; return 1; }
 }
@@ -50,19 +58,52 @@ for f in TabulonConfigVersion.cmake TabulonTargets.cmake; do
   [ -f "$(dirname "${config:-/none}")/$f" ] || fail "no $f beside TabulonConfig.cmake"
 done
 libdir=$(dirname "$(dirname "$(dirname "${config:-/x/x/x}")")")
-report_lib=$(find "$libdir" -maxdepth 1 -name 'libtabulon_report.so.*.*.*' -print -quit)
-if [ -n "$report_lib" ]; then
-  soname=$(objdump -p "$report_lib" | awk '/SONAME/ {print $2}')
-  [[ "$soname" =~ ^libtabulon_report\.so\.[0-9]+(\.[0-9]+)?$ ]] || fail "libtabulon_report's SONAME is '$soname'"
-elif [ -z "$(find "$libdir" -maxdepth 1 -name 'libtabulon_report.a' -print -quit)" ]; then
-  fail "no libtabulon_report installed in $libdir"
+# One library behind both targets, its SONAME carrying the major and minor version.
+abi=${version%.*}
+library=$(find "$libdir" -maxdepth 1 -name "libtabulon.so.$version" -print -quit)
+static=$(find "$libdir" -maxdepth 1 -name 'libtabulon_report.a' -print -quit)
+if [ -n "$library" ]; then
+  soname=$(objdump -p "$library" | awk '/SONAME/ {print $2}')
+  [ "$soname" = "libtabulon.so.$abi" ] || fail "libtabulon's SONAME is '$soname', not libtabulon.so.$abi"
+  others=$(find "$libdir" -maxdepth 1 -name 'libtabulon_*' -printf '%f ')
+  [ -z "$others" ] || fail "more Tabulon libraries installed: $others"
+elif [ -z "$static" ]; then
+  fail "no libtabulon.so.$version (nor the static parts) installed in $libdir"
 fi
 headers=("$prefix"/include/tabulon/*.h)
 [ -e "${headers[0]}" ] || { fail "no public headers in $prefix/include/tabulon"; headers=(); }
+# The sample table is data: share/tabulon, not bin.
+[ -f "$prefix/share/tabulon/biolife.db" ] || fail "no sample table in $prefix/share/tabulon"
+[ ! -e "$prefix/bin/biolife.db" ] || fail "the sample table is installed in bin"
 # Private headers stay in the tree.
 for private in page.h report_p.h dbgrid_p.h producer.h printoptions.h composer.h application.h; do
   [ ! -e "$prefix/include/tabulon/$private" ] || fail "the private header $private is installed"
 done
+
+if [ -n "$library" ]; then
+  step "the library exports only the documented API"
+  # The documented API: the classes and free functions the installed headers
+  # mark with TABULON_EXPORT. Every exported symbol that names one of Tabulon's
+  # own entities must belong to one of them. What the compiler emits for other
+  # libraries' templates and inline functions (the standard library's and Qt's:
+  # weak, unique or vague-linkage symbols outside namespace Tabulon)
+  # is not Tabulon's API and is left aside, as are the linker's own symbols.
+  classes=$(sed -nE 's/^(class|struct) TABULON_EXPORT ([A-Za-z_][A-Za-z0-9_]*).*/\2/p' "${headers[@]}" | sort -u | paste -sd'|')
+  functions=$(grep -hE '^TABULON_EXPORT ' "${headers[@]}" | sed -nE 's/.*[ *&]([A-Za-z_][A-Za-z0-9_]*)\(.*/\1/p' | sort -u | paste -sd'|')
+  [ -n "$classes" ] && [ -n "$functions" ] || fail "no exported classes or functions found in the installed headers"
+  nm -D --defined-only -C "$library" | cut -d' ' -f2- >"$tmp/exported.txt"
+  sed -E 's/^. //; s/^((typeinfo name|typeinfo|vtable|VTT|guard variable|non-virtual thunk|virtual thunk|covariant return thunk) (for|to) )+//' "$tmp/exported.txt" \
+    | grep -E '^Tabulon::|^[^ ]+ Tabulon::' \
+    | grep -vE "^([^ (]+ )?Tabulon::(($classes)(::|$| |\()|($functions)\()" >"$tmp/undocumented.txt" || true
+  if [ -s "$tmp/undocumented.txt" ]; then
+    fail "libtabulon exports what no installed header documents: $(head -20 "$tmp/undocumented.txt" | paste -sd';')"
+  fi
+  # Nothing strong outside the namespace: a function of Tabulon's own is always in it.
+  awk '$1 == "T" || $1 == "D" || $1 == "R"' "$tmp/exported.txt" \
+    | grep -vE '^. ((non-virtual thunk|virtual thunk) to )?(Tabulon::|_edata$)' >"$tmp/outside.txt" || true
+  [ ! -s "$tmp/outside.txt" ] || fail "libtabulon defines symbols outside namespace Tabulon: $(head -20 "$tmp/outside.txt" | paste -sd';')"
+  echo "exported: $(grep -c '' "$tmp/exported.txt") symbols, $(awk '$1 == "T" || $1 == "W"' "$tmp/exported.txt" | grep -c ' Tabulon::') functions of Tabulon's API"
+fi
 
 step "every public header compiles on its own"
 check=$tmp/headercheck
@@ -205,10 +246,12 @@ CPP
   cat >"$snippet/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(snippet LANGUAGES CXX)
-find_package(Tabulon 0.1 REQUIRED)
+find_package(Tabulon @ABI@ REQUIRED)
 add_executable(snippet main.cpp)
 target_link_libraries(snippet PRIVATE Tabulon::PrintButton)
 CMAKE
+  # The version the package is asked for: this one's major and minor.
+  sed -i "s/@ABI@/$abi/" "$snippet/CMakeLists.txt"
   if build_project "$snippet" "$tmp/snippet-build"; then
     (cd "$snippet" && "$tmp/snippet-build/snippet") >"$tmp/snippet.out" 2>&1 \
       || fail "the README's button shows no whole caption: $(cat "$tmp/snippet.out")"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QString>
 
@@ -17,9 +17,7 @@ namespace ui {
  */
 inline int strToInt(const QString &text)
 {
-    const auto fail = [&text]() -> int {
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    };
+    const auto fail = [&text]() -> int { throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text)); };
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {

@@ -1,10 +1,10 @@
 #include "columnsource.h"
 
-#include "dataset.h"
 #include "decimal.h"
-#include "field.h"
 #include "pixelfont.h"
 #include "reportcolumns.h"
+#include <tabulon/dataset.h>
+#include <tabulon/field.h>
 
 #include <QDateTime>
 #include <QFontMetrics>

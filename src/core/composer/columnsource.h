@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fieldtype.h"
-#include "reportelement.h"
+#include <tabulon/fieldtype.h>
+#include <tabulon/reportelement.h>
 
 #include <QList>
 #include <QString>

@@ -4,9 +4,9 @@
 
 #include "composer.h"
 
-#include "dataset.h"
-#include "report.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QFont>
 
@@ -180,15 +180,13 @@ void checkPrintableArea(const Report &report)
     const ReportPage &page = report.page();
     const QRect area = page.printableRect();
     if (area.width() <= 0)
-        throw Error(
-            QStringLiteral("The margins leave no printable width: the page is %1 mm wide and the "
-                           "left and right margins take %2 mm. Choose narrower margins.")
-                .arg(QString::number(page.width()), QString::number(page.leftMargin() + page.rightMargin())));
+        throw Error(QStringLiteral("The margins leave no printable width: the page is %1 mm wide and the "
+                                   "left and right margins take %2 mm. Choose narrower margins.")
+                        .arg(QString::number(page.width()), QString::number(page.leftMargin() + page.rightMargin())));
     if (area.height() <= 0)
-        throw Error(
-            QStringLiteral("The margins leave no printable height: the page is %1 mm long and the "
-                           "top and bottom margins take %2 mm. Choose narrower margins.")
-                .arg(QString::number(page.length()), QString::number(page.topMargin() + page.bottomMargin())));
+        throw Error(QStringLiteral("The margins leave no printable height: the page is %1 mm long and the "
+                                   "top and bottom margins take %2 mm. Choose narrower margins.")
+                        .arg(QString::number(page.length()), QString::number(page.topMargin() + page.bottomMargin())));
 }
 
 void checkComposedRoom(const ReportBands &bands, const ComposerState &state)
@@ -196,8 +194,8 @@ void checkComposedRoom(const ReportBands &bands, const ComposerState &state)
     const ReportPage &page = bands.report->page();
     if (state.placedCount == 0 && !state.leftOut.isEmpty())
         throw Error(QStringLiteral("None of the chosen columns fits the width of the page (%1 mm between "
-                                          "the margins). Choose landscape or narrower margins.")
-                               .arg(QString::number(page.width() - page.leftMargin() - page.rightMargin())));
+                                   "the margins). Choose landscape or narrower margins.")
+                        .arg(QString::number(page.width() - page.leftMargin() - page.rightMargin())));
     // Every page from the second on carries the page header, the headings
     // and the footer: with less room than they and one row need, rows would
     // print over each other.
@@ -414,7 +412,8 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
     // production has not begun (page number 0): the number the previous
     // production ended on would make two compositions of the same choices differ.
     pageLabel->setCaption(QStringLiteral("F.B. Page(") + QString::number(0 + 1) + QLatin1Char(')'));
-    pageLabel->setPrintHandler([report](ReportElement *, QString &text) { text = pageFooterLabelText(report->pageNumber()); });
+    pageLabel->setPrintHandler(
+        [report](ReportElement *, QString &text) { text = pageFooterLabelText(report->pageNumber()); });
 
     // The header of pages 2 onwards: continuation title, page number, rule.
     const QString title = composition.title.trimmed();
@@ -422,9 +421,8 @@ void addPageElements(const ReportBands &bands, const Composition &composition)
                  title.isEmpty() ? QString() : QStringLiteral(" Continue - ") + title);
     ReportElement *pageNumber = addBandLabel(bands.PageHeaderBand1, QStringLiteral("qrpageheader"),
                                              TextAlignment::Right, arial(12, true), QString());
-    pageNumber->setPrintHandler([report](ReportElement *, QString &text) {
-        text = pageHeaderLabelText(report->pageNumber());
-    });
+    pageNumber->setPrintHandler(
+        [report](ReportElement *, QString &text) { text = pageHeaderLabelText(report->pageNumber()); });
     bands.PageHeaderBand1->setHeight(H + 10);
     addShape(bands.PageHeaderBand1, ShapeKind::Rectangle, L0, bands.PageHeaderBand1->height() - 5, span + 1, 2);
 
@@ -495,7 +493,8 @@ void addGroupBands(const ReportBands &bands, const Composition &composition, Dat
         setTextBox(heading, left + indent, 4, std::max(1, span - indent - 3), H - 4, arial(12, true),
                    TextAlignment::Left);
         const QString title = group.title;
-        heading->setPrintHandler([title](ReportElement *, QString &text) { text = title + QStringLiteral(": ") + text; });
+        heading->setPrintHandler(
+            [title](ReportElement *, QString &text) { text = title + QStringLiteral(": ") + text; });
         addShape(header, ShapeKind::VertLine, left, 0, 1, H + 4);
         addShape(header, ShapeKind::VertLine, left + span, 0, 1, H + 4);
         addShape(header, ShapeKind::HorzLine, left, H + 2, span + 1, 2);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fieldtype.h"
-#include "pagesettings.h"
-#include "reportelement.h"
+#include <tabulon/fieldtype.h>
+#include <tabulon/pagesettings.h>
+#include <tabulon/reportelement.h>
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "pagesetupfile.h"
 
-#include "pagesettings.h"
 #include "profilefile.h"
 #include "strtoint.h"
-#include "tabulonerror.h"
+#include <tabulon/pagesettings.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QRegularExpression>
 
@@ -95,8 +95,8 @@ void convertPageSetup(const PageSetupSettings &s, PageSetup &setup)
         const int mm = whole(text);
         if (mm < 0 || mm > MaxMarginMm)
             throw Error(QStringLiteral("The page settings' %1=%2 cannot be used: a margin is a whole number "
-                                              "of millimetres from 0 to %3.")
-                                   .arg(QLatin1String(key), text.trimmed(), QString::number(MaxMarginMm)));
+                                       "of millimetres from 0 to %3.")
+                            .arg(QLatin1String(key), text.trimmed(), QString::number(MaxMarginMm)));
         return mm;
     };
     ReportPage &page = setup.page;

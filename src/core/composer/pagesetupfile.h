@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pagesettings.h"
+#include <tabulon/pagesettings.h>
 
 #include <QString>
 #include <QStringList>

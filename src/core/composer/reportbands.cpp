@@ -1,6 +1,6 @@
 #include "reportbands.h"
 
-#include "report.h"
+#include <tabulon/report.h>
 
 #include <QFont>
 #include <QString>

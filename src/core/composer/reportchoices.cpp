@@ -1,11 +1,11 @@
 #include "reportchoices.h"
 
 #include "composer.h"
-#include "dataset.h"
-#include "field.h"
 #include "reportcolumns.h"
-#include "rowview.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/field.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tabulonerror.h>
 
 namespace Tabulon {
 

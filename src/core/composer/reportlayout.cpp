@@ -1,8 +1,8 @@
 #include "reportlayout.h"
 
-#include "band.h"
-#include "report.h"
-#include "reportelement.h"
+#include <tabulon/band.h>
+#include <tabulon/report.h>
+#include <tabulon/reportelement.h>
 
 #include <QJsonArray>
 

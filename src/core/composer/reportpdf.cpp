@@ -1,7 +1,7 @@
 #include "reportpdf.h"
 
-#include "report.h"
-#include "reportprinter.h"
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
 
 namespace Tabulon {
 

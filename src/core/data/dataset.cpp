@@ -1,10 +1,10 @@
-#include "dataset.h"
+#include <tabulon/dataset.h>
 
 #include "recordreader.h"
 #include "serverconnection.h"
 #include "servertable.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QAtomicInteger>
 #include <QDir>

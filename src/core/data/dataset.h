@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "field.h"
-#include "rowview.h"
-#include "tablename.h"
+#include <tabulon/field.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tablename.h>
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "datasource.h"
+#include <tabulon/datasource.h>
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "dataset.h"
+#include <tabulon/dataset.h>
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "fieldtype.h"
+#include <tabulon/fieldtype.h>
 
 #include "decimal.h"
 

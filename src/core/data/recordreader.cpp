@@ -3,7 +3,7 @@
 #include "rowviewsql.h"
 #include "serverconnection.h"
 #include "servertable.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QAtomicInteger>
 #include <QSqlError>

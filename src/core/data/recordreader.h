@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset.h"
 #include "rowstore.h"
+#include <tabulon/dataset.h>
 
 #include <QSqlDatabase>
 #include <QSqlError>

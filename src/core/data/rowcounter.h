@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataset.h"
+#include <tabulon/dataset.h>
 
 #include <QObject>
 #include <QString>

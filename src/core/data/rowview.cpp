@@ -1,6 +1,6 @@
-#include "rowview.h"
+#include <tabulon/rowview.h>
 
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "fieldtype.h"
+#include <tabulon/fieldtype.h>
 
 #include <QString>
 #include <QStringList>

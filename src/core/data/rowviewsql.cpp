@@ -3,7 +3,7 @@
 #include "recordreader.h"
 #include "servertable.h"
 #include "sqlitefold.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 namespace Tabulon {
 

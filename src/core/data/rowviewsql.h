@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rowview.h"
+#include <tabulon/rowview.h>
 
 #include <QSqlDatabase>
 #include <QString>

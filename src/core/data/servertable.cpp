@@ -1,7 +1,7 @@
 #include "servertable.h"
 
 #include "serverconnection.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fieldtype.h"
-#include "tablename.h"
+#include <tabulon/fieldtype.h>
+#include <tabulon/tablename.h>
 
 #include <QSqlDatabase>
 #include <QString>

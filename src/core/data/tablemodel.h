@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rowview.h"
 #include "rowviewsql.h"
+#include <tabulon/rowview.h>
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -194,6 +194,11 @@ private:
     };
 
     void findKey();
+    /**
+     * Counts the rows the view shows, under a ServerWait; -1 when that fails,
+     * with the error and, when the wait gave up, the timeout's message.
+     */
+    qint64 countViewedRows(QSqlError *error, QString *timeoutMessage);
     /** Table row of a model row; -1 for the pending new row. */
     int tableRow(int row) const { return m_insertedRow >= 0 && row > m_insertedRow ? row - 1 : row; }
     const Page *page(int pageNo) const;

@@ -1,4 +1,4 @@
-#include "tablename.h"
+#include <tabulon/tablename.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
 #include <QList>
 #include <QPair>
@@ -11,6 +11,7 @@ namespace Tabulon {
 /**
  * Where a table lives, as both programs name it on their command lines:
  *
+ * \verbatim
  *   fish.db                          the table "fish" in the SQLite file fish.db
  *   data/stock.db?table=Parts List   the table "Parts List" in the SQLite file data/stock.db
  *   postgresql://ann@db.example:5432/shop?table=sales.orders
@@ -18,6 +19,7 @@ namespace Tabulon {
  *                                    PostgreSQL server (libpq's URL form)
  *
  *   shop.sqlite?table=orders         the table "orders" in the SQLite file shop.sqlite
+ * \endverbatim
  *
  * A SQLite file names its table after the file (less a ".db" suffix) unless
  * "?table=NAME" follows the file's name; the rest of the text after the first

@@ -1,7 +1,7 @@
-#include "band.h"
+#include <tabulon/band.h>
 
-#include "report.h"
-#include "tabulonerror.h"
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QHash>
 
@@ -11,6 +11,12 @@ namespace Tabulon {
 
 struct Band::Private
 {
+    Private(BandType type, Report *report)
+        : m_type(type),
+          m_report(report)
+    {
+    }
+
     BandType m_type;
     Report *m_report;
     int m_height = 40;
@@ -26,7 +32,7 @@ struct Band::Private
 
 Band::Band(BandType type, Report *report)
     : QObject(report),
-      d(new Private{type, report})
+      d(new Private(type, report))
 {
 }
 

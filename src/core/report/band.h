@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "reportelement.h"
+#include <tabulon/reportelement.h>
 
 #include <QFont>
 #include <QObject>

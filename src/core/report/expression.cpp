@@ -1,7 +1,7 @@
 #include "expression.h"
 
 #include "decimal.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <cmath>
 #include <limits>

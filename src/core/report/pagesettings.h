@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
 #include <QPageLayout>
 #include <QRect>

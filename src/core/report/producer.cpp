@@ -1,8 +1,8 @@
 #include "producer.h"
 
-#include "report.h"
-#include "tabulonerror.h"
 #include "textshaper.h"
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <climits>
 #include <cmath>
@@ -116,7 +116,6 @@ std::unique_ptr<Plan> makePlan(const Report &report)
         plan->variables.append(name.toUpper());
         plan->variableValues.push_back(report.environmentValue(name));
     }
-    plan->pageNumber = report.pageNumberCounter();
 
     int groupHeaders = 0, groupFooters = 0;
     for (Band *band : report.bands()) {

@@ -5,13 +5,13 @@
 // only the plan, the records and the stop token, so it runs on any thread and
 // nothing the user interface does later changes a running production.
 
-#include "band.h"
 #include "expression.h"
 #include "numbermask.h"
 #include "page.h"
-#include "reportelement.h"
+#include <tabulon/band.h>
+#include <tabulon/reportelement.h>
 
-#include "dataset.h"
+#include <tabulon/dataset.h>
 
 #include <QLocale>
 #include <QRect>

@@ -2,7 +2,7 @@
 
 #include "page.h"
 #include "recordreader.h"
-#include "reportprinter.h"
+#include <tabulon/reportprinter.h>
 
 #include <pthread.h>
 #include <sys/resource.h>

@@ -1,5 +1,5 @@
-#include "report.h"
 #include "report_p.h"
+#include <tabulon/report.h>
 
 #include "producer.h"
 #include "productionthreads.h"
@@ -118,11 +118,6 @@ ReportPrinter *Report::printer() const
     return d->m_printer;
 }
 
-std::atomic<int> *Report::pageNumberCounter() const
-{
-    return &d->m_pageNumber;
-}
-
 int Report::bandWidth() const
 {
     return d->m_page.printableRect().width();
@@ -204,6 +199,8 @@ ReportPrinter *Report::startProduction(const PrintJob &job)
 {
     // Everything is checked and copied before the running production is touched.
     std::shared_ptr<producer::Plan> plan = producer::makePlan(*this);
+    // The producer advances the report's page counter (read from any thread).
+    plan->pageNumber = &d->m_pageNumber;
 
     releasePrinter();
     auto *printer = new ReportPrinter(this);

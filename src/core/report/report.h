@@ -1,11 +1,11 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "band.h"
-#include "dataset.h"
-#include "pagesettings.h"
-#include "reportprinter.h"
+#include <tabulon/band.h>
+#include <tabulon/dataset.h>
+#include <tabulon/pagesettings.h>
+#include <tabulon/reportprinter.h>
 
 #include <QFont>
 #include <QObject>
@@ -158,9 +158,6 @@ public:
     void stop();
     /** Lets go of the printer object (destroying it); status becomes None. */
     void releasePrinter();
-
-    /** For the producer: the page counter it advances (any thread). */
-    std::atomic<int> *pageNumberCounter() const;
 
 signals:
     /**

@@ -2,7 +2,7 @@
 
 // The report's state, shared by the engine's sources and the printing library.
 
-#include "report.h"
+#include <tabulon/report.h>
 
 namespace Tabulon {
 

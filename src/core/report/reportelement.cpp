@@ -1,9 +1,9 @@
-#include "reportelement.h"
+#include <tabulon/reportelement.h>
 
-#include "band.h"
-#include "report.h"
-#include "tabulonerror.h"
 #include "textshaper.h"
+#include <tabulon/band.h>
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "reportprinter.h"
+#include <tabulon/reportprinter.h>
 
 #include "page.h"
 

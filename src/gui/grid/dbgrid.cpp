@@ -1,4 +1,4 @@
-#include "dbgrid.h"
+#include <tabulon/dbgrid.h>
 
 #include "application.h"
 #include "columnsource.h"
@@ -6,7 +6,7 @@
 #include "gridfilterrow.h"
 #include "gridmodel.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -27,7 +27,7 @@ namespace Tabulon {
 
 Column::Column(DBGrid *grid)
     : QObject(nullptr),
-      d(new Private{grid})
+      d(new Private(grid))
 {
 }
 
@@ -244,9 +244,9 @@ DBGrid *DBGridColumns::grid() const
 // DBGrid
 
 namespace {
-DBGrid::ConfirmFunction &confirmFunction()
+GridConfirmFunction &confirmFunction()
 {
-    static DBGrid::ConfirmFunction f;
+    static GridConfirmFunction f;
     return f;
 }
 
@@ -275,7 +275,7 @@ bool gridChoose(const QString &question, const QString &yes, const QString &no, 
     return box.clickedButton() == accept;
 }
 
-void DBGrid::setConfirmFunction(ConfirmFunction confirm)
+void setGridConfirmFunction(GridConfirmFunction confirm)
 {
     confirmFunction() = std::move(confirm);
 }

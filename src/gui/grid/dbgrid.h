@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "datasource.h"
+#include <tabulon/datasource.h>
 
 #include <QColor>
 #include <QFont>
@@ -210,17 +210,6 @@ public:
 
     /** Commits an open cell editor and writes the pending edits to the table; throws on failure. */
     void postEdits();
-
-    /**
-     * Asks the user to confirm a deletion (true: delete), and whether to write
-     * over a row that someone else changed while it was being edited (true:
-     * overwrite; false: keep the edits aside on the clipboard and show the
-     * row as it is now). Replaceable (tests); an empty function restores the
-     * real question boxes.
-     */
-    using ConfirmFunction = std::function<bool(const QString &question)>;
-    /** Sets the confirmation for every grid of the program; it is called on the user-interface thread. */
-    static void setConfirmFunction(ConfirmFunction confirm);
 
 protected:
     /** Writes the pending edits when the current row changes. */

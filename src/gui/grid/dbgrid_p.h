@@ -2,7 +2,7 @@
 
 // The grid's private state and the work behind its public operations.
 
-#include "dbgrid.h"
+#include <tabulon/dbgrid.h>
 
 #include <QColor>
 #include <QFont>
@@ -21,13 +21,32 @@ class TableModel;
 /** What of a column changed, so that the grid redoes no more than needed. */
 enum class GridColumnAspect { Title, Field, Width, Visibility, Look };
 
-/** Asks the grid's confirmation question (replaceable through DBGrid::setConfirmFunction). */
+/**
+ * Asks the user to confirm a deletion (true: delete), and whether to write
+ * over a row that someone else changed while it was being edited (true:
+ * overwrite; false: keep the edits aside on the clipboard and show the row as
+ * it is now).
+ */
+using GridConfirmFunction = std::function<bool(const QString &question)>;
+/**
+ * Replaces the confirmation of every grid of the program (tests); an empty
+ * function restores the real question boxes. It is called on the
+ * user-interface thread.
+ */
+void setGridConfirmFunction(GridConfirmFunction confirm);
+
+/** Asks the grid's confirmation question (replaceable through setGridConfirmFunction). */
 bool gridConfirm(const QString &question, QWidget *parent);
 /** Asks a question with two answers named yes and no; true for yes (replaceable as gridConfirm). */
 bool gridChoose(const QString &question, const QString &yes, const QString &no, QWidget *parent);
 
 struct Column::Private
 {
+    explicit Private(DBGrid *grid)
+        : m_grid(grid)
+    {
+    }
+
     DBGrid *m_grid;
     QString m_title;
     bool m_titleSet = false;
@@ -90,8 +109,8 @@ public:
     DBGrid *q;
     std::unique_ptr<DBGridColumns> columns;
     QPointer<DataSource> dataSource;
-    Options options = Editing | Titles | Indicator | ColumnResize | ColumnLines | RowLines | Tabs
-                      | ConfirmDelete | CancelOnExit;
+    Options options = Editing | Titles | Indicator | ColumnResize | ColumnLines | RowLines | Tabs | ConfirmDelete
+                      | CancelOnExit;
     GridModel *model = nullptr;
     GridDelegate *delegate = nullptr;
     GridFilterRow *filterRow = nullptr; // shown with FilterRow

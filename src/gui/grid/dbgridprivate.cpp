@@ -6,7 +6,7 @@
 #include "gridheaders.h"
 #include "gridmodel.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
@@ -146,15 +146,14 @@ void DBGrid::Private::applyOptions()
 {
     const Options o = q->options();
     q->setEditTriggers((o & Editing) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
-                                       : QAbstractItemView::NoEditTriggers);
+                                           | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                                     : QAbstractItemView::NoEditTriggers);
     q->horizontalHeader()->setVisible(bool(o & Titles));
     q->verticalHeader()->setVisible(bool(o & Indicator));
     q->horizontalHeader()->setSectionResizeMode((o & ColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
     q->setTabKeyNavigation(bool(o & Tabs));
     q->setSelectionBehavior((o & RowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    q->setSelectionMode((o & MultiSelect) ? QAbstractItemView::ExtendedSelection
-                                            : QAbstractItemView::SingleSelection);
+    q->setSelectionMode((o & MultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     if (filterRow && filterRow->isShown() != bool(o & FilterRow)) {
         filterRow->setShown(bool(o & FilterRow));
         q->updateGeometries(); // the title row makes room for it, or gives it back

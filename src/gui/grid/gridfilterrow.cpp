@@ -3,8 +3,8 @@
 #include "dbgrid_p.h"
 
 #include "application.h"
-#include "dataset.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QAbstractButton>
 #include <QDate>
@@ -145,8 +145,8 @@ FilterCondition filterRowCondition(const QString &field, FieldType type, FilterC
         const QStringList parts = t.split(apart);
         if (parts.size() != 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty())
             throw Error(QStringLiteral("'%1' is no range for field '%2': write the lowest and the highest "
-                                              "value with \"and\" between them (10 and 50)")
-                                   .arg(text.trimmed(), field));
+                                       "value with \"and\" between them (10 and 50)")
+                            .arg(text.trimmed(), field));
         c.value = parseFilterValue(type, parts.at(0), field);
         c.value2 = parseFilterValue(type, parts.at(1), field);
         c.field = field;

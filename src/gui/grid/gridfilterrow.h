@@ -3,7 +3,7 @@
 // The grid's filter row: under the titles, one condition per column, fit for
 // the column's field type, applied to the table as its row view's filter.
 
-#include "rowview.h"
+#include <tabulon/rowview.h>
 
 #include <QObject>
 #include <QPointer>

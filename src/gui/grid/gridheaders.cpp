@@ -5,8 +5,8 @@
 #include "gridmodel.h"
 
 #include "application.h"
-#include "dataset.h"
-#include "rowview.h"
+#include <tabulon/dataset.h>
+#include <tabulon/rowview.h>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -130,7 +130,8 @@ void TitleHeader::titleClicked(int logicalIndex, bool add)
         return;
     const QString field = cols->items(logicalIndex)->fieldName();
     const Field *f = table->findField(field);
-    if (!f || f->dataType() == FieldType::Blob || f->dataType() == FieldType::Graphic || f->dataType() == FieldType::Bytes)
+    if (!f || f->dataType() == FieldType::Blob || f->dataType() == FieldType::Graphic
+        || f->dataType() == FieldType::Bytes)
         return; // bytes and pictures have no order
     table->setRowView(rowViewAfterHeadingClick(table->rowView(), field, add));
     viewport()->update();

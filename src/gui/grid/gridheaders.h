@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbgrid.h"
+#include <tabulon/dbgrid.h>
 
 #include <QHeaderView>
 

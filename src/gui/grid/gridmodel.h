@@ -3,8 +3,8 @@
 // The grid's model: maps the column collection onto the table's model, and
 // turns the text typed into a cell into the value its field stores.
 
-#include "dbgrid.h"
 #include "tablemodel.h"
+#include <tabulon/dbgrid.h>
 
 #include <QAbstractTableModel>
 #include <QCache>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
-#include "speedbutton.h"
+#include <tabulon/speedbutton.h>
 
 #include <QString>
 
@@ -75,14 +75,6 @@ public:
     bool exportPdf(const QString &fileName, const QString &title = QString());
     /** Why the last exportPdf() failed; empty after a success or before any call. */
     QString errorString() const;
-
-    /** Starts one print job and returns when it has ended. */
-    using JobStarter = std::function<void(DBGridColumns *gridcolumns, DataSource *gridsource)>;
-    /**
-     * Replaces the print job start (tests); an empty function restores the
-     * program's own, startPrintJob.
-     */
-    static void setJobStarter(JobStarter starter);
 
 private:
     class Private;

@@ -1,23 +1,25 @@
-#include "printbutton.h"
+#include <tabulon/printbutton.h>
+
+#include "printbutton_p.h"
 
 #include "application.h"
 #include "composer.h"
 #include "controls.h"
-#include "dbgrid.h"
 #include "fontsubstitutions.h"
 #include "gridcolumnsource.h"
 #include "outputfile.h"
 #include "pagesetupfile.h"
 #include "printjob.h"
 #include "printoptions.h"
-#include "report.h"
 #include "reportbands.h"
 #include "reportchoices.h"
 #include "reportcolumns.h"
 #include "reportpdf.h"
 #include "systemprinter.h"
-#include "tabulonerror.h"
 #include "viewprintsource.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QPointer>
 #include <QTableView>
@@ -25,9 +27,9 @@
 namespace Tabulon {
 
 namespace {
-PrintButton::JobStarter &jobStarter()
+PrintJobStarter &jobStarter()
 {
-    static PrintButton::JobStarter starter;
+    static PrintJobStarter starter;
     return starter;
 }
 } // namespace
@@ -177,7 +179,7 @@ bool PrintButton::exportPdf(const QString &fileName, const QString &title)
     return true;
 }
 
-void PrintButton::setJobStarter(JobStarter starter)
+void setPrintJobStarter(PrintJobStarter starter)
 {
     jobStarter() = std::move(starter);
 }
@@ -197,7 +199,7 @@ void PrintButton::Click()
         // rows not yet taken ends with a message.
         d->viewJob.reset();
         d->viewJob = std::make_unique<ViewPrintSource>(d->view);
-        if (const JobStarter &starter = jobStarter())
+        if (const PrintJobStarter &starter = jobStarter())
             starter(d->viewJob->columns(), d->viewJob->source());
         else
             startPrintJob(d->viewJob->columns(), d->viewJob->source());
@@ -213,7 +215,7 @@ void PrintButton::Click()
     }
     DataSource *source = grid->dataSource();
     DBGridColumns *columns = grid->columns();
-    if (const JobStarter &starter = jobStarter())
+    if (const PrintJobStarter &starter = jobStarter())
         starter(columns, source);
     else
         startPrintJob(columns, source);

@@ -1,6 +1,6 @@
 #include "viewprintsource.h"
 
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QHeaderView>
 #include <QTableView>

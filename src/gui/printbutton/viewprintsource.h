@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dbgrid.h"
 #include "itemmodeldataset.h"
+#include <tabulon/dbgrid.h>
 
 #include <memory>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "pagesettings.h"
+#include "printdevice.h"
+#include <tabulon/pagesettings.h>
 
 #include <QPageSize>
 #include <QPrinterInfo>
@@ -9,9 +10,6 @@
 namespace Tabulon {
 
 class Report;
-
-/** The system's default printer, else the first one installed; a null QPrinterInfo when none is installed. */
-QPrinterInfo defaultOrFirstPrinter();
 
 /**
  * The engine's view of the system's printers and of one printer's settings.

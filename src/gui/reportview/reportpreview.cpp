@@ -1,8 +1,8 @@
-#include "reportpreview.h"
+#include <tabulon/reportpreview.h>
 
 #include "page.h"
 #include "pagepainter.h"
-#include "reportprinter.h"
+#include <tabulon/reportprinter.h>
 
 #include <QElapsedTimer>
 #include <QPointer>

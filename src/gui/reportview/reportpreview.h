@@ -1,13 +1,13 @@
 #pragma once
 
-#include "tabulon_export.h"
+#include <tabulon/tabulon_export.h>
 
 #include <QAbstractScrollArea>
 #include <QSize>
 
 #include <memory>
 
-#include "reportprinter.h"
+#include <tabulon/reportprinter.h>
 
 namespace Tabulon {
 

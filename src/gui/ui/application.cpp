@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QDialog>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "controls.h"
 
 #include "application.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QButtonGroup>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "speedbutton.h"
+#include <tabulon/speedbutton.h>
 
 #include "application.h"
 

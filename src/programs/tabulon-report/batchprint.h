@@ -2,8 +2,13 @@
 
 // The batch program's way to the system's printers. Printing needs Qt Print
 // Support, which brings Qt Widgets; the program links neither and loads a
-// small module for them when it asks about the printers. The module exports
-// these C functions; batchPrinting() finds and loads it.
+// small module for them the first time it needs a printer. The module holds
+// nothing of the report engine and is handed none of its objects: it answers
+// about the printers and makes a print job on the default printer, a
+// QPagedPaintDevice the program's engine draws the report onto.
+
+#include "printmodule.h"
+#include <tabulon/pagesettings.h>
 
 #include <QString>
 
@@ -13,30 +18,34 @@ class Report;
 
 using namespace Tabulon;
 
-extern "C" {
-/** Whether a printer is installed. */
-using TabulonPrintersInstalled = bool (*)();
-/** The default printer's paper as the engine's PaperSize (A4 without a printer). */
-using TabulonDefaultPaper = int (*)();
-/** Prints a composed report on the default printer and waits for the print; false with the reason in error. */
-using TabulonPrintReport = bool (*)(Report *report, QString *error);
-}
-
 /** The printing module's functions, or why there are none. */
 struct BatchPrinting
 {
     TabulonPrintersInstalled printersInstalled = nullptr;
-    TabulonDefaultPaper defaultPaper = nullptr;
-    TabulonPrintReport printReport = nullptr;
+    TabulonDefaultPageSize defaultPageSize = nullptr;
+    TabulonCreatePrintJob createPrintJob = nullptr;
+    TabulonAbortPrintJob abortPrintJob = nullptr;
+    TabulonDeletePrintJob deletePrintJob = nullptr;
     /** Why the module could not be loaded; empty when it was. */
     QString error;
 
-    bool isLoaded() const { return printReport != nullptr; }
+    bool isLoaded() const { return deletePrintJob != nullptr; }
 };
 
 /**
- * The printing module, loaded on first use from the folder of the program's
- * libraries (or linked into the program where the libraries are static).
- * Needs a QCoreApplication.
+ * The printing module, loaded on first use from lib/tabulon/ beside the
+ * program's bin folder, and kept until the program ends. Needs a
+ * QCoreApplication.
  */
 const BatchPrinting &batchPrinting();
+
+/** The default printer's paper as the engine's: A4 without a printer or without the module. */
+PaperSize defaultPrinterPaper(const BatchPrinting &printing);
+
+/**
+ * Prints report on the default printer through the module, as the print
+ * button does: produces the pages, waits for them, then draws the printer
+ * object's copies onto a print job the module makes. False with the reason
+ * in error.
+ */
+bool printOnDefaultPrinter(const BatchPrinting &printing, Report &report, QString *error);

@@ -1,49 +1,52 @@
 // The batch program's printing module: the system's printers through Qt
-// Print Support, for a program that links no widgets.
+// Print Support, for a program that links no widgets. It knows nothing of
+// reports: the program draws its pages onto the print job made here.
 
-#include "batchprint.h"
+#include "printdevice.h"
+#include "printmodule.h"
 
-#include "report.h"
-#include "reportprinter.h"
-#include "systemprinter.h"
+#include <QPageSize>
 
-#ifdef TABULON_BATCHPRINT_LINKED
-#define TABULON_BATCHPRINT_EXPORT
-#else
-#define TABULON_BATCHPRINT_EXPORT Q_DECL_EXPORT
-#endif
+#include <type_traits>
 
 using namespace Tabulon;
 
-extern "C" TABULON_BATCHPRINT_EXPORT bool tabulonPrintersInstalled()
+extern "C" Q_DECL_EXPORT bool tabulonPrintersInstalled() noexcept
 {
-    return SystemPrinter::printersInstalled();
+    return printersInstalled();
 }
 
-extern "C" TABULON_BATCHPRINT_EXPORT int tabulonDefaultPaper()
+extern "C" Q_DECL_EXPORT int tabulonDefaultPageSize() noexcept
 {
-    SystemPrinter printer;
-    printer.selectDefaultPrinter();
-    return int(printer.paperSize());
+    const QPrinterInfo info = defaultOrFirstPrinter();
+    if (info.isNull())
+        return -1;
+    const QPageSize size = info.defaultPageSize();
+    return int(size.isValid() ? size.id() : QPageSize::Custom);
 }
 
-extern "C" TABULON_BATCHPRINT_EXPORT bool tabulonPrintReport(Report *report, QString *error)
+extern "C" Q_DECL_EXPORT QPagedPaintDevice *tabulonCreatePrintJob(const QString *title,
+                                                                  const QPageLayout *layout) noexcept
 {
-    report->print();
-    ReportPrinter *printer = report->printer();
-    if (!printer) {
-        *error = QStringLiteral("The report was not printed.");
-        return false;
-    }
-    // The print goes on after the composition; the program waits for it.
-    printer->waitForFinished();
-    if (!printer->errorString().isEmpty()) {
-        *error = printer->errorString();
-        return false;
-    }
-    if (printer->status() != PrinterStatus::Finished) {
-        *error = QStringLiteral("The report was not printed completely.");
-        return false;
-    }
-    return true;
+    const QPrinterInfo info = defaultOrFirstPrinter();
+    if (info.isNull())
+        return nullptr;
+    return makePrintJob(info, *title, *layout).release();
 }
+
+extern "C" Q_DECL_EXPORT void tabulonAbortPrintJob(QPagedPaintDevice *job) noexcept
+{
+    static_cast<QPrinter *>(job)->abort();
+}
+
+extern "C" Q_DECL_EXPORT void tabulonDeletePrintJob(QPagedPaintDevice *job) noexcept
+{
+    delete static_cast<QPrinter *>(job);
+}
+
+// The exported functions are of the interface's types.
+static_assert(std::is_same_v<decltype(&tabulonPrintersInstalled), TabulonPrintersInstalled>);
+static_assert(std::is_same_v<decltype(&tabulonDefaultPageSize), TabulonDefaultPageSize>);
+static_assert(std::is_same_v<decltype(&tabulonCreatePrintJob), TabulonCreatePrintJob>);
+static_assert(std::is_same_v<decltype(&tabulonAbortPrintJob), TabulonAbortPrintJob>);
+static_assert(std::is_same_v<decltype(&tabulonDeletePrintJob), TabulonDeletePrintJob>);

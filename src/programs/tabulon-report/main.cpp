@@ -5,7 +5,7 @@
 #include "pageoptions.h"
 #include "pagesetupfile.h"
 #include "reportjob.h"
-#include "reportprinter.h"
+#include <tabulon/reportprinter.h>
 
 #include <QCommandLineParser>
 #include <QDir>

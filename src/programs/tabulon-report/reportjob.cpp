@@ -3,20 +3,20 @@
 #include "batchprint.h"
 #include "columnsource.h"
 #include "composer.h"
-#include "dataset.h"
 #include "fontsubstitutions.h"
 #include "page.h"
 #include "pagetables.h"
 #include "recordreader.h"
-#include "report.h"
 #include "reportchoices.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
 #include "reportpdf.h"
-#include "reportprinter.h"
-#include "rowview.h"
 #include "serverconnection.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -191,7 +191,8 @@ QString chooseRows(const ReportRequest &request, const QList<GridColumn> &grid, 
         if (!column)
             return QStringLiteral("--group: the table has no column titled \"%1\".").arg(title);
         const FieldType type = column->field->dataType();
-        if (type == FieldType::Blob || type == FieldType::Graphic || type == FieldType::Bytes || type == FieldType::Memo)
+        if (type == FieldType::Blob || type == FieldType::Graphic || type == FieldType::Bytes
+            || type == FieldType::Memo)
             return QStringLiteral("--group: the column \"%1\" holds long texts, bytes or pictures, which make no "
                                   "groups.")
                 .arg(title);
@@ -443,7 +444,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
     // paper (A4 where the program has no way to the printers).
     Report report;
     const ReportBands bands = setUpReportBands(report);
-    report.page().setPaperSize(printing.isLoaded() ? PaperSize(printing.defaultPaper()) : PaperSize::A4);
+    report.page().setPaperSize(defaultPrinterPaper(printing));
     QStringList errors;
     QObject::connect(&report, &Report::productionError, &report,
                      [&errors](const QString &message) { errors << message; });
@@ -487,7 +488,7 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
         }
         case ReportRequest::Output::Printer: {
             QString why;
-            if (!printing.printReport(&report, &why))
+            if (!printOnDefaultPrinter(printing, report, &why))
                 return fail(why);
             break;
         }

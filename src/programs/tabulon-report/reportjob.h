@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pagesetupfile.h"
-#include "tablename.h"
+#include <tabulon/tablename.h>
 
 #include <QString>
 #include <QStringList>

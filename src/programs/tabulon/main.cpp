@@ -1,6 +1,6 @@
 #include "application.h"
-#include "reportprinter.h"
 #include "unit1.h"
+#include <tabulon/reportprinter.h>
 
 #include <QCommandLineParser>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dbgrid.h"
-#include "printbutton.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/printbutton.h>
 
 using namespace Tabulon;
 

@@ -2,10 +2,12 @@
 
 #include "controls.h"
 #include "headingpicture.h"
-#include "tablename.h"
-#include "tabulonerror.h"
+#include <tabulon/tablename.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -26,6 +28,18 @@ constexpr int kAlternateColumnColor = 15400959;
 // The pale captions of the panel's buttons get a dark outline (the heading's
 // brown), so that they read on every part of the picture in every state.
 const QColor kCaptionOutline(46, 22, 4);
+
+// The folder of the sample table: <prefix>/share/tabulon beside the program's
+// <prefix>/bin, as installed (and as built: build/share/tabulon beside
+// build/bin); the program's own folder when that one holds no table.
+QString sampleTableFolder()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString shared = QDir::cleanPath(programDir + QStringLiteral("/../share/tabulon"));
+    if (QFileInfo::exists(shared + QStringLiteral("/biolife.db")))
+        return shared + QLatin1Char('/');
+    return programDir + QLatin1Char('/');
+}
 
 void setTextColor(QWidget *w, const QColor &color)
 {
@@ -132,8 +146,8 @@ void TForm1::FormCreate()
         openNamedTable();
         return;
     }
-    // The table lives next to the executable, whatever the current directory is.
-    Table1->setDatabaseName(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    // Found from the executable's place, whatever the current directory is.
+    Table1->setDatabaseName(sampleTableFolder());
     Table1->setTableName(QStringLiteral("biolife.db"));
     Table1->open();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "dataset.h"
-#include "datasource.h"
-#include "dbgrid.h"
 #include "form.h"
-#include "speedbutton.h"
 #include "ttabulonbutton.h"
+#include <tabulon/dataset.h>
+#include <tabulon/datasource.h>
+#include <tabulon/dbgrid.h>
+#include <tabulon/speedbutton.h>
 
 #include <QFrame>
 #include <QLabel>

@@ -2,13 +2,13 @@
 // it, the grand totals at the end; over pages, on new pages, kept with rows.
 
 #include "composer.h"
-#include "dataset.h"
 #include "enginetest.h"
 #include "page.h"
-#include "report.h"
 #include "reportbands.h"
 #include "reportfixture.h"
-#include "reportprinter.h"
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
 
 #include <QRegularExpression>
 #include <QSqlQuery>

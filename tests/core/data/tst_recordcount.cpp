@@ -2,7 +2,7 @@
 // is kept between calls; it must follow every change all the same.
 
 #include "coretest.h"
-#include "dataset.h"
+#include <tabulon/dataset.h>
 
 #include "tablemodel.h"
 #include <QSqlDatabase>

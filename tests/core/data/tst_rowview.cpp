@@ -3,13 +3,13 @@
 // forwards, backwards and from the middle) and in a record reader alike.
 
 #include "coretest.h"
-#include "dataset.h"
 #include "pgtest.h"
 #include "recordreader.h"
-#include "rowview.h"
 #include "sqlfixture.h"
 #include "tablemodel.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/rowview.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QTemporaryDir>
 
@@ -513,7 +513,8 @@ void tst_RowView::badFiltersSayWhatIsWrong()
     QFETCH(QString, message);
     const QStringList names{QStringLiteral("id"),    QStringLiteral("name"), QStringLiteral("qty"),
                             QStringLiteral("price"), QStringLiteral("cost"), QStringLiteral("day")};
-    const std::vector<FieldType> types{FieldType::Integer, FieldType::String, FieldType::Integer, FieldType::Float, FieldType::Bcd, FieldType::Date};
+    const std::vector<FieldType> types{FieldType::Integer, FieldType::String, FieldType::Integer,
+                                       FieldType::Float,   FieldType::Bcd,    FieldType::Date};
     QString error;
     try {
         parseFilterCondition(filter, names, types);

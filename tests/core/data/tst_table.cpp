@@ -1,8 +1,8 @@
 #include "coretest.h"
-#include "dataset.h"
 #include "recordreader.h"
 #include "sqlfixture.h"
-#include "tabulonerror.h"
+#include <tabulon/dataset.h>
+#include <tabulon/tabulonerror.h>
 
 #include "tablemodel.h"
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "coretest.h"
-#include "tablename.h"
+#include <tabulon/tablename.h>
 
 using namespace Tabulon;
 

@@ -2,7 +2,7 @@
 #include "enginetest.h"
 #include "expression.h"
 #include "numbermask.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 using namespace Tabulon;
 

@@ -1,10 +1,10 @@
 #include "enginetest.h"
 #include "producer.h"
 #include "recordreader.h"
-#include "report.h"
 #include "reportbuilder.h"
 #include "reportfixture.h"
-#include "tabulonerror.h"
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

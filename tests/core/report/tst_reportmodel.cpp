@@ -1,6 +1,6 @@
 #include "enginetest.h"
-#include "report.h"
-#include "tabulonerror.h"
+#include <tabulon/report.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QFontMetricsF>
 #include <QImage>

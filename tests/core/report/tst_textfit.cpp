@@ -6,8 +6,8 @@
 #include "page.h"
 #include "pagepainter.h"
 #include "reportbuilder.h"
-#include "reportprinter.h"
 #include "textfitfixture.h"
+#include <tabulon/reportprinter.h>
 
 #include <QFontMetricsF>
 #include <QImage>

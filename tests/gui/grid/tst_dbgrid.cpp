@@ -1,9 +1,10 @@
-#include "dbgrid.h"
+#include "dbgrid_p.h"
 #include "griddelegate.h"
 #include "gridmodel.h"
 #include "sqlfixture.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QAbstractItemModel>
 #include <QDateTime>
@@ -80,8 +81,8 @@ class tst_DBGrid : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { DBGrid::setConfirmFunction({}); }
-    void cleanup() { DBGrid::setConfirmFunction({}); }
+    void init() { setGridConfirmFunction({}); }
+    void cleanup() { setGridConfirmFunction({}); }
 
     void columnIndexOutOfBounds_data();
     void columnIndexOutOfBounds();
@@ -476,7 +477,7 @@ void tst_DBGrid::deleteAsksFirst()
     f.grid->setFocus();
     QStringList asked;
     bool answer = false;
-    DBGrid::setConfirmFunction([&](const QString &q) {
+    setGridConfirmFunction([&](const QString &q) {
         asked << q;
         return answer;
     });

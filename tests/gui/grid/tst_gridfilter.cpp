@@ -1,7 +1,7 @@
-#include "dbgrid.h"
 #include "gridfilterrow.h"
 #include "sqlfixture.h"
 #include "tabulontest.h"
+#include <tabulon/dbgrid.h>
 
 #include <QAbstractItemModel>
 #include <QHeaderView>

@@ -1,11 +1,12 @@
 // The grid's writes against other writers and against a server that ends its
 // connection: a SQLite file and the tests' PostgreSQL server alike.
 
-#include "dbgrid.h"
+#include "dbgrid_p.h"
 #include "pgtest.h"
 #include "sqlfixture.h"
 #include "tablemodel.h"
 #include "tabulontest.h"
+#include <tabulon/dbgrid.h>
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -63,10 +64,10 @@ private slots:
             QSqlDatabase::removeDatabase(u"gridwrites-server"_qs);
         }
     }
-    void init() { DBGrid::setConfirmFunction({}); }
+    void init() { setGridConfirmFunction({}); }
     void cleanup()
     {
-        DBGrid::setConfirmFunction({});
+        setGridConfirmFunction({});
         if (m_server.isOpen())
             allowConnections(true);
     }
@@ -215,7 +216,7 @@ void tst_GridWrites::rowChangedMeanwhileIsNeverOverwrittenSilently()
     QVERIFY(prepare(backend, 5));
     Grid g(tableName(backend));
     QStringList questions;
-    DBGrid::setConfirmFunction([&](const QString &question) {
+    setGridConfirmFunction([&](const QString &question) {
         questions << question;
         return overwrite;
     });

@@ -1,11 +1,11 @@
 // The report of a grid prints the rows its filter row leaves, in the grid's order, on both engines.
 
-#include "dbgrid.h"
 #include "gridfilterrow.h"
 #include "pgtest.h"
 #include "sqlfixture.h"
-#include "printbutton.h"
 #include "tabulontest.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/printbutton.h>
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -3,14 +3,14 @@
 // forms it made go when the host's event loop ends.
 
 #include "application.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "dbgrid.h"
 #include "itemmodeldataset.h"
-#include "printbutton.h"
 #include "printoptions.h"
 #include "rowstore.h"
 #include "sqlfixture.h"
+#include <tabulon/dataset.h>
+#include <tabulon/datasource.h>
+#include <tabulon/dbgrid.h>
+#include <tabulon/printbutton.h>
 
 #include <QApplication>
 #include <QMessageBox>

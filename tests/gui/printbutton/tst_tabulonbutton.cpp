@@ -1,8 +1,9 @@
-#include "dbgrid.h"
-#include "printbutton.h"
+#include "printbutton_p.h"
 #include "sqlfixture.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/printbutton.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QTemporaryDir>
 
@@ -53,7 +54,7 @@ struct ButtonFixture
             log << QStringLiteral("host");
             senders << sender;
         });
-        PrintButton::setJobStarter([this](DBGridColumns *columns, DataSource *src) {
+        setPrintJobStarter([this](DBGridColumns *columns, DataSource *src) {
             log << QStringLiteral("job");
             jobs << qMakePair(columns, src);
         });
@@ -61,7 +62,7 @@ struct ButtonFixture
     }
     ~ButtonFixture()
     {
-        PrintButton::setJobStarter({});
+        setPrintJobStarter({});
         ui::setBoxObserver({});
     }
     void click() { QTest::mouseClick(button, Qt::LeftButton); }
@@ -206,7 +207,7 @@ void tst_TabulonButton::activeTableStartsOneJobPerClick()
     }
 
     // An error raised by the job reaches the error box, and the next click works again.
-    PrintButton::setJobStarter([&](DBGridColumns *, DataSource *) {
+    setPrintJobStarter([&](DBGridColumns *, DataSource *) {
         f.log << QStringLiteral("failing job");
         throw Error(QStringLiteral("printer on fire"));
     });

@@ -4,22 +4,23 @@
 // produced never crashes a production or mixes its rows.
 
 #include "composer.h"
-#include "dataset.h"
-#include "dbgrid.h"
 #include "itemmodeldataset.h"
 #include "page.h"
-#include "printbutton.h"
+#include "printbutton_p.h"
 #include "printoptions.h"
 #include "printunit.h"
-#include "report.h"
 #include "reportbands.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
-#include "reportprinter.h"
 #include "setup.h"
 #include "sqlfixture.h"
 #include "tabulontest.h"
 #include "viewprintsource.h"
+#include <tabulon/dataset.h>
+#include <tabulon/dbgrid.h>
+#include <tabulon/printbutton.h>
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
 
 #include <QHeaderView>
 #include <QJsonDocument>
@@ -304,7 +305,7 @@ void tst_ViewButton::clickHandsTheViewsColumnsToTheJob()
     button->setTableView(view);
 
     QStringList seen;
-    PrintButton::setJobStarter([&seen](DBGridColumns *columns, DataSource *source) {
+    setPrintJobStarter([&seen](DBGridColumns *columns, DataSource *source) {
         DataSet *ds = source->dataSet();
         for (int i = 0; i < columns->count(); ++i) {
             const Column *c = columns->items(i);
@@ -319,7 +320,7 @@ void tst_ViewButton::clickHandsTheViewsColumnsToTheJob()
     });
     host.show();
     QTest::mouseClick(button, Qt::LeftButton);
-    PrintButton::setJobStarter({});
+    setPrintJobStarter({});
 
     const auto width = [view](int logical) { return view->columnWidth(logical); };
     QCOMPARE(seen, (QStringList{

@@ -3,9 +3,9 @@
 // with the ink the PDF shows.
 
 #include "page.h"
-#include "reportpreview.h"
 #include "tabulontest.h"
 #include "textfitfixture.h"
+#include <tabulon/reportpreview.h>
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 #include "page.h"
 #include "previewglyphs.h"
-#include "reportpreview.h"
-#include "reportprinter.h"
 #include "tabulontest.h"
+#include <tabulon/reportpreview.h>
+#include <tabulon/reportprinter.h>
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "application.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QPointer>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 // controls that handlers walk.
 
 #include "controls.h"
-#include "speedbutton.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/speedbutton.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QImage>
 #include <QRadioButton>

@@ -1,6 +1,6 @@
 #include "spinedit.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QLineEdit>
 

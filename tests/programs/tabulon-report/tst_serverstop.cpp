@@ -6,11 +6,11 @@
 // temporary folder of its own (never the shared test server), and always
 // continued (SIGCONT) and stopped, whatever the test's outcome.
 
-#include "dataset.h"
 #include "enginetest.h"
-#include "report.h"
-#include "reportprinter.h"
-#include "tablename.h"
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/reportprinter.h>
+#include <tabulon/tablename.h>
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -28,8 +28,8 @@ void tst_CommandLine::refusedOrAnsweredWithoutAWindow_data()
     QTest::newRow("help") << QStringList{u"--help"_qs} << true << 0 << usage << "";
     QTest::newRow("help without a display") << QStringList{u"--help"_qs} << false << 0 << usage << "";
     QTest::newRow("short help without a display") << QStringList{u"-h"_qs} << false << 0 << usage << "";
-    QTest::newRow("version without a display") << QStringList{u"--version"_qs} << false << 0 << "tabulon 0.1"
-                                               << "";
+    QTest::newRow("version without a display")
+        << QStringList{u"--version"_qs} << false << 0 << "tabulon " TABULON_VERSION << "";
     QTest::newRow("window without a display") << QStringList{} << false << 1 << ""
                                               << "tabulon: no display to show the window on: set DISPLAY or "
                                                  "WAYLAND_DISPLAY (tabulon-report makes reports without one).\n";

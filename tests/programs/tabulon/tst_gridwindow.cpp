@@ -1,3 +1,4 @@
+#include "printbutton_p.h"
 #include "tablemodel.h"
 #include "tabulontest.h"
 #include "unit1.h"
@@ -103,8 +104,8 @@ void tst_GridWindow::sampleTableHoldsTwentyEightFishWithPictures()
         types.push_back(f->dataType());
     }
     QCOMPARE(names, kFields);
-    QCOMPARE(types,
-             (std::vector<FieldType>{FieldType::Integer, FieldType::String, FieldType::String, FieldType::String, FieldType::Float, FieldType::Float, FieldType::Memo, FieldType::Graphic}));
+    QCOMPARE(types, (std::vector<FieldType>{FieldType::Integer, FieldType::String, FieldType::String, FieldType::String,
+                                            FieldType::Float, FieldType::Float, FieldType::Memo, FieldType::Graphic}));
     TableModel *m = t->model();
     QSet<int> numbers;
     for (int r = 0; r < m->rowCount(); ++r) {
@@ -217,9 +218,9 @@ void tst_GridWindow::printButtonStartsAJobOnTheGrid()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QList<QPair<DBGridColumns *, DataSource *>> jobs;
-    TTabulonButton::setJobStarter([&](DBGridColumns *c, DataSource *s) { jobs << qMakePair(c, s); });
+    setPrintJobStarter([&](DBGridColumns *c, DataSource *s) { jobs << qMakePair(c, s); });
     QTest::mouseClick(form->TabulonButton1, Qt::LeftButton);
-    TTabulonButton::setJobStarter({});
+    setPrintJobStarter({});
     QCOMPARE(m_boxes->all, QStringList());
     QCOMPARE(jobs.size(), 1);
     QCOMPARE(jobs.at(0).first, form->DBGrid1->columns());

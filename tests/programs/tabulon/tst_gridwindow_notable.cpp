@@ -1,3 +1,4 @@
+#include "printbutton_p.h"
 #include "tabulontest.h"
 #include "unit1.h"
 
@@ -71,9 +72,9 @@ void tst_GridWindowNoTable::unreadableTableGivesOneErrorAndAnEmptyGrid()
 
     // The print-grid button answers with its inactive-table message and starts nothing.
     int jobs = 0;
-    TTabulonButton::setJobStarter([&](DBGridColumns *, DataSource *) { ++jobs; });
+    setPrintJobStarter([&](DBGridColumns *, DataSource *) { ++jobs; });
     QTest::mouseClick(form->TabulonButton1, Qt::LeftButton);
-    TTabulonButton::setJobStarter({});
+    setPrintJobStarter({});
     QCOMPARE(boxes.messages, QStringList{QStringLiteral("The table of the data set must be active!")});
     QCOMPARE(jobs, 0);
     delete form;

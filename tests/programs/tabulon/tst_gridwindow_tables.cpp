@@ -1,7 +1,9 @@
 // The grid window on a table the user names (a SQLite file, a table in one,
 // a table on the tests' PostgreSQL server) instead of the sample.
 
+#include "dbgrid_p.h"
 #include "pgtest.h"
+#include "printbutton_p.h"
 #include "sqlfixture.h"
 #include "tablemodel.h"
 #include "tabulontest.h"
@@ -208,13 +210,13 @@ void tst_GridWindowTables::opensTheNamedTable()
 
     // The print-grid button starts a job on this table's grid.
     int jobs = 0;
-    TTabulonButton::setJobStarter([&](DBGridColumns *cols, DataSource *source) {
+    setPrintJobStarter([&](DBGridColumns *cols, DataSource *source) {
         ++jobs;
         QCOMPARE(cols, columns);
         QCOMPARE(source->dataSet(), form->Table1);
     });
     QTest::mouseClick(form->TabulonButton1, Qt::LeftButton);
-    TTabulonButton::setJobStarter({});
+    setPrintJobStarter({});
     QCOMPARE(jobs, 1);
     QCOMPARE(m_boxes->all, QStringList());
 }
@@ -321,9 +323,9 @@ void tst_GridWindowTables::tableThatDoesNotOpenGivesOneErrorAndAnEmptyGrid()
     QCOMPARE(m_boxes->errors.size(), 1);
     QCOMPARE(form->DBGrid1->model()->rowCount(), 0);
     int jobs = 0;
-    TTabulonButton::setJobStarter([&](DBGridColumns *, DataSource *) { ++jobs; });
+    setPrintJobStarter([&](DBGridColumns *, DataSource *) { ++jobs; });
     QTest::mouseClick(form->TabulonButton1, Qt::LeftButton);
-    TTabulonButton::setJobStarter({});
+    setPrintJobStarter({});
     QCOMPARE(m_boxes->messages, QStringList{QStringLiteral("The table of the data set must be active!")});
     QCOMPARE(jobs, 0);
 }
@@ -336,7 +338,7 @@ void tst_GridWindowTables::serverTableWithoutKeyIsReadOnly()
                           QStringLiteral("INSERT INTO loose VALUES ('a', 1), ('b', 2)")}));
     const QString name = serverName(QStringLiteral("loose"));
     int confirms = 0;
-    DBGrid::setConfirmFunction([&](const QString &) {
+    setGridConfirmFunction([&](const QString &) {
         ++confirms;
         return true;
     });
@@ -363,7 +365,7 @@ void tst_GridWindowTables::serverTableWithoutKeyIsReadOnly()
     QCOMPARE(m->rowCount(), 2);
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(m->rowCount(), 2);
-    DBGrid::setConfirmFunction({});
+    setGridConfirmFunction({});
     QCOMPARE(confirms, 0);
     QCOMPARE(m_boxes->all, QStringList());
     QCOMPARE(gridRows(m), (QStringList{QStringLiteral("a|1"), QStringLiteral("b|2")}));

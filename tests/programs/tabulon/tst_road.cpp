@@ -6,11 +6,11 @@
 #include "page.h"
 #include "printoptions.h"
 #include "printunit.h"
-#include "reportpreview.h"
 #include "setup.h"
 #include "spinedit.h"
 #include "tabulontest.h"
 #include "unit1.h"
+#include <tabulon/reportpreview.h>
 
 #include <QDir>
 #include <QPointer>

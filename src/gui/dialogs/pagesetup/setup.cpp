@@ -4,9 +4,9 @@
 #include "maskedit.h"
 #include "memo.h"
 #include "pagesetupfile.h"
-#include "speedbutton.h"
-#include "tabulonerror.h"
 #include "updown.h"
+#include <tabulon/speedbutton.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCheckBox>
 #include <QDir>

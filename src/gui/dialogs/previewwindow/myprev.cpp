@@ -2,11 +2,11 @@
 
 #include "application.h"
 #include "previewglyphs.h"
-#include "reportpreview.h"
-#include "reportprinter.h"
-#include "speedbutton.h"
 #include "spinedit.h"
-#include "tabulonerror.h"
+#include <tabulon/reportpreview.h>
+#include <tabulon/reportprinter.h>
+#include <tabulon/speedbutton.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QButtonGroup>
 #include <QCoreApplication>

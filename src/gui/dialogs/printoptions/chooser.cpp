@@ -4,8 +4,8 @@
 #include "printoptions.h"
 
 #include "application.h"
-#include "dbgrid.h"
-#include "tabulonerror.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QFontMetrics>
 #include <QStringList>
@@ -159,7 +159,7 @@ void Tprintoptions::buildChooser()
         const QString suffix = rowSuffix(k);
         const int top = rowTop(k);
         RowControls controls;
-        controls.label = addLabel(ScrollBox1, QStringLiteral("label") + suffix, 5, top, L, caption);
+        addLabel(ScrollBox1, QStringLiteral("label") + suffix, 5, top, L, caption);
         controls.select = addCheckBox(ScrollBox1, QStringLiteral("mycheckbox") + suffix, L + 30, top + 3, 0, true, true,
                                       selectClick);
         lastSelect = controls.select;

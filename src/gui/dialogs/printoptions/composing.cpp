@@ -5,11 +5,11 @@
 #include "printoptions.h"
 
 #include "application.h"
-#include "dbgrid.h"
 #include "gridcolumnsource.h"
 #include "printunit.h"
 #include "setup.h"
-#include "tabulonerror.h"
+#include <tabulon/dbgrid.h>
+#include <tabulon/tabulonerror.h>
 
 using namespace Tabulon;
 
@@ -87,7 +87,9 @@ PageSetup Tprintoptions::pageSetup() const
 
 Composition Tprintoptions::compositionSettings() const
 {
-    return makeComposition(ColumnSource(), pageSetup(), reportChoices(nullptr));
+    ReportChoices choices = reportChoices(nullptr);
+    choices.columns.clear();
+    return makeComposition(ColumnSource(), pageSetup(), choices);
 }
 
 Composition Tprintoptions::composition(const DBGridColumns *columns, DataSet *dataSet) const

@@ -1,6 +1,6 @@
 #include "gridcolumnsource.h"
 
-#include "dbgrid.h"
+#include <tabulon/dbgrid.h>
 
 using namespace Tabulon;
 

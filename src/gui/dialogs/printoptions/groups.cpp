@@ -3,9 +3,9 @@
 #include "printoptions.h"
 
 #include "application.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "dbgrid.h"
+#include <tabulon/dataset.h>
+#include <tabulon/datasource.h>
+#include <tabulon/dbgrid.h>
 
 #include <QPalette>
 

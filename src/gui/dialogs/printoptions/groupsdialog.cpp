@@ -1,8 +1,8 @@
 #include "groupsdialog.h"
 
-#include "dataset.h"
-#include "dbgrid.h"
-#include "field.h"
+#include <tabulon/dataset.h>
+#include <tabulon/dbgrid.h>
+#include <tabulon/field.h>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

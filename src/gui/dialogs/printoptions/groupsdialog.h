@@ -3,8 +3,8 @@
 // The groups of a report, chosen in a small dialog that the Print Options
 // dialog opens from its Groups button.
 
-#include "dataset.h"
-#include "dbgrid.h"
+#include <tabulon/dataset.h>
+#include <tabulon/dbgrid.h>
 
 #include <QDialog>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "printoptions.h"
 #include "printunit.h"
 #include "setup.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "printunit.h"
 #include "setup.h"
 #include "systemprinter.h"
-#include "tabulonerror.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -215,7 +215,7 @@ void Tprintoptions::previewClick(QObject *sender)
     if (form->QuickRep1->printerStatus() == PrinterStatus::Busy)
         return;
 
-    const bool preview = sender && sender == Preview;
+    const bool preview = sender == Preview;
     // The engine prints nothing without a printer; the user hears why, as
     // from the preview window's Print.
     if (!preview && !SystemPrinter::printersInstalled())

@@ -9,7 +9,7 @@
 #include "pagesetupfile.h"
 #include "reportchoices.h"
 #include "reportcolumns.h"
-#include "speedbutton.h"
+#include <tabulon/speedbutton.h>
 
 #include <QHash>
 #include <QString>
@@ -132,13 +132,11 @@ public:
     void copyPageSettings(const PageSetupSettings &settings, Report *report);
     /** Takes the report header lines of the page settings alone. */
     void copyHeaderLines(const PageSetupSettings &settings);
-    /** The report header lines the next composition prints. */
-    QStringList headerLines() const { return m_headerLines; }
 
     /** The user's choices: one row per chooser row, the numbering row first. */
     const ChooserModel &chooser() const { return m_chooser; }
 
-    // The composer: these read the controls as they stand, make the
+    // The composer: these take the choices as they stand, make the
     // composition of them and leave the work to the composer library.
     /**
      * Composes the report of the current report form from the selected rows
@@ -195,9 +193,9 @@ public:
     static QString decimalMask(int decimals, bool useseparator) { return Tabulon::decimalMask(decimals, useseparator); }
 
     /**
-     * The composition the controls ask for as they stand: the selected rows'
+     * The composition the choices ask for as they stand: the selected rows'
      * columns of these grid columns in order-number order, decimals and
-     * separator, the report title, the setup dialog's header lines and the
+     * separator, the report title, the page settings' header lines and the
      * report's page. The data set gives field types and the record count.
      */
     Composition composition(const DBGridColumns *columns, DataSet *dataSet) const;
@@ -211,11 +209,13 @@ private:
     /** The controls of one chooser row; the numbering row has no totals boxes. */
     struct RowControls
     {
-        TLabel *label = nullptr;
         TCheckBox *select = nullptr;
         TEdit *order = nullptr;
         TCheckBox *sum = nullptr;
         TCheckBox *average = nullptr;
+        /** What the controls show: the order number (0 for none) and whether the totals are enabled. */
+        int shownOrder = 0;
+        bool totalsEnabled = false;
     };
 
     /** The chooser row of a select, sum or average box; -1 for any other object. */

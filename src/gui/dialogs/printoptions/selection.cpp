@@ -10,8 +10,6 @@
 
 using namespace Tabulon;
 
-using namespace Tabulon;
-
 namespace {
 
 int radioItemFor(ChooserModel::Selection selection)
@@ -39,16 +37,21 @@ int Tprintoptions::rowOfControl(const QObject *control) const
 
 void Tprintoptions::showChoices()
 {
+    // Every handler shows the whole model; only rows that changed touch their controls.
     for (int k = 0; k < m_chooser.rowCount(); ++k) {
         const ChooserModel::Row &row = m_chooser.row(k);
-        const RowControls &controls = m_rowControls.at(k);
-        const QString order = row.selected() ? QString::number(row.order) : QString();
-        if (controls.order->Text() != order)
-            controls.order->setText(order);
+        RowControls &controls = m_rowControls[k];
+        if (controls.shownOrder != row.order) {
+            controls.shownOrder = row.order;
+            controls.order->setText(row.selected() ? QString::number(row.order) : QString());
+        }
         // A deselected row's totals are greyed with their ticks kept.
-        for (TCheckBox *total : {controls.sum, controls.average})
-            if (total)
-                total->setEnabled(row.selected());
+        if (controls.totalsEnabled != row.selected()) {
+            controls.totalsEnabled = row.selected();
+            for (TCheckBox *total : {controls.sum, controls.average})
+                if (total)
+                    total->setEnabled(row.selected());
+        }
     }
 }
 

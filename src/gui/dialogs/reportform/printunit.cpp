@@ -6,8 +6,6 @@
 
 using namespace Tabulon;
 
-using namespace Tabulon;
-
 namespace {
 
 Tprintform::PreviewOpener &previewOpener()

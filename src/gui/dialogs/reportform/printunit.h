@@ -1,8 +1,8 @@
 #pragma once
 
 #include "form.h"
-#include "report.h"
 #include "reportbands.h"
+#include <tabulon/report.h>
 
 #include <functional>
 

@@ -3,9 +3,9 @@
 #include "memo.h"
 #include "profilefile.h"
 #include "setup.h"
-#include "speedbutton.h"
 #include "tabulontest.h"
 #include "updown.h"
+#include <tabulon/speedbutton.h>
 
 #include <QCheckBox>
 #include <QDir>

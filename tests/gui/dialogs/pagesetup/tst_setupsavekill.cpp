@@ -9,9 +9,9 @@
 #include "maskedit.h"
 #include "memo.h"
 #include "setup.h"
-#include "speedbutton.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/speedbutton.h>
+#include <tabulon/tabulonerror.h>
 
 #include <QCheckBox>
 #include <QDir>

@@ -5,10 +5,10 @@
 // production at a page boundary, so that tests see a report "still being
 // produced" for as long as they need.
 
-#include "band.h"
-#include "dataset.h"
-#include "report.h"
-#include "reportelement.h"
+#include <tabulon/band.h>
+#include <tabulon/dataset.h>
+#include <tabulon/report.h>
+#include <tabulon/reportelement.h>
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,10 +1,10 @@
 #include "myprev.h"
 #include "page.h"
 #include "previewfixture.h"
-#include "reportpreview.h"
-#include "speedbutton.h"
 #include "spinedit.h"
 #include "tabulontest.h"
+#include <tabulon/reportpreview.h>
+#include <tabulon/speedbutton.h>
 
 #include <QButtonGroup>
 #include <QDir>

@@ -4,10 +4,10 @@
 // test sets, and the Print Options dialog opened on that grid.
 
 #include "controls.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "dbgrid.h"
 #include "printoptions.h"
+#include <tabulon/dataset.h>
+#include <tabulon/datasource.h>
+#include <tabulon/dbgrid.h>
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -83,6 +83,8 @@ private slots:
     void noRoomOnThePage_data();
     void noRoomOnThePage();
     void printWithoutAPrinter();
+    void buttonPressedNotCaptionDecides_data();
+    void buttonPressedNotCaptionDecides();
 };
 
 void tst_Composer::initTestCase()
@@ -188,7 +190,7 @@ void tst_Composer::masksByFieldTypeAndTotal()
     QCOMPARE(data->dataField(), field);
     QCOMPARE(data->dataSet(), f.table.get());
     QCOMPARE(data->mask(), dataMask);
-    for (const QString name : {QStringLiteral("columnfooter1"), QStringLiteral("columnsummary1")}) {
+    for (const QString &name : {QStringLiteral("columnfooter1"), QStringLiteral("columnsummary1")}) {
         ReportElement *cell = f.element(name);
         QVERIFY2(cell, qPrintable(name));
         QCOMPARE(cell->kind(), ElementKind::Expr);
@@ -287,8 +289,8 @@ void tst_Composer::rowNumberWidth()
     // The row number's headings and cells: 9 points, "No.", one pixel lower than a grid column's.
     QCOMPARE(boxOf(f.element(QStringLiteral("columnheader_1"))), (Box{6, 4, width, 28}));
     QCOMPARE(boxOf(f.element(QStringLiteral("titleheader_1"))), (Box{6, 10, width, 28}));
-    for (const QString name : {QStringLiteral("columnheader_1"), QStringLiteral("titleheader_1"),
-                               QStringLiteral("columnfooter_1"), QStringLiteral("columnsummary_1")}) {
+    for (const QString &name : {QStringLiteral("columnheader_1"), QStringLiteral("titleheader_1"),
+                                QStringLiteral("columnfooter_1"), QStringLiteral("columnsummary_1")}) {
         ReportElement *e = f.element(name);
         QVERIFY2(e, qPrintable(name));
         QCOMPARE(e->caption(), QStringLiteral("No."));
@@ -888,6 +890,34 @@ void tst_Composer::printWithoutAPrinter()
     QCOMPARE(f.form->QuickRep1->printerStatus(), PrinterStatus::None);
     QVERIFY(o->Print->isEnabled());
     QVERIFY(o->Preview->isEnabled());
+}
+
+void tst_Composer::buttonPressedNotCaptionDecides_data()
+{
+    QTest::addColumn<bool>("pressPreview");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("Preview renamed") << true << QStringLiteral("Vorschau");
+    QTest::newRow("Print captioned Preview") << false << QStringLiteral("Preview");
+}
+
+void tst_Composer::buttonPressedNotCaptionDecides()
+{
+    QFETCH(bool, pressPreview);
+    QFETCH(QString, caption);
+
+    ComposerFixture f;
+    f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 60);
+    Tprintoptions *o = f.open();
+    f.select(1);
+    SpeedButton *pressed = pressPreview ? o->Preview : o->Print;
+    pressed->setCaption(caption);
+
+    // Without a printer, a print ends in its message and a preview opens.
+    BoxRecorder boxes;
+    pressed->click();
+    QCOMPARE(f.previews, pressPreview ? 1 : 0);
+    QCOMPARE(boxes.errors, pressPreview ? QStringList() : QStringList{QStringLiteral("No printer is installed.")});
 }
 
 TABULON_TEST_MAIN(tst_Composer)

@@ -5,9 +5,9 @@
 #include "composer.h"
 #include "composerfixture.h"
 #include "memo.h"
-#include "report.h"
 #include "reportbands.h"
 #include "tabulontest.h"
+#include <tabulon/report.h>
 
 #include <QJsonDocument>
 

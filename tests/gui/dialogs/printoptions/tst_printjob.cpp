@@ -4,10 +4,10 @@
 
 #include "composerfixture.h"
 #include "modalhelper.h"
-#include "printbutton.h"
 #include "printjob.h"
 #include "printqueue.h"
 #include "tabulontest.h"
+#include <tabulon/printbutton.h>
 
 #include <QFile>
 #include <QJsonDocument>

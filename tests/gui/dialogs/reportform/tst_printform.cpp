@@ -4,8 +4,8 @@
 #include "reportbuilder.h"
 #include "reportfixture.h"
 #include "systemprinter.h"
-#include "tabulonerror.h"
 #include "tabulontest.h"
+#include <tabulon/tabulonerror.h>
 
 #include <QPointer>
 #include <QProcess>
