@@ -190,6 +190,7 @@ public:
      * leaves the view's sort. Empty by default; each composition sets it.
      */
     void setReportSort(const std::vector<SortColumn> &sort);
+    /** The sort setReportSort() set; empty by default. */
     std::vector<SortColumn> reportSort() const;
 
     /** The editable model the grid shows, read a window at a time; nullptr while closed. */
