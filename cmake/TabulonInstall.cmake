@@ -14,7 +14,7 @@ set(TABULON_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tabulon)
 # static library that the print button needs (tabulon_base is headers only).
 set(TABULON_LIBRARY_PARTS
   tabulon_base tabulon_ui tabulon_data tabulon_profile
-  tabulon_report tabulon_report_printer tabulon_report_preview tabulon_grid
+  tabulon_report tabulon_printdevice tabulon_report_printer tabulon_report_preview tabulon_grid
   tabulon_composer tabulon_preview tabulon_printform tabulon_setup
   tabulon_printoptions tabulon_printbutton)
 
@@ -83,7 +83,7 @@ if(TABULON_SHARED)
   endforeach()
   add_library(tabulon_library SHARED ${objects})
   set_target_properties(tabulon_library PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-  # The parts' own dependencies (Qt, zlib, qpdf); their archives add nothing,
+  # The parts' own dependencies (Qt, zlib); their archives add nothing,
   # every object of theirs is in already.
   target_link_libraries(tabulon_library PRIVATE ${TABULON_LIBRARY_PARTS})
   # What the public headers include: Qt Core, Gui and Widgets.

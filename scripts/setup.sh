@@ -17,7 +17,6 @@ packages=(
   # Japanese and Korean. The tests run on them too, as the program does.
   fonts-noto-core fonts-noto-cjk
   zlib1g-dev  # the report engine compresses its pages with zlib
-  libqpdf-dev # and joins the parts of a PDF written by several threads with qpdf (libqpdf29 at run time)
 )
 optional=()
 list=packages

@@ -26,16 +26,28 @@ inline double cpuSeconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-/** Resident memory of this process in MiB; -1 when it cannot be read. */
-inline double residentMiB()
+/** A memory line of /proc/self/status ("VmRSS:", "VmHWM:") in MiB; -1 when it cannot be read. */
+inline double statusMiB(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+/** Resident memory of this process in MiB; -1 when it cannot be read. */
+inline double residentMiB()
+{
+    return statusMiB("VmRSS:");
+}
+
+/** The highest resident memory of this process so far in MiB; -1 when it cannot be read. */
+inline double peakMiB()
+{
+    return statusMiB("VmHWM:");
 }
 
 /** The load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them. */

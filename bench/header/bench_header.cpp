@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = {1000, 2000, 4000, 6000};
 
-    // The current directory holds no settings file: the header comes from the memo.
+    // The current directory holds no settings file: the header comes from the setup dialog's memo.
     QTemporaryDir dir;
     if (!dir.isValid() || !createTable(dir.filePath(QStringLiteral("fish.db"))))
         return 1;
@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     auto options = std::make_unique<Tprintoptions>();
     options->gridcolumns = grid.columns();
     options->gridsource = &source;
-    options->copyPageSettings(setup, form->QuickRep1);
+    options->copyPageSettings(setup->settings(), form->QuickRep1);
     options->show();
     options->ScrollBox1->findControl<TCheckBox>(QStringLiteral("mycheckbox") + Tprintoptions::rowSuffix(1))
         ->setChecked(true);
@@ -109,6 +109,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < n; ++i)
             lines << QStringLiteral("Header line %1").arg(i);
         setup->reportheader->setLines(lines);
+        options->copyHeaderLines(setup->settings()); // as Page SetUp does when it returns
         double wall = 1e18;
         double cpu = 1e18;
         for (int r = 0; r < repeats; ++r) {

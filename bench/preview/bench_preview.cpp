@@ -8,8 +8,16 @@
 //                 through the production, until the window is gone and until
 //                 the preview has returned to its caller (target < 100 ms)
 //
-//   bench_preview [--rows N,N,...] [--runs R] [--dir DIR]
+//   page turns    after the whole production, a page shown for the first
+//                 time (the first, the last, 20 pages picked at random, read
+//                 back from the page store's file where it keeps them): from
+//                 the page asked until it is drawn (target < 100 ms), and the
+//                 process's peak memory
 //
+//   bench_preview [--rows N,N,...] [--runs R] [--dir DIR] [--paging-only]
+//
+// With --paging-only it makes only the whole production and the page turns
+// (for 10,000,000 rows).
 // Tables are kept in DIR (default: the system's temporary folder) and reused
 // when they already hold the asked number of rows.
 
@@ -28,7 +36,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -186,7 +197,8 @@ int main(int argc, char **argv)
     QList<qint64> sizes{10000, 100000, 1000000};
     int runs = 3;
     QString dir = QDir::temp().filePath(QStringLiteral("tabulon-bench-preview"));
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool pagingOnly = args.removeAll(QStringLiteral("--paging-only")) > 0;
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--rows")) {
             sizes.clear();
@@ -203,6 +215,7 @@ int main(int argc, char **argv)
     std::printf("%10s %14s %14s %14s %8s %14s %14s\n", "rows", "first drawn ms", "first notice", "all pages ms",
                 "pages", "draw page 1", "draw last");
     std::vector<std::pair<qint64, Responsiveness>> windowFigures;
+    std::vector<std::pair<qint64, std::array<double, 5>>> turnFigures;
     for (qint64 rows : sizes) {
         const QString name = QStringLiteral("sample%1.db").arg(rows);
         QElapsedTimer gen;
@@ -220,7 +233,7 @@ int main(int argc, char **argv)
         table.open();
 
         std::vector<double> firstPaint, firstAvailable;
-        for (int run = 0; run < runs; ++run) {
+        for (int run = 0; run < (pagingOnly ? 0 : runs); ++run) {
             Report report;
             samplereport::build(report, &table, QStringLiteral("Sample of %1 rows").arg(rows));
             QElapsedTimer timer;
@@ -271,14 +284,40 @@ int main(int argc, char **argv)
             }
             return median(t);
         };
+        // Pages shown for the first time: asked, read back, drawn.
+        auto turnTime = [&](int page) {
+            timer.start();
+            preview.setPageNumber(page);
+            preview.refresh();
+            return ms(timer.nsecsElapsed());
+        };
+        const int pageCount = printer->pageCount();
+        const double turnFirst = turnTime(1);
+        const double turnLast = turnTime(pageCount);
+        std::vector<double> turns;
+        QRandomGenerator pick(22);
+        for (int i = 0; i < 20; ++i)
+            turns.push_back(turnTime(1 + int(pick.bounded(pageCount))));
+        const double turnMax = *std::max_element(turns.begin(), turns.end());
+        turnFigures.push_back({rows, {turnFirst, turnLast, median(turns), turnMax, peakMiB()}});
+
         const double paintFirst = paintTime(1);
-        const double paintLast = paintTime(printer->pageCount());
+        const double paintLast = paintTime(pageCount);
 
         std::printf("%10lld %14.1f %14.1f %14.0f %8d %14.2f %14.2f\n", rows, median(firstPaint), median(firstAvailable),
                     all, printer->pageCount(), paintFirst, paintLast);
         std::fflush(stdout);
-        windowFigures.push_back({rows, measureWindow(table, rows, printer->pageCount())});
+        if (!pagingOnly)
+            windowFigures.push_back({rows, measureWindow(table, rows, printer->pageCount())});
     }
+
+    std::printf("\nPage turns after the whole production, a page drawn for the first time (target < 100 ms)\n");
+    std::printf("%10s %14s %14s %14s %14s %10s\n", "rows", "first ms", "last ms", "random median", "random max",
+                "peak MiB");
+    for (const auto &[rows, t] : turnFigures)
+        std::printf("%10lld %14.1f %14.1f %14.1f %14.1f %10.0f\n", rows, t[0], t[1], t[2], t[3], t[4]);
+    if (pagingOnly)
+        return 0;
 
     std::printf("\nThe window while pages are produced (targets: longest gap < 50 ms, exit < 100 ms)\n");
     std::printf("%10s %14s %14s %10s %10s %10s %14s %14s\n", "rows", "all pages ms", "longest gap", "at ms",

@@ -43,17 +43,6 @@ double ms(qint64 ns)
 }
 
 /** Peak resident memory of this process in MiB. */
-double peakMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
 /** The generated sample table's rows, computed from the row number. */
 class SampleModel : public QAbstractTableModel
 {

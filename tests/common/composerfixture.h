@@ -97,10 +97,20 @@ public:
         setup = app->createForm<Tsetup>();
         options.reset(app->createOwned<Tprintoptions>());
         options->gridcolumns = grid->columns();
-        options->copyPageSettings(setup, form->QuickRep1);
+        options->copyPageSettings(setup->settings(), form->QuickRep1);
         options->gridsource = source.get();
         options->show();
         return options.get();
+    }
+
+    /** Types the report header into Page SetUp and leaves it with Cancel, which keeps the header lines. */
+    void setHeaderLines(const QStringList &lines)
+    {
+        whenModalOf<Tsetup>([lines](Tsetup *s) {
+            s->reportheader->setLines(lines);
+            s->cancel->click();
+        });
+        options->pagesetupClick(options->pagesetup);
     }
 
     template<class T>

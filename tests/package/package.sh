@@ -85,8 +85,8 @@ if [ -n "$library" ]; then
   # The documented API: the classes and free functions the installed headers
   # mark with TABULON_EXPORT. Every exported symbol that names one of Tabulon's
   # own entities must belong to one of them. What the compiler emits for other
-  # libraries' templates and inline functions (the standard library's, Qt's,
-  # qpdf's: weak, unique or vague-linkage symbols outside namespace Tabulon)
+  # libraries' templates and inline functions (the standard library's and Qt's:
+  # weak, unique or vague-linkage symbols outside namespace Tabulon)
   # is not Tabulon's API and is left aside, as are the linker's own symbols.
   classes=$(sed -nE 's/^(class|struct) TABULON_EXPORT ([A-Za-z_][A-Za-z0-9_]*).*/\2/p' "${headers[@]}" | sort -u | paste -sd'|')
   functions=$(grep -hE '^TABULON_EXPORT ' "${headers[@]}" | sed -nE 's/.*[ *&]([A-Za-z_][A-Za-z0-9_]*)\(.*/\1/p' | sort -u | paste -sd'|')

@@ -1,8 +1,11 @@
 #include "pagesetupfile.h"
 
 #include "profilefile.h"
+#include "strtoint.h"
 #include <tabulon/pagesettings.h>
 #include <tabulon/tabulonerror.h>
+
+#include <QRegularExpression>
 
 namespace Tabulon {
 
@@ -67,10 +70,25 @@ bool writePageSetupFile(const QString &path, const PageSetupSettings &s)
     return ini.apply(edits);
 }
 
-void copyPageSetup(const PageSetupSettings &s, ReportPage &page, int &decimals, bool &useseparator,
-                   const std::function<int(const QString &)> &toWhole)
+QStringList reportHeaderLines(const PageSetupSettings &settings)
 {
-    const auto whole = [&toWhole](const QString &text) { return toWhole(text.trimmed()); };
+    QString text = settings.reportheader.join(u'\n');
+    if (!settings.reportheader.isEmpty() && settings.reportheader.constLast().isEmpty())
+        text += u'\n';
+    text.replace(QChar::Nbsp, u' ');
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n|\u2028|\u2029"));
+    QStringList lines = text.split(breaks);
+    if (lines.size() > 1 && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void convertPageSetup(const PageSetupSettings &s, PageSetup &setup)
+{
+    setup.headerLines = reportHeaderLines(s);
+    const auto whole = [](const QString &text) { return ui::strToInt(text.trimmed()); };
     // A margin below 0 would widen the page past its paper (blank pages); one
     // past any paper is no margin either. Both are refused by their key.
     const auto margin = [&whole](const char *key, const QString &text) {
@@ -81,13 +99,22 @@ void copyPageSetup(const PageSetupSettings &s, ReportPage &page, int &decimals, 
                             .arg(QLatin1String(key), text.trimmed(), QString::number(MaxMarginMm)));
         return mm;
     };
+    ReportPage &page = setup.page;
     page.setLeftMargin(margin("leftmargin", s.leftmargin));
     page.setRightMargin(margin("rightmargin", s.rightmargin));
     page.setTopMargin(margin("topmargin", s.topmargin));
     page.setBottomMargin(margin("bottommargin", s.bottommargin));
     page.setOrientation(s.portrait() ? Orientation::Portrait : Orientation::Landscape);
-    decimals = whole(s.digitno);
-    useseparator = s.fasela;
+    setup.decimals = whole(s.digitno);
+    setup.useSeparator = s.fasela;
+}
+
+PageSetup pageSetupOf(const PageSetupSettings &settings, const ReportPage &paper)
+{
+    PageSetup setup;
+    setup.page = paper;
+    convertPageSetup(settings, setup);
+    return setup;
 }
 
 } // namespace Tabulon

@@ -1,13 +1,11 @@
 #pragma once
 
+#include <tabulon/pagesettings.h>
+
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace Tabulon {
-
-class ReportPage;
 
 /**
  * The page settings as the settings file keeps them (section "0": the boxes'
@@ -56,18 +54,45 @@ PageSetupSettings readPageSetupFile(const QString &path);
  */
 bool writePageSetupFile(const QString &path, const PageSetupSettings &settings);
 
-/**
- * Copies the settings into a report's page and a composition's numbers, in
- * the order a print job does: the left, right, top and bottom margins, the
- * orientation, then the decimal places and the separator. Each text is
- * trimmed and made a whole number by toWhole, which throws on anything else;
- * a margin below 0 or above MaxMarginMm is refused with a Error that
- * names its key and value. What was copied before the failing text stays.
- */
 /** The largest margin a page can be given, in millimetres: more than any paper's length. */
 inline constexpr int MaxMarginMm = 1000;
 
-void copyPageSetup(const PageSetupSettings &settings, ReportPage &page, int &decimals, bool &useseparator,
-                   const std::function<int(const QString &)> &toWhole);
+/**
+ * The page settings as a report uses them, typed: what the settings file's
+ * texts and flags mean once converted (see convertPageSetup()).
+ */
+struct PageSetup
+{
+    /** Paper, orientation and margins in millimetres. */
+    ReportPage page;
+    /** Decimal places of decimal numbers and averages. */
+    int decimals = 3;
+    /** Whether numbers get a thousands separator. */
+    bool useSeparator = true;
+    /** The report header lines as the setup dialog's header box shows them (see reportHeaderLines()). */
+    QStringList headerLines;
+};
+
+/**
+ * The report header lines of the settings as the setup dialog's header box
+ * holds them: the box breaks a line at a carriage return or a Unicode line
+ * or paragraph separator and shows a no-break space as a space.
+ */
+QStringList reportHeaderLines(const PageSetupSettings &settings);
+
+/**
+ * Converts the settings file's values into setup, in the order a print job
+ * copies them: the header lines, the left, right, top and bottom margins,
+ * the orientation (portrait only when the file's portrait flag is the one
+ * that stays checked), the decimal places and the separator. Each text is
+ * trimmed and converted strictly to a whole number (the error "'x' is not a
+ * valid integer value" otherwise); a margin below 0 or above MaxMarginMm is
+ * refused with an error that names its key and value. On an error setup
+ * keeps what was converted before it. The paper of setup.page stays.
+ */
+void convertPageSetup(const PageSetupSettings &settings, PageSetup &setup);
+
+/** The settings converted onto a page of this paper (see convertPageSetup()); throws as it does. */
+PageSetup pageSetupOf(const PageSetupSettings &settings, const ReportPage &paper);
 
 } // namespace Tabulon

@@ -1,6 +1,5 @@
 #include "reportbands.h"
 
-#include "systemprinter.h"
 #include <tabulon/report.h>
 
 #include <QFont>
@@ -58,13 +57,6 @@ ReportBands setUpReportBands(Report &report)
     b.TitleBand1->setBeforePrintHandler([r](Band *, bool &print) { print = printsTitleBand(r->pageNumber()); });
     b.ColumnHeaderBand1->setBeforePrintHandler([r](Band *, bool &print) { print = printsPageHeader(r->pageNumber()); });
     return b;
-}
-
-void fitPaperToDefaultPrinter(Report &report)
-{
-    SystemPrinter printer;
-    printer.selectDefaultPrinter();
-    report.page().setPaperSize(printer.paperSize());
 }
 
 bool printsPageHeader(int pageNumber)

@@ -28,12 +28,9 @@ struct ReportBands
  * first-page header, no last-page footer, printed even when empty), its
  * environment values, and the rules that keep the title band on page 1 and
  * the page and column headers on the pages after it. The paper is left as it
- * is (see fitPaperToDefaultPrinter()).
+ * is (the printer library fits it to the default printer).
  */
 ReportBands setUpReportBands(Report &report);
-
-/** Gives the report the paper of the default printer; leaves it as it is when no printer is installed. */
-void fitPaperToDefaultPrinter(Report &report);
 
 /** Whether the page header and the column header print on this page (from page 2 on). */
 bool printsPageHeader(int pageNumber);

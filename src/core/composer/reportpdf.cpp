@@ -3,24 +3,7 @@
 #include <tabulon/report.h>
 #include <tabulon/reportprinter.h>
 
-#include <QRegularExpression>
-
 namespace Tabulon {
-
-QStringList reportHeaderLines(const PageSetupSettings &settings)
-{
-    QString text = settings.reportheader.join(u'\n');
-    if (!settings.reportheader.isEmpty() && settings.reportheader.constLast().isEmpty())
-        text += u'\n';
-    text.replace(QChar::Nbsp, u' ');
-    if (text.isEmpty())
-        return {};
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n|\u2028|\u2029"));
-    QStringList lines = text.split(breaks);
-    if (lines.size() > 1 && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 bool writeReportPdf(Report &report, QIODevice *out, QString *error)
 {

@@ -1,22 +1,12 @@
 #pragma once
 
-#include "pagesetupfile.h"
-
 #include <QString>
-#include <QStringList>
 
 class QIODevice;
 
 namespace Tabulon {
 
 class Report;
-
-/**
- * The report header lines of the settings as the setup dialog's header box
- * holds them: the box breaks a line at a carriage return or a Unicode line
- * or paragraph separator and shows a no-break space as a space.
- */
-QStringList reportHeaderLines(const PageSetupSettings &settings);
 
 /**
  * Produces a composed report to its end and writes it to out as PDF. Waits

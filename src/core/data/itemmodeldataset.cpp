@@ -46,6 +46,17 @@ bool isFloatType(int id)
     return id == QMetaType::Double || id == QMetaType::Float;
 }
 
+/** How a column of this field type keeps its values in a row store. */
+RowStore::Column::Kind storedKind(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer: return RowStore::Column::Integers;
+    case FieldType::Float: return RowStore::Column::Doubles;
+    case FieldType::String: return RowStore::Column::Texts;
+    default: return RowStore::Column::Variants;
+    }
+}
+
 } // namespace
 
 ItemModelDataSet::ItemModelDataSet(QAbstractItemModel *model, const QList<int> &modelColumns, QObject *parent)
@@ -312,14 +323,21 @@ bool ItemModelDataSet::fillRows(qint64 budgetNs)
     // At most this many rows a chunk, so a reader gets rows often; the clock
     // is read every few rows.
     const int maxRows = m_nextRow == 0 ? 1024 : 8192;
-    chunk->values.reserve(size_t(std::min(maxRows, m_storeRows - row)) * size_t(columns));
+    chunk->columns.reserve(size_t(columns));
+    for (int i = 0; i < columns; ++i) {
+        chunk->columns.emplace_back(storedKind(m_types[size_t(i)]));
+        chunk->columns.back().reserve(std::min(maxRows, m_storeRows - row));
+    }
     while (row < m_storeRows && row - m_nextRow < maxRows) {
         for (int i = 0; i < columns; ++i)
-            chunk->values.push_back(storedValue(m_types[size_t(i)], cellValue(m_model, row, m_modelColumns.at(i))));
+            chunk->columns[size_t(i)].append(
+                storedValue(m_types[size_t(i)], cellValue(m_model, row, m_modelColumns.at(i))));
         ++row;
         if (budgetNs >= 0 && (row & 15) == 0 && clock.nsecsElapsed() > budgetNs)
             break;
     }
+    for (RowStore::Column &column : chunk->columns)
+        column.pack();
     chunk->rows = row - m_nextRow;
     m_nextRow = row;
     m_store->append(std::move(chunk));

@@ -22,10 +22,56 @@ namespace Tabulon {
 class RowStore
 {
 public:
-    /** A run of consecutive rows: columnCount() values a row, row after row. */
+    /**
+     * The values of one column of a chunk, kept by their kind: integers and
+     * doubles as numbers, texts in one buffer of UTF-8 (an empty text is a
+     * null value), any other kind as QVariants. A null number, or a value that
+     * is not of the column's kind, is kept aside as it is; value() gives back
+     * what append() took. Once its rows are all there, pack() compresses the
+     * numbers and texts (a tenth to a third of their size on typical tables);
+     * a packed column is read through unpacked().
+     */
+    class Column
+    {
+    public:
+        enum Kind { Integers, Doubles, Texts, Variants };
+
+        explicit Column(Kind kind = Variants)
+            : m_kind(kind)
+        {
+        }
+        Kind kind() const { return m_kind; }
+        void reserve(qsizetype rows);
+        void append(const QVariant &value);
+        /** Compresses the numbers and texts once every row is appended. */
+        void pack();
+        bool isPacked() const { return m_packed; }
+        /** The column as it was before pack(). */
+        Column unpacked() const;
+        /** The row's value; the column must not be packed. */
+        QVariant value(qsizetype row) const;
+        bool isNull(qsizetype row) const;
+
+    private:
+        const QVariant *aside(qsizetype row) const;
+
+        Kind m_kind;
+        bool m_packed = false;
+        QByteArray m_compressed; // the numbers, or the text ends and the texts, once packed
+        qsizetype m_rows = 0;
+        std::vector<qint64> m_integers;
+        std::vector<double> m_doubles;
+        std::vector<char> m_utf8;
+        std::vector<quint32> m_ends; // where each row's text ends in m_utf8
+        std::vector<QVariant> m_variants;
+        // Rows whose value is not of the column's kind (a null number among them), in row order.
+        std::vector<std::pair<qsizetype, QVariant>> m_aside;
+    };
+
+    /** A run of consecutive rows: one column of values for each of the store's columns. */
     struct Chunk
     {
-        std::vector<QVariant> values;
+        std::vector<Column> columns;
         qsizetype rows = 0;
     };
 
@@ -78,17 +124,21 @@ public:
 
     /** Advances to the next row; false after the last one, on a failed store (errorString()) or a stop. */
     bool next();
-    QVariant value(int column) const { return row()[size_t(m_columns[size_t(column)])]; }
-    bool isNull(int column) const { return value(column).isNull(); }
+    QVariant value(int column) const { return columnOf(column).value(m_row); }
+    bool isNull(int column) const { return columnOf(column).isNull(m_row); }
     QString errorString() const { return m_error; }
 
 private:
-    const QVariant *row() const { return m_chunk->values.data() + size_t(m_row) * size_t(m_store->columnCount()); }
+    const RowStore::Column &columnOf(int column) const { return *m_read[size_t(column)]; }
+    void unpackChunk();
 
     std::shared_ptr<const RowStore> m_store;
     std::vector<int> m_columns;
     std::stop_token m_stop;
     std::shared_ptr<const RowStore::Chunk> m_chunk;
+    // The current chunk's columns as read: packed ones unpacked here, the others the chunk's own.
+    std::vector<RowStore::Column> m_unpacked;
+    std::vector<const RowStore::Column *> m_read;
     size_t m_nextChunk = 0;
     qsizetype m_row = -1;
     bool m_atEnd = false;

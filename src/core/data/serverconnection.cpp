@@ -104,15 +104,29 @@ QString serverReason(const QSqlError &error)
     static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{0,5}\\)\\s*$"));
     text.remove(state);
     QStringList reasons;
+    bool context = false; // in the lines of a message's CONTEXT or QUERY
     for (const QString &raw : text.split(u'\n')) {
         if (raw.isEmpty() || raw.front().isSpace())
             continue; // the continuation of libpq's own explanation
         if (raw.startsWith(QLatin1String("LINE ")))
             continue; // where in the statement it stood: the statement, not a reason
         QString line = raw.trimmed();
+        // Where the server stood (the functions and statements it was in, one
+        // a line, up to the next message): not a reason either.
+        if (line.startsWith(QLatin1String("CONTEXT:")) || line.startsWith(QLatin1String("QUERY:"))) {
+            context = true;
+            continue;
+        }
+        bool message = isLibpqGeneralLine(line);
         for (const char *severity : {"FATAL:", "ERROR:", "PANIC:"})
-            if (line.startsWith(QLatin1String(severity)))
+            if (line.startsWith(QLatin1String(severity))) {
                 line = line.mid(int(qstrlen(severity))).trimmed();
+                message = true;
+            }
+        if (message)
+            context = false;
+        if (context)
+            continue;
         if (!line.isEmpty() && !isLibpqGeneralLine(line) && !reasons.contains(line))
             reasons.append(line);
     }

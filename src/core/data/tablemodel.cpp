@@ -130,12 +130,8 @@ void TableModel::findKey()
         m_keyColumns.append(primary.fieldName(i));
 }
 
-bool TableModel::select()
+qint64 TableModel::countViewedRows(QSqlError *error, QString *timeoutMessage)
 {
-    m_countExact = true; // a count still running in the background is of no use now
-    int rows = 0;
-    bool ok = true;
-    QSqlError error;
     QSqlQuery count(m_db);
     std::vector<QVariant> binds;
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(viewedRows(binds));
@@ -143,19 +139,30 @@ bool TableModel::select()
     count.prepare(sql);
     for (const QVariant &v : binds)
         count.addBindValue(v);
-    if (count.exec() && count.next()) {
-        rows = int(std::min<qlonglong>(count.value(0).toLongLong(), std::numeric_limits<int>::max() - 1));
-    } else {
-        error = count.lastError();
-        ok = false;
-        if (wait.aborted() && !wait.timeoutMessage().isEmpty())
-            error = QSqlError(QString(), wait.timeoutMessage(), QSqlError::ConnectionError);
+    if (count.exec() && count.next())
+        return count.value(0).toLongLong();
+    *error = count.lastError();
+    if (wait.aborted())
+        *timeoutMessage = wait.timeoutMessage();
+    return -1;
+}
+
+bool TableModel::select()
+{
+    m_countExact = true; // a count still running in the background is of no use now
+    QSqlError error;
+    QString timeout;
+    const qint64 counted = countViewedRows(&error, &timeout);
+    const bool ok = counted >= 0;
+    if (!ok) {
+        if (!timeout.isEmpty())
+            error = QSqlError(QString(), timeout, QSqlError::ConnectionError);
         else if (noteLost(error))
             error = QSqlError(QString(),
                               lostConnectionMessage(error, QStringLiteral("try again once the server can be reached")),
                               QSqlError::ConnectionError);
     }
-    resetRows(rows);
+    resetRows(ok ? int(std::min<qlonglong>(counted, std::numeric_limits<int>::max() - 1)) : 0);
     m_error = error;
     return ok;
 }
@@ -213,19 +220,10 @@ int TableModel::exactRowCount()
     qint64 rows = m_counter ? m_counter->wait() : -1;
     if (rows < 0) {
         // The background count failed (a lost connection): count here.
-        QSqlQuery count(m_db);
-        std::vector<QVariant> binds;
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(viewedRows(binds));
-        ServerWait wait(m_db, QStringLiteral("counting the rows (%1)").arg(sql));
-        count.prepare(sql);
-        for (const QVariant &v : binds)
-            count.addBindValue(v);
-        if (count.exec() && count.next()) {
-            rows = count.value(0).toLongLong();
-        } else {
-            m_readError = count.lastError();
+        QString timeout;
+        rows = countViewedRows(&m_readError, &timeout);
+        if (rows < 0)
             noteLost(m_readError);
-        }
     }
     if (rows >= 0)
         correctCount(rows);

@@ -192,6 +192,11 @@ private:
     };
 
     void findKey();
+    /**
+     * Counts the rows the view shows, under a ServerWait; -1 when that fails,
+     * with the error and, when the wait gave up, the timeout's message.
+     */
+    qint64 countViewedRows(QSqlError *error, QString *timeoutMessage);
     /** Table row of a model row; -1 for the pending new row. */
     int tableRow(int row) const { return m_insertedRow >= 0 && row > m_insertedRow ? row - 1 : row; }
     const Page *page(int pageNo) const;

@@ -89,8 +89,30 @@ public:
         if (m_decoration != Plain)
             flush();
     }
+    /**
+     * A rule drawn with the rules before it of the same pen, in one path: one
+     * call a run of rules instead of one a rule. Rules are drawn before the
+     * texts gathered with them, as they were given before them.
+     */
+    void addLine(const QPen &pen, const QLineF &line)
+    {
+        if (!m_lines.isEmpty() && pen != m_linePen)
+            flushLines();
+        if (m_lines.isEmpty())
+            m_linePen = pen;
+        m_lines.append(line);
+    }
+    void flushLines()
+    {
+        if (m_lines.isEmpty())
+            return;
+        m_painter.setPen(m_linePen);
+        m_painter.drawLines(m_lines.constData(), int(m_lines.size()));
+        m_lines.clear();
+    }
     void flush()
     {
+        flushLines();
         if (!m_fm || m_glyphs.isEmpty()) {
             m_glyphs.clear();
             m_positions.clear();
@@ -140,6 +162,8 @@ private:
     int m_decoration = Plain;
     QList<quint32> m_glyphs;
     QList<QPointF> m_positions;
+    QPen m_linePen;
+    QList<QLineF> m_lines;
 };
 
 void drawRectangle(QPainter &painter, const QRectF &box, const QPen &pen, const QBrush &brush, double scale)
@@ -193,14 +217,15 @@ public:
                 return;
             if (pen.widthF() * m_scale < 1)
                 pen.setWidthF(0); // a rule never thins away on a small zoom: one device pixel
-            m_painter.setPen(pen);
-            m_painter.drawLine(item.line);
+            m_batch.addLine(pen, item.line);
             return;
         }
         const QBrush brush = item.brush.brush();
         // A filled rectangle covers what was drawn before it: texts first.
         if (brush.style() != Qt::NoBrush)
             m_batch.flush();
+        else
+            m_batch.flushLines();
         drawRectangle(m_painter, QRectF(item.box), pen, brush, m_scale);
     }
 

@@ -1,3 +1,4 @@
+#include "papersizes.h"
 #include <tabulon/pagesettings.h>
 
 #include <QPageSize>
@@ -253,6 +254,22 @@ QPageLayout ReportPage::paperLayout() const
     const QPageSize size(QSizeF(std::min(w, l), std::max(w, l)), QPageSize::Millimeter, QString(),
                          QPageSize::FuzzyMatch);
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+PaperSize paperSizeOf(const QPageSize &size)
+{
+    if (!size.isValid())
+        return PaperSize::Default;
+    switch (size.id()) {
+    case QPageSize::A4: return PaperSize::A4;
+    case QPageSize::Letter: return PaperSize::Letter;
+    case QPageSize::Legal: return PaperSize::Legal;
+    case QPageSize::A3: return PaperSize::A3;
+    case QPageSize::A5: return PaperSize::A5;
+    case QPageSize::B5: return PaperSize::B5;
+    case QPageSize::Executive: return PaperSize::Executive;
+    default: return PaperSize::Default;
+    }
 }
 
 } // namespace Tabulon

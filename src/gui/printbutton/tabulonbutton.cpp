@@ -6,13 +6,16 @@
 #include "composer.h"
 #include "controls.h"
 #include "fontsubstitutions.h"
+#include "gridcolumnsource.h"
 #include "outputfile.h"
 #include "pagesetupfile.h"
 #include "printjob.h"
 #include "printoptions.h"
 #include "reportbands.h"
+#include "reportchoices.h"
 #include "reportcolumns.h"
 #include "reportpdf.h"
+#include "systemprinter.h"
 #include "viewprintsource.h"
 #include <tabulon/dbgrid.h>
 #include <tabulon/report.h>
@@ -136,28 +139,18 @@ bool PrintButton::exportPdf(const QString &fileName, const QString &title)
         Report report;
         const ReportBands bands = setUpReportBands(report);
         fitPaperToDefaultPrinter(report);
-        const PageSetupSettings settings = readPageSetupFile(QStringLiteral("prsetup.ini"));
-        Composition composition;
-        copyPageSetup(settings, report.page(), composition.decimals, composition.useseparator, ui::strToInt);
-        composition.page = report.page();
-        composition.title = title;
-        composition.headerLines = reportHeaderLines(settings);
+        const PageSetup setup = pageSetupOf(readPageSetupFile(QStringLiteral("prsetup.ini")), report.page());
 
         // Every row the dialog offers, selected top-down: the row number,
         // then the columns in their order, titled as the chooser titles them.
-        composition.columns.append(Tprintoptions::compositionColumn(columns, dataSet, -1, TotalKind::None));
-        QStringList titles;
-        QList<bool> visible;
-        for (int i = 0; i < columns->count(); ++i) {
-            titles.append(columns->items(i)->title());
-            visible.append(columns->items(i)->visible());
-        }
-        titles = distinctTitles(titles);
-        for (const int i : reportableColumns(visible)) {
-            CompositionColumn c = Tprintoptions::compositionColumn(columns, dataSet, i, TotalKind::None);
-            c.title = titles.at(i);
-            composition.columns.append(c);
-        }
+        ColumnSource source = gridColumnSource(columns, dataSet);
+        makeTitlesDistinct(source);
+        ReportChoices choices;
+        choices.title = title;
+        choices.columns.append({-1, TotalKind::None});
+        for (const int i : reportableColumns(source.visibility()))
+            choices.columns.append({i, TotalKind::None});
+        const Composition composition = makeComposition(source, setup, choices);
         ComposerState state;
         composeReport(composition, bands, dataSet, state);
 

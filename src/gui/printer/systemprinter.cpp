@@ -1,19 +1,13 @@
 #include "systemprinter.h"
 
-namespace Tabulon {
+#include "papersizes.h"
+#include <tabulon/report.h>
 
-QPrinterInfo defaultOrFirstPrinter()
-{
-    const QStringList names = QPrinterInfo::availablePrinterNames();
-    if (names.isEmpty())
-        return QPrinterInfo();
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    return info.isNull() ? QPrinterInfo::printerInfo(names.first()) : info;
-}
+namespace Tabulon {
 
 bool SystemPrinter::printersInstalled()
 {
-    return !QPrinterInfo::availablePrinterNames().isEmpty();
+    return Tabulon::printersInstalled();
 }
 
 bool SystemPrinter::selectDefaultPrinter()
@@ -35,18 +29,14 @@ PaperSize SystemPrinter::paperSize() const
 
 PaperSize SystemPrinter::paperSizeFor(const QPageSize &size)
 {
-    if (!size.isValid())
-        return PaperSize::Default;
-    switch (size.id()) {
-    case QPageSize::A4: return PaperSize::A4;
-    case QPageSize::Letter: return PaperSize::Letter;
-    case QPageSize::Legal: return PaperSize::Legal;
-    case QPageSize::A3: return PaperSize::A3;
-    case QPageSize::A5: return PaperSize::A5;
-    case QPageSize::B5: return PaperSize::B5;
-    case QPageSize::Executive: return PaperSize::Executive;
-    default: return PaperSize::Default;
-    }
+    return paperSizeOf(size);
+}
+
+void fitPaperToDefaultPrinter(Report &report)
+{
+    SystemPrinter printer;
+    printer.selectDefaultPrinter();
+    report.page().setPaperSize(printer.paperSize());
 }
 
 } // namespace Tabulon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printdevice.h"
 #include <tabulon/pagesettings.h>
 
 #include <QPageSize>
@@ -8,8 +9,7 @@
 
 namespace Tabulon {
 
-/** The system's default printer, else the first one installed; a null QPrinterInfo when none is installed. */
-QPrinterInfo defaultOrFirstPrinter();
+class Report;
 
 /**
  * The engine's view of the system's printers and of one printer's settings.
@@ -39,5 +39,8 @@ private:
     QString m_name;
     QPageSize m_paper;
 };
+
+/** Gives the report the paper of the default printer: A4 when no printer is installed. */
+void fitPaperToDefaultPrinter(Report &report);
 
 } // namespace Tabulon

@@ -11,50 +11,14 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <limits>
 
 namespace Tabulon {
 
 namespace ui {
 
-QFont pixelFont(const QString &family, int pixels, bool bold)
-{
-    QFont f(family);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 QColor colorFromBGR(quint32 bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
-int strToInt(const QString &text)
-{
-    const auto fail = [&text]() -> int { throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text)); };
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return fail();
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t ch = text.at(i).unicode();
-        if (ch < u'0' || ch > u'9')
-            return fail();
-        value = value * 10 + (ch - u'0');
-        if (value > qint64(std::numeric_limits<int>::max()) + 1)
-            return fail();
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        return fail();
-    return int(value);
 }
 
 } // namespace ui

@@ -6,6 +6,9 @@
 // (check box, edit, radio group, box), each kind in creation order; code that
 // finds run-time controls again walks that list.
 
+#include "pixelfont.h"
+#include "strtoint.h"
+
 #include <QCheckBox>
 #include <QColor>
 #include <QFont>
@@ -33,18 +36,8 @@ class ControlContainer;
 
 namespace ui {
 
-/** A font of the family at a character height in pixels (16 px is 12 pt at 96 dpi). */
-QFont pixelFont(const QString &family, int pixels, bool bold = false);
-
 /** A colour given as 0x00BBGGRR, the encoding of stored form descriptions. */
 QColor colorFromBGR(quint32 bgr);
-
-/**
- * Strict conversion of decimal text to an integer: an optional sign and digits,
- * nothing else (no blanks). Throws Error "'<text>' is not a valid integer
- * value" otherwise, also on overflow.
- */
-int strToInt(const QString &text);
 
 } // namespace ui
 

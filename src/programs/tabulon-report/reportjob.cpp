@@ -1,18 +1,18 @@
 #include "reportjob.h"
 
-#include "application.h"
+#include "batchprint.h"
+#include "columnsource.h"
 #include "composer.h"
-#include "controls.h"
+#include "fontsubstitutions.h"
 #include "page.h"
 #include "pagetables.h"
 #include "recordreader.h"
+#include "reportchoices.h"
 #include "reportcolumns.h"
 #include "reportlayout.h"
 #include "reportpdf.h"
 #include "serverconnection.h"
-#include "systemprinter.h"
 #include <tabulon/dataset.h>
-#include <tabulon/dbgrid.h>
 #include <tabulon/report.h>
 #include <tabulon/reportprinter.h>
 #include <tabulon/rowview.h>
@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QLocale>
 
@@ -29,13 +30,6 @@
 using namespace Tabulon;
 
 namespace {
-
-QFont pixelFont(const char *family, int pixels)
-{
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 /**
  * The notice for characters of the report that no installed font has, each
@@ -77,17 +71,19 @@ struct GridColumn
 };
 
 /** The program's grid over the table: one column a field, titled by its name, titles made distinct. */
-QList<GridColumn> gridColumnsOf(const Table &table)
+ColumnSource gridSourceOf(const Table &table)
+{
+    ColumnSource source = fieldColumnSource(table);
+    makeTitlesDistinct(source);
+    return source;
+}
+
+/** The grid's columns with their fields. */
+QList<GridColumn> gridColumnsOf(const Table &table, const ColumnSource &source)
 {
     QList<GridColumn> columns;
-    QStringList titles;
-    for (const auto &field : table.fields()) {
-        columns.append({field->displayLabel(), field.get()});
-        titles.append(field->displayLabel());
-    }
-    titles = distinctTitles(titles);
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        columns[i].title = titles.at(i);
+    for (qsizetype i = 0; i < source.columns.size(); ++i)
+        columns.append({source.columns.at(i).title, table.fields().at(i).get()});
     return columns;
 }
 
@@ -121,53 +117,39 @@ QString checkRequest(const ReportRequest &request, const QList<GridColumn> &colu
 }
 
 /**
- * The report columns of the request in print order; the reason when the
- * columns a report can show do not include one.
+ * The report columns of the request in print order, with their totals; the
+ * reason when the columns a report can show do not include one.
  */
-QString chooseColumns(const ReportRequest &request, const QList<GridColumn> &grid, const Table &table,
-                      Composition &composition)
+QString chooseColumns(const ReportRequest &request, const ColumnSource &source, ReportChoices &choices)
 {
-    QList<bool> visible(grid.size(), true);
-    const QList<int> offered = reportableColumns(visible);
+    const QList<int> offered = reportableColumns(source.visibility());
     const auto indexOf = [&](const QString &title) {
         for (int i : offered)
-            if (grid.at(i).title == title)
+            if (source.columns.at(i).title == title)
                 return i;
         return -1;
     };
 
     for (const QString &title : request.columns) {
-        CompositionColumn c;
         if (title == rowNumberTitle()) {
-            c.title = rowNumberTitle();
-            c.width = rowNumberColumnWidth(table);
-            composition.columns.append(c);
+            choices.columns.append({-1, TotalKind::None});
             continue;
         }
         const int i = indexOf(title);
         if (i < 0)
             return QStringLiteral("The dialog offers no row for \"%1\".").arg(title);
-        const Field *field = grid.at(i).field;
-        c.gridIndex = i;
-        c.fieldName = field->fieldName();
-        c.title = title;
-        c.fieldType = field->dataType();
-        c.fieldScale = field->scale();
-        // As the program's grid shows the column: its default width and alignment.
-        c.width = DBGrid::defaultColumnWidth(pixelFont("MS Sans Serif", 11), pixelFont("MS Sans Serif", 13), field);
-        c.alignment = Column::defaultAlignment(c.fieldType) == Alignment::Right ? TextAlignment::Right
-                                                                                : TextAlignment::Left;
+        TotalKind total = TotalKind::None;
         if (request.sums.contains(title))
-            c.total = TotalKind::Sum;
+            total = TotalKind::Sum;
         if (request.averages.contains(title))
-            c.total = TotalKind::Average;
-        composition.columns.append(c);
+            total = TotalKind::Average;
+        choices.columns.append({i, total});
     }
     // The row number has no totals to offer.
     for (const QString &title : request.sums + request.averages)
         if (title == rowNumberTitle())
             return QStringLiteral("The column \"%1\" can have no sum or average.").arg(title);
-    composition.totalRows = !request.sums.isEmpty() || !request.averages.isEmpty();
+    choices.totalRows = !request.sums.isEmpty() || !request.averages.isEmpty();
     return QString();
 }
 
@@ -379,7 +361,7 @@ bool listReportColumns(const TableName &name, QString *text, QString *error)
     Table table;
     if (!openTable(table, name, error))
         return false;
-    const QList<GridColumn> grid = gridColumnsOf(table);
+    const QList<GridColumn> grid = gridColumnsOf(table, gridSourceOf(table));
     QStringList lines{QStringLiteral("title\tfield\ttype\ttotal"),
                       rowNumberTitle() + QStringLiteral("\t\trow number\tno")};
     QList<bool> visible(grid.size(), true);
@@ -427,7 +409,8 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
     if (!openTable(table, source, error))
         return false;
 
-    const QList<GridColumn> grid = gridColumnsOf(table);
+    const ColumnSource columns = gridSourceOf(table);
+    const QList<GridColumn> grid = gridColumnsOf(table, columns);
     ReportRequest asked = request;
     if (request.allColumns) {
         QList<bool> visible(grid.size(), true);
@@ -451,31 +434,36 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
         }
     }
     const bool print = request.output == ReportRequest::Output::Printer;
-    if (print && !SystemPrinter::printersInstalled())
+    const BatchPrinting &printing = batchPrinting();
+    if (print && !printing.isLoaded())
+        return fail(printing.error);
+    if (print && !printing.printersInstalled())
         return fail(QStringLiteral("No printer is installed."));
 
-    // The report as the report form sets it up, on the default printer's paper.
+    // The report as the report form sets it up, on the default printer's
+    // paper (A4 where the program has no way to the printers).
     Report report;
     const ReportBands bands = setUpReportBands(report);
-    fitPaperToDefaultPrinter(report);
+    report.page().setPaperSize(defaultPrinterPaper(printing));
     QStringList errors;
     QObject::connect(&report, &Report::productionError, &report,
                      [&errors](const QString &message) { errors << message; });
 
-    Composition composition;
     ComposerState state;
     try {
-        copyPageSetup(request.settings, report.page(), composition.decimals, composition.useseparator, ui::strToInt);
-        composition.page = report.page();
-        if (const QString why = chooseColumns(asked, grid, table, composition); !why.isEmpty())
+        const PageSetup setup = pageSetupOf(request.settings, report.page());
+        ReportChoices choices;
+        if (const QString why = chooseColumns(asked, columns, choices); !why.isEmpty())
             return fail(why);
-        if (request.fitWidths)
-            fitColumnWidths(composition, table, report.bandWidth());
-        composition.title = request.title;
+        choices.title = request.title;
         for (const QString &title : request.groups)
-            composition.groups.append({columnTitled(grid, title)->field->fieldName(), title});
-        composition.groupNewPage = request.groupNewPage;
-        composition.headerLines = reportHeaderLines(request.settings);
+            choices.groups.append(
+                int(std::find_if(grid.cbegin(), grid.cend(), [&title](const GridColumn &c) { return c.title == title; })
+                    - grid.cbegin()));
+        choices.groupNewPage = request.groupNewPage;
+        Composition composition = makeComposition(columns, setup, choices);
+        if (request.fitWidths)
+            fitColumnWidths(composition, table, composition.page.printableRect().width());
         composeReport(composition, bands, &table, state);
     } catch (const Error &e) {
         return fail(e.message());
@@ -499,16 +487,9 @@ bool runReport(const ReportRequest &request, QIODevice *out, QString *error, QSt
             break;
         }
         case ReportRequest::Output::Printer: {
-            report.print();
-            ReportPrinter *printer = report.printer();
-            if (!printer)
-                return fail(QStringLiteral("The report was not printed."));
-            // The print goes on after the composition; the program waits for it.
-            printer->waitForFinished();
-            if (!printer->errorString().isEmpty())
-                return fail(printer->errorString());
-            if (printer->status() != PrinterStatus::Finished)
-                return fail(QStringLiteral("The report was not printed completely."));
+            QString why;
+            if (!printOnDefaultPrinter(printing, report, &why))
+                return fail(why);
             break;
         }
         }

@@ -4,6 +4,7 @@
 #include "coretest.h"
 #include "pgtest.h"
 #include "recordreader.h"
+#include "serverconnection.h"
 #include "sqlfixture.h"
 #include "tablemodel.h"
 #include <tabulon/dataset.h>
@@ -100,6 +101,8 @@ private slots:
     void serverTableWithoutKeyIsReadOnly();
     void serverOpenFailures_data();
     void serverOpenFailures();
+    void reasonOfALostConnection_data();
+    void reasonOfALostConnection();
     void droppedConnectionEndsTheRead();
     void destroyingTheReaderEndsTheServersQuery();
     void closingWhileCountingEndsTheCount();
@@ -637,16 +640,62 @@ void tst_Backends::serverOpenFailures()
     QVERIFY(exec(kPostgres, {QStringLiteral("SELECT k FROM t")}));
 }
 
+void tst_Backends::reasonOfALostConnection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    const QString general = QStringLiteral(
+        "server closed the connection unexpectedly\n\tThis probably means the server "
+        "terminated abnormally\n\tbefore or while processing the request.\n");
+    QTest::newRow("libpq's words only") << general + QStringLiteral("(08006)") << QString();
+    QTest::newRow("the server's") << QStringLiteral(
+        "FATAL:  terminating connection due to administrator command\n(57P01)")
+                                  << QStringLiteral("terminating connection due to administrator command");
+    QTest::newRow("the server's, then libpq's")
+        << QStringLiteral("FATAL:  terminating connection due to administrator command\n") + general
+        << QStringLiteral("terminating connection due to administrator command");
+    QTest::newRow("where in the statement") << QStringLiteral(
+        "FATAL:  terminating connection due to administrator command\nLINE 1: SELECT \"k\" FROM \"big\"\n"
+        "                ^\n(57P01)") << QStringLiteral("terminating connection due to administrator command");
+    QTest::newRow("in a function of the server's")
+        << QStringLiteral("FATAL:  terminating connection due to administrator command\nCONTEXT:  SQL statement "
+                          "\"SELECT pg_sleep(0.001)\"\nPL/pgSQL function paced(boolean) line 1 at PERFORM\n(57P01)")
+        << QStringLiteral("terminating connection due to administrator command");
+    QTest::newRow("the context ends at the next message")
+        << QStringLiteral("ERROR:  canceling statement due to statement timeout\nCONTEXT:  PL/pgSQL function f()\n"
+                          "SQL statement \"SELECT 1\"\nFATAL:  the database system is shutting down\n")
+               + general
+        << QStringLiteral("canceling statement due to statement timeout; the database system is shutting down");
+}
+
+void tst_Backends::reasonOfALostConnection()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    QCOMPARE(serverReason(QSqlError(QStringLiteral("QPSQL: Unable to get result"), text)), reason);
+}
+
 void tst_Backends::droppedConnectionEndsTheRead()
 {
     PGTEST_REQUIRE(m_pg);
-    QVERIFY(exec(kPostgres,
-                 {QStringLiteral("DROP TABLE IF EXISTS long"),
-                  QStringLiteral("CREATE TABLE long (k integer PRIMARY KEY, filler text)"),
-                  // More than the connection's buffers hold: the server is still sending.
-                  QStringLiteral("INSERT INTO long SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x")}));
+    // More than the connection's buffers hold: the server is still sending.
+    // The reader's session takes the rows through a view that gives them
+    // slowly, so that the server is busy in the statement when it ends the
+    // session, and says why. A session ended while it waits to send more
+    // (its buffers full, the reader not reading) may send no word at all, so
+    // as not to break a message half sent: the reader can then only say that
+    // the connection went. The grid takes the rows at once.
+    QVERIFY(
+        exec(kPostgres,
+             {QStringLiteral("DROP VIEW IF EXISTS paced_rows"), QStringLiteral("DROP TABLE IF EXISTS all_rows"),
+              QStringLiteral("CREATE TABLE all_rows (k integer PRIMARY KEY, filler text)"),
+              QStringLiteral("INSERT INTO all_rows SELECT x, repeat('x', 200) FROM generate_series(1, 200000) AS x"),
+              QStringLiteral("CREATE OR REPLACE FUNCTION paced() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $$ "
+                             "BEGIN IF current_setting('application_name') = 'tabulon-reader' THEN "
+                             "PERFORM pg_sleep(0.005); END IF; RETURN true; END $$"),
+              QStringLiteral("CREATE VIEW paced_rows AS SELECT k, filler FROM all_rows WHERE paced() ORDER BY k")}));
     Table table;
-    table.setSource(tableName(kPostgres, QStringLiteral("long")));
+    table.setSource(tableName(kPostgres, QStringLiteral("paced_rows")));
     const QString error = openError(table);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
@@ -656,6 +705,11 @@ void tst_Backends::droppedConnectionEndsTheRead()
     while (count < 10 && reader.next())
         ++count;
     QCOMPARE(count, 10);
+    QSqlQuery wait(m_admin);
+    QVERIFY(wait.exec(QStringLiteral("SELECT coalesce(wait_event, '') FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND application_name = 'tabulon-reader'")));
+    QVERIFY(wait.next());
+    QCOMPARE_NE(wait.value(0).toString(), QStringLiteral("ClientWrite"));
     // The server ends the reader's session, as an administrator or a restart would.
     QSqlQuery kill(m_admin);
     QVERIFY(kill.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "

@@ -98,8 +98,7 @@ private slots:
     void painterScalesOnce_data();
     void painterScalesOnce();
     void pageStoreKeepsPagesInFile();
-    void pdfRangesJoined_data();
-    void pdfRangesJoined();
+    void pdfWrittenWhilePagesCome();
     void exportErrors();
     void printToQueue_data();
     void printToQueue();
@@ -227,22 +226,10 @@ void tst_ReportPrinter::pageStoreKeepsPagesInFile()
     qputenv("TMPDIR", oldTemp);
 }
 
-void tst_ReportPrinter::pdfRangesJoined_data()
-{
-    QTest::addColumn<int>("threads");
-    QTest::addColumn<int>("range");
-    QTest::newRow("one thread, a page a range") << 1 << 1;
-    QTest::newRow("two threads, a page a range") << 2 << 1;
-    QTest::newRow("three threads, two pages a range") << 3 << 2;
-    QTest::newRow("one range, copied as written") << 2 << 256;
-}
-
-void tst_ReportPrinter::pdfRangesJoined()
+void tst_ReportPrinter::pdfWrittenWhilePagesCome()
 {
     if (QStandardPaths::findExecutable(u"pdffonts"_qs).isEmpty())
         QSKIP("pdftotext, pdfinfo, pdffonts (poppler-utils) are not installed");
-    QFETCH(int, threads);
-    QFETCH(int, range);
     Report report;
     fixture::buildFishReport(report, m_table.get());
     report.setReportTitle(u"Fish list"_qs);
@@ -251,19 +238,15 @@ void tst_ReportPrinter::pdfRangesJoined()
     const int pages = printer->pageCount();
     QCOMPARE(pages, 3);
 
-    // The ranges' files live in the temporary folder, without a name from the start.
+    // The writer's file lives in the temporary folder, without a name from the start.
     const QString temp = m_dir.filePath(u"temp"_qs);
     QVERIFY(QDir().mkpath(temp));
     const QByteArray oldTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp));
     auto store = std::make_shared<PageStore>();
     store->open();
-    PdfExport::Options options;
-    options.threads = threads;
-    options.firstRange = range;
-    options.maxRange = range;
-    PdfExport writers(store, printer->title(), printer->pageLayout(), options);
-    // The pages come while the writers wait for them, as from a running production.
+    PdfExport writer(store, printer->title(), printer->pageLayout());
+    // The pages come while the writer waits for them, as from a running production.
     std::thread producer([&] {
         for (int n = 1; n <= pages; ++n) {
             QThread::msleep(30);
@@ -272,15 +255,14 @@ void tst_ReportPrinter::pdfRangesJoined()
         store->close();
     });
     producer.join();
-    const QString path = m_dir.filePath(u"ranges-%1-%2.pdf"_qs.arg(threads).arg(range));
+    const QString path = m_dir.filePath(u"while-produced.pdf"_qs);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QString error;
-    const bool written = writers.finish(&file, &error);
+    const bool written = writer.finish(&file, &error);
     file.close();
     qputenv("TMPDIR", oldTemp);
     QVERIFY2(written, qPrintable(error));
-    QCOMPARE(writers.rangeCount(), (pages + range - 1) / range);
     QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     // Every page in its place, the document's title and creator, every font embedded.

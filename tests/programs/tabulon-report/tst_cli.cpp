@@ -76,6 +76,8 @@ private slots:
     void pdfOfTheSampleReport();
     void outputOntoDevicesAndPipes();
     void printOnTheDefaultPrinter();
+    void paperOfTheDefaultPrinter_data();
+    void paperOfTheDefaultPrinter();
 };
 
 void tst_Cli::badInput_data()
@@ -542,8 +544,26 @@ void tst_Cli::pdfOfTheSampleReport()
     QCOMPARE(r.err, QString());
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.read(5) == "%PDF-");
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"fish.pdf"_qs});
+
+    // The program compresses its streams at zlib's fastest level: each
+    // deflated stream's header says so (FLEVEL 0), pages and fonts alike.
+    int deflated = 0;
+    for (qsizetype at = bytes.indexOf("/FlateDecode"); at >= 0; at = bytes.indexOf("/FlateDecode", at + 1)) {
+        qsizetype start = bytes.indexOf("stream", at);
+        QVERIFY(start > 0);
+        start += 6;
+        if (bytes.at(start) == '\r')
+            ++start;
+        QCOMPARE(bytes.at(start), '\n');
+        const uchar cmf = uchar(bytes.at(start + 1)), flg = uchar(bytes.at(start + 2));
+        QCOMPARE(cmf, uchar(0x78));
+        QVERIFY2((flg >> 6) == 0, qPrintable(u"stream at %1: level bits %2"_qs.arg(start).arg(flg >> 6)));
+        ++deflated;
+    }
+    QVERIFY(deflated >= 2); // the page and a font at least
 
     const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_qs);
     if (pdftotext.isEmpty())
@@ -649,6 +669,36 @@ void tst_Cli::printOnTheDefaultPrinter()
     const QString pdf = PrintQueue::waitForOutput(token, 60000);
     QVERIFY2(!pdf.isEmpty(), qPrintable(queue.errorLog()));
     QFile::remove(pdf);
+}
+
+void tst_Cli::paperOfTheDefaultPrinter_data()
+{
+    QTest::addColumn<QString>("ppdSize");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("length");
+    QTest::newRow("Letter") << u"Letter"_qs << 215.9 << 279.4;
+    QTest::newRow("A5") << u"A5"_qs << 148.0 << 210.0;
+    // The page keeps its measures: A4's.
+    QTest::newRow("a paper the engine does not know") << u"8x10"_qs << 210.0 << 297.0;
+}
+
+void tst_Cli::paperOfTheDefaultPrinter()
+{
+    QFETCH(QString, ppdSize);
+    QFETCH(double, width);
+    QFETCH(double, length);
+    PrintQueue queue(QStringLiteral("cli-paper"));
+    QString why;
+    if (!queue.start(&why)
+        || !queue.addPdfQueue(u"Paper"_qs + QString(ppdSize).remove(QLatin1Char('x')), ppdSize, true, &why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    // The page of a report that is not printed still follows the printer's paper.
+    const Run r = run({sampleTable(), u"-c"_qs, u"Common_Name"_qs, u"--layout"_qs, u"-"_qs}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QJsonObject page = QJsonDocument::fromJson(r.out.toUtf8()).object().value(u"page"_qs).toObject();
+    QCOMPARE(page.value(u"width"_qs).toDouble(), width);
+    QCOMPARE(page.value(u"length"_qs).toDouble(), length);
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

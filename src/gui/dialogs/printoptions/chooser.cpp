@@ -151,12 +151,18 @@ void Tprintoptions::buildChooser()
     TCheckBox *lastSelect = nullptr;
     TShape *lastSeparator = nullptr;
 
-    const auto addRowStart = [&](int k, const QString &caption) {
+    m_chooser.clear();
+    m_rowControls.clear();
+    m_rowOfControl.clear();
+    // The controls of row k, tied to the model's row k.
+    const auto addRowStart = [&](int k, int gridIndex, const QString &caption) -> RowControls & {
         const QString suffix = rowSuffix(k);
         const int top = rowTop(k);
+        RowControls controls;
         addLabel(ScrollBox1, QStringLiteral("label") + suffix, 5, top, L, caption);
-        lastSelect = addCheckBox(ScrollBox1, QStringLiteral("mycheckbox") + suffix, L + 30, top + 3, 0, true, true,
-                                 selectClick);
+        controls.select = addCheckBox(ScrollBox1, QStringLiteral("mycheckbox") + suffix, L + 30, top + 3, 0, true, true,
+                                      selectClick);
+        lastSelect = controls.select;
         auto *edit = new TEdit(ScrollBox1->host());
         edit->setName(QStringLiteral("edit") + suffix);
         edit->setFont(editFont);
@@ -165,10 +171,15 @@ void Tprintoptions::buildChooser()
         edit->setBounds(L + 69, top + 4, 35, editHeight);
         edit->setEnabled(false);
         ScrollBox1->insertControl(edit);
+        controls.order = edit;
+        m_chooser.addRow(gridIndex, caption, false);
+        m_rowOfControl.insert(controls.select, k);
+        m_rowControls.append(controls);
+        return m_rowControls.last();
     };
 
     // The numbering row.
-    addRowStart(0, QStringLiteral("No."));
+    addRowStart(0, -1, QStringLiteral("No."));
     lastSeparator = addShape(ScrollBox1, QStringLiteral("shape000"), 0, rowTop(0) + 30, W, 1);
 
     // Beyond MaxChooserRows rows the suffixes would repeat and the rules
@@ -180,15 +191,19 @@ void Tprintoptions::buildChooser()
         ++k;
         const QString suffix = rowSuffix(k);
         const int top = rowTop(k);
-        addRowStart(k, titles.at(i));
+        RowControls &controls = addRowStart(k, i, titles.at(i));
         // The totals boxes start hidden, so that a column whose field cannot
         // be found offers no totals.
-        auto *sum = addCheckBox(ScrollBox1, QStringLiteral("checkbox") + suffix, L + 124, top + 3, 1, false, false,
-                                totalClick);
-        sum->setVisible(isNumericColumn(c));
-        auto *avg = addCheckBox(ScrollBox1, QStringLiteral("avrgbox") + suffix, L + 172, top + 3, 1, false, false,
-                                totalClick);
-        avg->setVisible(isNumericColumn(c));
+        controls.sum = addCheckBox(ScrollBox1, QStringLiteral("checkbox") + suffix, L + 124, top + 3, 1, false, false,
+                                   totalClick);
+        m_rowOfControl.insert(controls.sum, k);
+        const bool numeric = isNumericColumn(c);
+        controls.sum->setVisible(numeric);
+        controls.average = addCheckBox(ScrollBox1, QStringLiteral("avrgbox") + suffix, L + 172, top + 3, 1, false,
+                                       false, totalClick);
+        m_rowOfControl.insert(controls.average, k);
+        controls.average->setVisible(isNumericColumn(c));
+        m_chooser.setNumeric(k, numeric);
         lastSeparator = addShape(ScrollBox1, QStringLiteral("shape") + QString::number(k), 0, top + 30, W, 1);
     }
 

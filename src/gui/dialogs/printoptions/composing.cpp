@@ -1,30 +1,17 @@
-// The composer's operations of the options dialog: each reads the controls as
+// The composer's operations of the options dialog: each takes the choices as
 // they stand at the press of Print or Preview, makes the composition of them
 // and leaves the work to the composer.
 
 #include "printoptions.h"
 
 #include "application.h"
+#include "gridcolumnsource.h"
 #include "printunit.h"
 #include "setup.h"
 #include <tabulon/dbgrid.h>
 #include <tabulon/tabulonerror.h>
 
 using namespace Tabulon;
-
-namespace {
-
-TextAlignment textAlignment(Alignment alignment)
-{
-    switch (alignment) {
-    case Alignment::Right: return TextAlignment::Right;
-    case Alignment::Center: return TextAlignment::Center;
-    case Alignment::Left: break;
-    }
-    return TextAlignment::Left;
-}
-
-} // namespace
 
 Tprintform *Tprintoptions::currentReportForm() const
 {
@@ -39,39 +26,18 @@ Tsetup *Tprintoptions::currentSetup() const
     return ui::currentForm<Tsetup>();
 }
 
-int Tprintoptions::checkedBoxes(int tag) const
-{
-    int count = 0;
-    for (int i = ScrollBox1->controlCount() - 1; i >= 0; --i) {
-        if (auto *check = ScrollBox1->controls(i)->as<TCheckBox>(); check && check->Tag() == tag && check->Checked())
-            ++count;
-    }
-    return count;
-}
-
-int Tprintoptions::columnOfRow(const DBGridColumns *columns, const QString &suffix, const QString &title)
+int Tprintoptions::columnOfRow(const DBGridColumns *columns, const ChooserModel::Row &row)
 {
     if (!columns)
         return -1;
     const int count = columns->count();
-    // Chooser row k was built for the k-th visible column. When titles still
-    // repeat, that column is the one the user chose; otherwise the title
-    // alone decides, and of equal titles the later column wins.
-    bool ok = false;
-    const int k = suffix.toInt(&ok);
-    if (ok && k >= 1) {
-        int seen = 0;
-        for (int i = 0; i < count; ++i) {
-            const Column *c = columns->items(i);
-            if (c->visible() && ++seen == k) {
-                if (c->title() == title)
-                    return i;
-                break;
-            }
-        }
-    }
+    // The row stands for the column it was built for while that column still
+    // carries the row's title; otherwise the title alone decides, and of
+    // equal titles the later column wins.
+    if (row.column >= 0 && row.column < count && columns->items(row.column)->title() == row.title)
+        return row.column;
     for (int i = count - 1; i >= 0; --i)
-        if (columns->items(i)->title() == title)
+        if (columns->items(i)->title() == row.title)
             return i;
     return -1;
 }
@@ -79,101 +45,50 @@ int Tprintoptions::columnOfRow(const DBGridColumns *columns, const QString &suff
 CompositionColumn Tprintoptions::compositionColumn(const DBGridColumns *columns, const DataSet *dataSet, int i,
                                                    TotalKind k)
 {
-    CompositionColumn c;
-    c.gridIndex = i;
-    c.total = k;
-    if (i < 0) {
-        c.title = rowNumberTitle();
-        c.width = dataSet ? rowNumberColumnWidth(*dataSet) : 0;
-        return c;
-    }
-    if (!columns)
-        throw Error(QStringLiteral("List index out of bounds (%1)").arg(i));
-    const Column *column = columns->items(i);
-    c.fieldName = column->fieldName();
-    c.title = column->title();
-    c.width = column->width();
-    c.alignment = textAlignment(column->alignment());
-    // A field the data set does not know fails when its column is placed.
-    const Field *field = dataSet ? dataSet->findField(c.fieldName) : nullptr;
-    c.fieldType = field ? field->dataType() : FieldType::Unknown;
-    c.fieldScale = field ? field->scale() : -1;
-    return c;
+    return Tabulon::compositionColumn(gridColumnSource(columns, dataSet), i, k);
 }
 
-QList<CompositionColumn> Tprintoptions::chosenColumns(const DBGridColumns *columns, const DataSet *dataSet) const
+ReportChoices Tprintoptions::reportChoices(const DBGridColumns *columns) const
 {
-    QList<CompositionColumn> chosen;
-    const int n = checkedBoxes(0);
-    // The order edit of position j is the first edit holding j, scanning the
-    // rows box from its last control to its first; one scan finds them all.
-    QHash<int, const TEdit *> orderEdits;
-    for (int i = ScrollBox1->controlCount() - 1; i >= 0; --i) {
-        const auto *edit = ScrollBox1->controls(i)->as<TEdit>();
-        if (!edit || edit->Text().isEmpty())
+    ReportChoices choices;
+    for (const int k : m_chooser.rowsInOrder()) {
+        const ChooserModel::Row &row = m_chooser.row(k);
+        // A row titled as the row number stands for it, whichever column it was built for.
+        if (row.title == rowNumberTitle()) {
+            choices.columns.append({-1, TotalKind::None});
             continue;
-        bool ok = false;
-        const int j = edit->Text().trimmed().toInt(&ok);
-        if (ok && j >= 1 && j <= n && !orderEdits.contains(j))
-            orderEdits.insert(j, edit);
-    }
-    for (int j = 1; j <= n; ++j) {
-        const TEdit *order = orderEdits.value(j, nullptr);
-        if (!order)
-            continue;
-        const QString suffix = order->name().right(3);
-        const TLabel *label = ScrollBox1->findControl<TLabel>(QStringLiteral("label") + suffix);
-        if (!label)
-            continue;
-
-        TotalKind total = TotalKind::None;
-        if (suffix != QLatin1String("000")) {
-            // A box is offered (visible) only for a field that can carry a total.
-            const auto counts = [this](const QString &name) {
-                TCheckBox *box = ScrollBox1->findControl<TCheckBox>(name);
-                return box && box->Tag() == 1 && box->Visible() && box->Checked();
-            };
-            if (counts(QStringLiteral("checkbox") + suffix))
-                total = TotalKind::Sum;
-            // An average wins over a sum.
-            if (counts(QStringLiteral("avrgbox") + suffix))
-                total = TotalKind::Average;
         }
-
-        const QString title = label->Caption();
-        if (title == rowNumberTitle()) {
-            chosen.append(compositionColumn(columns, dataSet, -1, TotalKind::None));
-        } else {
-            const int index = columnOfRow(columns, suffix, title);
-            if (index >= 0)
-                chosen.append(compositionColumn(columns, dataSet, index, total));
-        }
+        const int index = columnOfRow(columns, row);
+        if (index >= 0)
+            choices.columns.append({index, m_chooser.total(k)});
     }
-    return chosen;
+    choices.title = reporttitle->Text();
+    // A ticked box counts even when its row is no longer selected.
+    choices.totalRows = m_chooser.anyTotalTicked();
+    return choices;
+}
+
+PageSetup Tprintoptions::pageSetup() const
+{
+    PageSetup setup;
+    if (const Tprintform *form = ui::currentForm<Tprintform>())
+        setup.page = form->QuickRep1->page();
+    setup.decimals = decimals;
+    setup.useSeparator = useseparator;
+    setup.headerLines = m_headerLines;
+    return setup;
 }
 
 Composition Tprintoptions::compositionSettings() const
 {
-    Composition c;
-    c.decimals = decimals;
-    c.useseparator = useseparator;
-    c.title = reporttitle->Text();
-    // The header lines are read straight from the setup dialog: edits left
-    // there by Cancel count too.
-    if (const Tsetup *setup = currentSetup())
-        c.headerLines = setup->reportheader->lines();
-    // A ticked box counts even when its row is no longer selected.
-    c.totalRows = checkedBoxes(1) > 0;
-    if (const Tprintform *form = ui::currentForm<Tprintform>())
-        c.page = form->QuickRep1->page();
-    return c;
+    ReportChoices choices = reportChoices(nullptr);
+    choices.columns.clear();
+    return makeComposition(ColumnSource(), pageSetup(), choices);
 }
 
 Composition Tprintoptions::composition(const DBGridColumns *columns, DataSet *dataSet) const
 {
-    Composition c = compositionSettings();
-    c.columns = chosenColumns(columns, dataSet);
-    return c;
+    return makeComposition(gridColumnSource(columns, dataSet), pageSetup(), reportChoices(columns));
 }
 
 QStringList Tprintoptions::columnsThatWouldBeLeftOut() const
@@ -182,9 +97,7 @@ QStringList Tprintoptions::columnsThatWouldBeLeftOut() const
     DataSet *dataSet = gridsource ? gridsource->dataSet() : nullptr;
     if (!form || !dataSet)
         return {};
-    Composition c;
-    c.columns = chosenColumns(gridcolumns, dataSet);
-    return columnsLeftOut(c, form->QuickRep1->bandWidth());
+    return columnsLeftOut(composition(gridcolumns, dataSet), form->QuickRep1->bandWidth());
 }
 
 void Tprintoptions::composeReport(DBGridColumns *columns, DataSource *source, bool printnow)

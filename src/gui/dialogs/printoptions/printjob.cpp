@@ -24,7 +24,7 @@ void startPrintJob(DBGridColumns *gridcolumns, DataSource *gridsource)
     // way the job ends.
     std::unique_ptr<Tprintoptions> options(forms.createOwned<Tprintoptions>());
     options->gridcolumns = gridcolumns;
-    options->copyPageSettings(setup, printform->QuickRep1);
+    options->copyPageSettings(setup->settings(), printform->QuickRep1);
     options->gridsource = gridsource;
     options->showModal();
 }

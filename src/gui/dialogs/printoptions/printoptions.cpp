@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -198,7 +199,7 @@ void Tprintoptions::ExitClick(QObject *sender)
 
 void Tprintoptions::previewClick(QObject *sender)
 {
-    if (checkedBoxes(0) == 0) {
+    if (m_chooser.selectedCount() == 0) {
         // Whichever button was pressed, the hint shows on Preview; the same
         // words in a box, so that the press is never met with nothing.
         const QString hint = QStringLiteral("You must choose one field at least to print!!");
@@ -212,8 +213,7 @@ void Tprintoptions::previewClick(QObject *sender)
     if (form->QuickRep1->printerStatus() == PrinterStatus::Busy)
         return;
 
-    const auto *button = qobject_cast<const SpeedButton *>(sender);
-    const bool preview = button && button->caption() == QLatin1String("Preview");
+    const bool preview = sender == Preview;
     // The engine prints nothing without a printer; the user hears why, as
     // from the preview window's Print.
     if (!preview && !SystemPrinter::printersInstalled())
@@ -240,15 +240,35 @@ void Tprintoptions::pagesetupClick(QObject *sender)
     Tprintform *form = currentReportForm();
     // A running production keeps the page it started with: the engine works on
     // a copy, so the new settings serve the next composition.
-    if (setup->showModal() == Tsetup::mrOk) {
-        copyPageSettings(setup, form->QuickRep1);
-        scheduleFitNotice();
+    const bool ok = setup->showModal() == Tsetup::mrOk;
+    // The header lines as the dialog left them count after Cancel too; the
+    // rest only after Ok.
+    const PageSetupSettings settings = setup->settings();
+    if (!ok) {
+        copyHeaderLines(settings);
+        return;
     }
+    copyPageSettings(settings, form->QuickRep1);
+    scheduleFitNotice();
 }
 
-void Tprintoptions::copyPageSettings(Tsetup *setup, Report *report)
+void Tprintoptions::copyPageSettings(const PageSetupSettings &settings, Report *report)
 {
-    copyPageSetup(setup->settings(), report->page(), decimals, useseparator, ui::strToInt);
+    PageSetup setup = pageSetup();
+    setup.page = report->page();
+    // What was converted before a text that is no whole number is taken.
+    const auto take = qScopeGuard([&] {
+        report->page() = setup.page;
+        decimals = setup.decimals;
+        useseparator = setup.useSeparator;
+        m_headerLines = setup.headerLines;
+    });
+    convertPageSetup(settings, setup);
+}
+
+void Tprintoptions::copyHeaderLines(const PageSetupSettings &settings)
+{
+    m_headerLines = reportHeaderLines(settings);
 }
 
 void Tprintoptions::Timer1Timer(QObject *sender)

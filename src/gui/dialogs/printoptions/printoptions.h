@@ -1,9 +1,12 @@
 #pragma once
 
+#include "choosermodel.h"
 #include "composer.h"
 #include "composition.h"
 #include "controls.h"
 #include "form.h"
+#include "pagesetupfile.h"
+#include "reportchoices.h"
 #include "reportcolumns.h"
 #include <tabulon/speedbutton.h>
 
@@ -31,10 +34,11 @@ class Tsetup;
 /**
  * The Print Options dialog: the report title, the Select All / UnSelect All
  * group, the column chooser and the Print, Preview, Page SetUp and Exit
- * commands. The chooser is built when the dialog is first shown and keeps the
- * user's choices in its controls only: per row a label, a select box (Tag 0),
- * an order edit and, for grid columns, a sum box and an average box (Tag 1),
- * all named by a prefix and the row's three-digit suffix.
+ * commands. The chooser is built when the dialog is first shown: per row a
+ * label, a select box (Tag 0), an order edit and, for grid columns, a sum box
+ * and an average box (Tag 1), all named by a prefix and the row's three-digit
+ * suffix. The user's choices live in the chooser model (chooser()), which the
+ * controls show; a composition is made of it.
  */
 class Tprintoptions : public Form
 {
@@ -94,8 +98,8 @@ public:
     // Commands.
     /**
      * Print and Preview: with no row selected, puts a hint on Preview and
-     * stops; otherwise composes the report and previews it when the sender's
-     * caption is "Preview", else prints it.
+     * stops; otherwise composes the report and previews it when the sender is
+     * the Preview button, else prints it.
      */
     void previewClick(QObject *sender);
     /** Shows the page setup dialog; on OK copies its settings into the report and this dialog again. */
@@ -113,14 +117,19 @@ public:
     void refreshFitNotice();
 
     /**
-     * Copies margins and orientation from the setup dialog into the report's
-     * page, then decimal places and the separator flag into this dialog, in
-     * that order. A box whose text is no whole number throws; what was copied
-     * before it stays.
+     * Takes the page settings (as the setup dialog holds them): the report
+     * header lines, the margins and orientation into the report's page, then
+     * decimal places and the separator flag into this dialog, in that order.
+     * A text that is no whole number throws; what was taken before it stays.
      */
-    void copyPageSettings(Tsetup *setup, Report *report);
+    void copyPageSettings(const PageSetupSettings &settings, Report *report);
+    /** Takes the report header lines of the page settings alone. */
+    void copyHeaderLines(const PageSetupSettings &settings);
 
-    // The composer: these read the controls as they stand, make the
+    /** The user's choices: one row per chooser row, the numbering row first. */
+    const ChooserModel &chooser() const { return m_chooser; }
+
+    // The composer: these take the choices as they stand, make the
     // composition of them and leave the work to the composer library.
     /**
      * Composes the report of the current report form from the selected rows
@@ -165,15 +174,21 @@ public:
     /** The report column of grid column i (-1: the row number) with total kind k. */
     static CompositionColumn compositionColumn(const DBGridColumns *columns, const DataSet *dataSet, int i,
                                                TotalKind k);
+    /**
+     * What the choices ask for on these grid columns: the selected rows'
+     * columns in order-number order with their totals, the report title, and
+     * whether the footer and summary rows print.
+     */
+    ReportChoices reportChoices(const DBGridColumns *columns) const;
 
     /** The number masks of the page settings: integer (",#0") and decimal (",#0.000"). */
     static QString integerMask(bool useseparator) { return Tabulon::integerMask(useseparator); }
     static QString decimalMask(int decimals, bool useseparator) { return Tabulon::decimalMask(decimals, useseparator); }
 
     /**
-     * The composition the controls ask for as they stand: the selected rows'
+     * The composition the choices ask for as they stand: the selected rows'
      * columns of these grid columns in order-number order, decimals and
-     * separator, the report title, the setup dialog's header lines and the
+     * separator, the report title, the page settings' header lines and the
      * report's page. The data set gives field types and the record count.
      */
     Composition composition(const DBGridColumns *columns, DataSet *dataSet) const;
@@ -184,22 +199,36 @@ protected:
     void FormClose(CloseAction &action) override;
 
 private:
-    /** Number of checked boxes of the rows box with this Tag (0: select boxes, 1: sum and average boxes). */
-    int checkedBoxes(int tag) const;
+    /** The controls of one chooser row; the numbering row has no totals boxes. */
+    struct RowControls
+    {
+        TCheckBox *select = nullptr;
+        TEdit *order = nullptr;
+        TCheckBox *sum = nullptr;
+        TCheckBox *average = nullptr;
+        /** What the controls show: the order number (0 for none) and whether the totals are enabled. */
+        int shownOrder = 0;
+        bool totalsEnabled = false;
+    };
+
+    /** The chooser row of a select, sum or average box; -1 for any other object. */
+    int rowOfControl(const QObject *control) const;
+    /** Shows the model's order numbers in the order edits and enables the selected rows' totals. */
+    void showChoices();
     /** Disables Print and Preview at once when the report's production is busy (the timer's rule). */
     void followPrinterStatus();
     /**
-     * Index of the grid column that the chooser row of this suffix and label
-     * title stands for, -1 when no column carries the title.
+     * Index of the grid column that the chooser row stands for, -1 when no
+     * column carries its title any more.
      */
-    static int columnOfRow(const DBGridColumns *columns, const QString &suffix, const QString &title);
+    static int columnOfRow(const DBGridColumns *columns, const ChooserModel::Row &row);
     /** The report form and the page setup dialog of the running job; the first throws when there is none. */
     Tprintform *currentReportForm() const;
     Tsetup *currentSetup() const;
 
-    /** The report columns of the selected rows in order-number order, as a composition places them. */
-    QList<CompositionColumn> chosenColumns(const DBGridColumns *columns, const DataSet *dataSet) const;
-    /** The composition's page settings and texts as the controls hold them; no columns. */
+    /** The page settings a composition uses now: the report's page, decimals, separator and header lines. */
+    PageSetup pageSetup() const;
+    /** The composition's page settings and texts as they stand; no columns. */
     Composition compositionSettings() const;
 
     /** Asks for refreshFitNotice once the current burst of changes is over. */
@@ -215,4 +244,10 @@ private:
     QTimer *m_noticeTimer = nullptr;
     /** The latest composition's running state: columns placed and left out. */
     ComposerState m_state;
+    /** The user's choices, row for row as the chooser shows them. */
+    ChooserModel m_chooser;
+    QList<RowControls> m_rowControls;
+    QHash<const QObject *, int> m_rowOfControl;
+    /** The report header lines of the page settings. */
+    QStringList m_headerLines;
 };

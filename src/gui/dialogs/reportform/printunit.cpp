@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "myprev.h"
+#include "systemprinter.h"
 
 using namespace Tabulon;
 

@@ -83,6 +83,8 @@ private slots:
     void noRoomOnThePage_data();
     void noRoomOnThePage();
     void printWithoutAPrinter();
+    void buttonPressedNotCaptionDecides_data();
+    void buttonPressedNotCaptionDecides();
 };
 
 void tst_Composer::initTestCase()
@@ -459,7 +461,7 @@ void tst_Composer::titleAndHeaderLines()
     ComposerFixture f;
     f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 100);
     f.open();
-    f.setup->reportheader->setLines({QStringLiteral("Sales"), QString(), QStringLiteral("  Year end ")});
+    f.setHeaderLines({QStringLiteral("Sales"), QString(), QStringLiteral("  Year end ")});
     f.options->reporttitle->setText(QStringLiteral("  Fish list "));
     f.select(1);
     f.preview();
@@ -501,7 +503,7 @@ void tst_Composer::blankTitleAddsNothing()
     ComposerFixture f;
     f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 100);
     f.open();
-    f.setup->reportheader->setLines({QStringLiteral(" "), QString()});
+    f.setHeaderLines({QStringLiteral(" "), QString()});
     f.options->reporttitle->setText(QStringLiteral("   "));
     f.select(1);
     f.preview();
@@ -546,7 +548,7 @@ void tst_Composer::twoPreviewsGiveOneLayout()
     f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 60);
     f.addColumn(QStringLiteral("Weight"), QStringLiteral("Weight"), 60);
     f.open();
-    f.setup->reportheader->setLines({QStringLiteral("Head")});
+    f.setHeaderLines({QStringLiteral("Head")});
     f.options->reporttitle->setText(QStringLiteral("Fish"));
     f.options->RadioGroup1->setItemIndex(0);
     f.avgBox(3)->setChecked(true);
@@ -888,6 +890,34 @@ void tst_Composer::printWithoutAPrinter()
     QCOMPARE(f.form->QuickRep1->printerStatus(), PrinterStatus::None);
     QVERIFY(o->Print->isEnabled());
     QVERIFY(o->Preview->isEnabled());
+}
+
+void tst_Composer::buttonPressedNotCaptionDecides_data()
+{
+    QTest::addColumn<bool>("pressPreview");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("Preview renamed") << true << QStringLiteral("Vorschau");
+    QTest::newRow("Print captioned Preview") << false << QStringLiteral("Preview");
+}
+
+void tst_Composer::buttonPressedNotCaptionDecides()
+{
+    QFETCH(bool, pressPreview);
+    QFETCH(QString, caption);
+
+    ComposerFixture f;
+    f.addColumn(QStringLiteral("Qty"), QStringLiteral("Qty"), 60);
+    Tprintoptions *o = f.open();
+    f.select(1);
+    SpeedButton *pressed = pressPreview ? o->Preview : o->Print;
+    pressed->setCaption(caption);
+
+    // Without a printer, a print ends in its message and a preview opens.
+    BoxRecorder boxes;
+    pressed->click();
+    QCOMPARE(f.previews, pressPreview ? 1 : 0);
+    QCOMPARE(boxes.errors, pressPreview ? QStringList() : QStringList{QStringLiteral("No printer is installed.")});
 }
 
 TABULON_TEST_MAIN(tst_Composer)

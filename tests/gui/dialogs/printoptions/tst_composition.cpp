@@ -49,7 +49,7 @@ void tst_Composition::handMadeCompositionGivesTheDialogsLayout()
     f.addColumn(u"Weight"_s, QString(), 90);
     f.addColumn(u"Notes"_s, QString(), 600); // does not fit after the others
     Tprintoptions *o = f.open();
-    f.setup->reportheader->setLines(header);
+    f.setHeaderLines(header);
     o->decimals = 2;
     o->useseparator = false;
     o->reporttitle->setText(title);
