@@ -12,9 +12,13 @@
 // Only the programs carry this: the libraries never change what a host's
 // zlib does.
 
+#include <QtGlobal>
+
 #include <zlib.h>
 
-extern "C" int deflateInit_(z_streamp strm, int level, const char *version, int streamSize)
+// Default visibility: the tree builds with hidden visibility, and only an
+// exported definition is the one the libraries' calls find.
+extern "C" Q_DECL_EXPORT int deflateInit_(z_streamp strm, int level, const char *version, int streamSize)
 {
     if (level == Z_DEFAULT_COMPRESSION)
         level = Z_BEST_SPEED;
