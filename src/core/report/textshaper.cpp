@@ -76,6 +76,7 @@ void FontMetrics::fill(uchar c) const
     }
     m_glyph[c] = glyph;
     m_advance[c] = adv;
+    m_drawn[c] = glyph != 0;
     m_filled[c >> 6] |= quint64(1) << (c & 63);
 }
 
@@ -101,11 +102,15 @@ bool FontMetrics::measureSimple(const QString &text, double &width, bool &specia
         const char16_t u = ch.unicode();
         if (u > 0xff)
             return false;
+        const uchar c = uchar(u);
+        if (m_drawn[c]) { // the common case: a character looked up before, with a glyph
+            w += m_advance[c];
+            continue;
+        }
         if (u == u'\n' || u == u'\r' || u == u'\t') {
             special = true;
             continue;
         }
-        const uchar c = uchar(u);
         ensure(c);
         if (!m_glyph[c])
             return false;
