@@ -133,14 +133,26 @@ double FontMetrics::simpleWidth(const QString &text, int from, int len) const
 
 const FontMetrics &metrics(const QFont &font)
 {
+    // The same font objects come back all through a production (an element's
+    // font for every row or page): a copy of one is found without making its key.
+    struct Recent
+    {
+        QFont font;
+        const FontMetrics *metrics = nullptr;
+    };
+    thread_local std::array<Recent, 8> recent;
+    thread_local size_t oldest = 0;
+    for (const Recent &r : recent)
+        if (r.metrics && r.font.isCopyOf(font))
+            return *r.metrics;
     thread_local QHash<QString, std::shared_ptr<FontMetrics>> cache;
     const QString key = font.key();
     auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return **it;
-    auto fm = std::make_shared<FontMetrics>(font);
-    cache.insert(key, fm);
-    return *fm;
+    if (it == cache.constEnd())
+        it = cache.insert(key, std::make_shared<FontMetrics>(font));
+    recent[oldest] = Recent{font, it->get()};
+    oldest = (oldest + 1) % recent.size();
+    return **it;
 }
 
 void layoutSimple(const FontMetrics &fm, const QString &text, const QRectF &box, HAlign align, bool wrap,
