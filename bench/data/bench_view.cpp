@@ -8,6 +8,7 @@
 //
 // Usage: bench_view --table NAME [--table NAME ...] [--repeats R]
 
+#include "benchindex.h"
 #include "benchmeasure.h"
 #include "tablemodel.h"
 #include <tabulon/dataset.h>
@@ -16,8 +17,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <cstdio>
 
@@ -78,34 +77,7 @@ void measure(const TableName &name, int repeats, Figures &f)
 
 bool setIndex(const TableName &name, bool on)
 {
-    // Through a table's own connection: the statements name the table as the data set does.
-    Table table;
-    table.setSource(name);
-    table.open();
-    const DataSetSnapshot s = table.snapshot();
-    const QString connection = QStringLiteral("bench-view-index");
-    bool ok;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(s.driverName, connection);
-        db.setDatabaseName(s.databaseName);
-        db.setHostName(s.hostName);
-        db.setPort(s.port);
-        db.setUserName(s.userName);
-        db.setConnectOptions(s.driverName.startsWith(QLatin1String("QSQLITE")) ? QString() : s.connectOptions);
-        ok = db.open();
-        QSqlQuery q(db);
-        const QString from = s.schemaName.isEmpty() ? QStringLiteral("\"%1\"").arg(s.tableName)
-                                                    : QStringLiteral("\"%1\".\"%2\"").arg(s.schemaName, s.tableName);
-        ok = ok
-             && q.exec(
-                 on ? QStringLiteral("CREATE INDEX IF NOT EXISTS bench_view_length ON %1 (\"%2\")").arg(from, kSorted)
-                    : QStringLiteral("DROP INDEX IF EXISTS bench_view_length"));
-        if (ok && on && !s.schemaName.isEmpty())
-            q.exec(QStringLiteral("ANALYZE %1").arg(from));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+    return setBenchIndex(name, QStringLiteral("bench_view_length"), {kSorted}, on);
 }
 
 void print(const QString &label, const Figures &f)

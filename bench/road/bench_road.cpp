@@ -13,8 +13,23 @@
 //                says otherwise), median of --runs R previews (default 3;
 //                target < 150 ms as well)
 //
+//
+// With --grouped it measures instead, on each --table (the tables bench_tables
+// makes: the columns Category, "Species Name" and "Length (cm)"), each without
+// and with an index on the columns the report's rows sort by:
+//   view preview    Preview pressed to the first page drawn, the grid sorted
+//                   by "Length (cm)" and filtered to "Length (cm)" >= 50, the
+//                   report grouped by Category (target < 300 ms with the index
+//                   on Category, "Length (cm)")
+//   production      the whole production of the same filter grouped by
+//                   Category and "Species Name" (two levels), against the
+//                   same rows in the same order without groups, in turns;
+//                   the ratio grouped / ungrouped (target at most 1.3); the
+//                   index is on Category, "Species Name", "Length (cm)"
+//
 // Usage: bench_road [--rows N]... [--keep DIR] [--no-command] [--load N] [--runs R] [--table NAME]...
 //                   [--preview-only]
+//        bench_road --grouped [--runs R] --table NAME...
 // --table runs the road on a table named as the programs name one (a SQLite
 // file, a file and a table, a PostgreSQL URL) of the sample's columns instead
 // of generated ones; the command is run for SQLite files only.
@@ -22,6 +37,7 @@
 // leaves out the loaded run.
 
 #include "application.h"
+#include "benchindex.h"
 #include "benchmeasure.h"
 #include "myprev.h"
 #include "printjob.h"
@@ -31,6 +47,7 @@
 #include <tabulon/datasource.h>
 #include <tabulon/dbgrid.h>
 #include <tabulon/reportpreview.h>
+#include <tabulon/rowview.h>
 #include <tabulon/tablename.h>
 #include <tabulon/tabulonerror.h>
 
@@ -202,7 +219,15 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
-Figures runRoad(const TableName &name, bool previewOnly = false)
+/** What the grid shows and the report groups by, for the grouped road. */
+struct RoadView
+{
+    RowView rows;
+    QList<int> groups;  // grid column indices: the grid has a column a field, in the table's order
+    bool noPdf = false; // the engine's production alone, without the PDF export
+};
+
+Figures runRoad(const TableName &name, bool previewOnly = false, const RoadView &view = {})
 {
     Figures fig;
     Table table;
@@ -215,6 +240,8 @@ Figures runRoad(const TableName &name, bool previewOnly = false)
     }
     // A large server table is counted in the background as it opens; by the
     // time a person has pressed Print and Preview the count is in.
+    if (!view.rows.isEmpty())
+        table.setRowView(view.rows);
     table.recordCount();
     DataSource source;
     source.setDataSet(&table);
@@ -235,6 +262,7 @@ Figures runRoad(const TableName &name, bool previewOnly = false)
                     ->setChecked(true);
         }
         o->reporttitle->setText(QStringLiteral("Fish"));
+        o->groupChoices.columns = view.groups;
 
         whenModalOf<TfrmPreview>([&](TfrmPreview *w) {
             QElapsedTimer wait;
@@ -270,6 +298,11 @@ Figures runRoad(const TableName &name, bool previewOnly = false)
         printer->waitForFinished();
         fig.production = engine.nsecsElapsed() / 1e9;
         fig.pages = printer->pageCount();
+        if (view.noPdf) {
+            form->QuickRep1->releasePrinter();
+            o->Exit->click();
+            return;
+        }
         if (!printer->exportPdf(out.filePath(QStringLiteral("engine.pdf"))))
             std::fprintf(stderr, "export failed: %s\n", qPrintable(printer->errorString()));
         fig.engine = engine.nsecsElapsed() / 1e9;
@@ -312,6 +345,66 @@ QPair<double, double> runCommand(const QString &tablePath)
     return {s, childCpuSeconds() - cpu0};
 }
 
+/** The grouped road on one table: first page with a view and a group, and grouped against ungrouped production. */
+void runGrouped(const TableName &name, int runs)
+{
+    const QString length = QStringLiteral("Length (cm)");
+    const QString category = QStringLiteral("Category");
+    const QString species = QStringLiteral("Species Name");
+    const FilterCondition filter{length, FilterCondition::Op::GreaterOrEqual, 50.0, {}};
+    // Grid columns: Species No, Category, Common_Name, Species Name, Length (cm), Length_In, Notes.
+    constexpr int kCategory = 1, kSpecies = 3;
+    for (const bool indexed : {false, true}) {
+        RoadView preview;
+        preview.rows.sort = {{length, false}};
+        preview.rows.filter = {filter};
+        preview.groups = {kCategory};
+        RoadView ungrouped;
+        ungrouped.rows.sort = {{category, false}, {species, false}, {length, false}};
+        ungrouped.rows.filter = {filter};
+        ungrouped.noPdf = true;
+        RoadView grouped = ungrouped;
+        grouped.rows.sort = {{length, false}};
+        grouped.groups = {kCategory, kSpecies};
+
+        // Each measure with the one index that serves its order, so that the
+        // server cannot take the other one's.
+        const auto index = [&](bool forPreview) {
+            const bool a = setBenchIndex(name, QStringLiteral("bench_road_first"), {category, length},
+                                         indexed && forPreview);
+            const bool b = setBenchIndex(name, QStringLiteral("bench_road_groups"), {category, species, length},
+                                         indexed && !forPreview);
+            if (!a || !b)
+                qFatal("cannot make or drop the indexes");
+        };
+        std::vector<double> firsts, plain, groups;
+        QStringList each;
+        int plainPages = 0, groupPages = 0;
+        for (int run = 0; run < runs; ++run) {
+            index(true);
+            firsts.push_back(runRoad(name, true, preview).firstPage);
+            each << QString::number(firsts.back(), 'f', 1);
+            index(false);
+            const Figures u = runRoad(name, false, ungrouped);
+            const Figures g = runRoad(name, false, grouped);
+            plain.push_back(u.production);
+            groups.push_back(g.production);
+            plainPages = u.pages;
+            groupPages = g.pages;
+        }
+        std::printf("%s, %s (load average %s)\n"
+                    "  view preview: first page drawn  %8.1f ms   target < 300 ms with the index   (%s)\n"
+                    "  production ungrouped          %8.2f s  (%d pages)\n"
+                    "  production two group levels   %8.2f s  (%d pages)   %.2f x ungrouped, target <= 1.30\n",
+                    qPrintable(name.displayName()), indexed ? "with an index" : "without an index",
+                    qPrintable(loadAverage()), median(firsts), qPrintable(each.join(QStringLiteral(", "))),
+                    median(plain), plainPages, median(groups), groupPages, median(groups) / median(plain));
+        std::fflush(stdout);
+    }
+    setBenchIndex(name, QStringLiteral("bench_road_groups"), {}, false);
+    setBenchIndex(name, QStringLiteral("bench_road_first"), {}, false);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -327,6 +420,7 @@ int main(int argc, char **argv)
     QString keep;
     bool command = true;
     bool previewOnly = false; // leaves out the engine's production and PDF export
+    bool groupedRoad = false;
     int load = std::max(1, QThread::idealThreadCount());
     int runs = 3;
     const QStringList args = app.arguments();
@@ -339,12 +433,28 @@ int main(int argc, char **argv)
             command = false;
         else if (args[i] == QLatin1String("--preview-only"))
             previewOnly = true;
+        else if (args[i] == QLatin1String("--grouped"))
+            groupedRoad = true;
         else if (args[i] == QLatin1String("--load") && i + 1 < args.size())
             load = args[++i].toInt();
         else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--table") && i + 1 < args.size())
             tableNames << args[++i];
+    }
+    if (groupedRoad) {
+        if (tableNames.isEmpty())
+            qFatal("--grouped needs --table NAME");
+        QTemporaryDir work;
+        QDir::setCurrent(work.path());
+        for (const QString &text : std::as_const(tableNames)) {
+            QString error;
+            const TableName name = parseTableName(text, &error);
+            if (!name.isValid())
+                qFatal("%s", qPrintable(error));
+            runGrouped(name, runs);
+        }
+        return 0;
     }
     if (sizes.isEmpty() && tableNames.isEmpty())
         sizes = {10000, 1000000};

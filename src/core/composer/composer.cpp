@@ -548,6 +548,13 @@ void composeReport(const Composition &composition, const ReportBands &bands, Dat
     composer::addPageElements(bands, composition);
     composer::checkComposedRoom(bands, state);
     composer::addGroupBands(bands, composition, dataSet);
+    // A table's rows come sorted by the groups first, then as the grid shows them.
+    if (auto *table = qobject_cast<Table *>(dataSet)) {
+        std::vector<SortColumn> sort;
+        for (const CompositionGroup &group : composition.groups)
+            sort.push_back({group.fieldName, false});
+        table->setReportSort(sort);
+    }
 
     report->setReportTitle(composition.title);
 }

@@ -4,6 +4,7 @@
 #include "reportcolumns.h"
 #include <tabulon/dataset.h>
 #include <tabulon/field.h>
+#include <tabulon/rowview.h>
 #include <tabulon/tabulonerror.h>
 
 namespace Tabulon {
@@ -18,6 +19,21 @@ const SourceColumn &sourceColumn(const ColumnSource &source, int i)
 }
 
 } // namespace
+
+QString filterInWords(const DataSet &dataSet)
+{
+    const auto *table = qobject_cast<const Table *>(&dataSet);
+    if (!table)
+        return {};
+    QStringList conditions;
+    for (const FilterCondition &condition : table->rowView().filter) {
+        const Field *field = table->findField(condition.field);
+        conditions << describeFilterCondition(condition, field ? field->dataType() : FieldType::Unknown);
+    }
+    if (conditions.isEmpty())
+        return {};
+    return QStringLiteral("Rows where ") + conditions.join(QLatin1String(" and "));
+}
 
 CompositionColumn compositionColumn(const ColumnSource &source, int i, TotalKind k)
 {
@@ -58,6 +74,9 @@ Composition makeComposition(const ColumnSource &source, const PageSetup &setup, 
     }
     c.groupNewPage = choices.groupNewPage;
     c.groupKeepWithRows = choices.groupKeepWithRows;
+    if (choices.filterInWords && source.dataSet)
+        if (const QString words = filterInWords(*source.dataSet); !words.isEmpty())
+            c.headerLines.append(words);
     return c;
 }
 

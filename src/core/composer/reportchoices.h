@@ -41,6 +41,8 @@ struct ReportChoices
     bool groupNewPage = false;
     /** A group heading never stands alone at the foot of a page. */
     bool groupKeepWithRows = true;
+    /** The title area says in words which rows the data set's filter leaves (a report header line). */
+    bool filterInWords = false;
 };
 
 /**
@@ -52,6 +54,13 @@ struct ReportChoices
  * Error "List index out of bounds (i)" for an index the source lacks.
  */
 CompositionColumn compositionColumn(const ColumnSource &source, int i, TotalKind k);
+
+/**
+ * The data set's filter in words, for a report's title area: "Rows where
+ * Category = "Shark" and Length (cm) between 10 and 50"; empty without a
+ * filter (or for a data set that filters nothing).
+ */
+QString filterInWords(const DataSet &dataSet);
 
 /**
  * The composition of the choices on the source's columns with the page

@@ -171,6 +171,7 @@ struct Table::Private
     QString connection;
     std::unique_ptr<TableModel> model;
     RowView view;
+    std::vector<SortColumn> reportSort; // comes before the view's sort in the records a report reads
     // The embedded engine counts a table by reading all of it: the count is
     // kept while neither this connection nor another one has changed the file.
     int countCache = -1;
@@ -219,6 +220,16 @@ void Table::setDriverName(const QString &driver)
 TableModel *Table::model() const
 {
     return d->model.get();
+}
+
+void Table::setReportSort(const std::vector<SortColumn> &sort)
+{
+    d->reportSort = sort;
+}
+
+std::vector<SortColumn> Table::reportSort() const
+{
+    return d->reportSort;
 }
 
 RowView Table::rowView() const
@@ -592,10 +603,27 @@ DataSetSnapshot Table::snapshot() const
     if (isPostgresDriver(d->driverName)) {
         s.schemaName = d->serverSchema;
         s.keyColumns = d->keyColumns;
+        if (s.keyColumns.isEmpty() && d->model)
+            s.rowOrder = d->model->rowOrder();
     } else if (d->model) {
         s.keyColumns = d->model->keyColumns(); // the grid's order
     }
     s.view = d->view;
+    if (!d->reportSort.empty()) {
+        // The report's sort first, each field in the view's direction where the view sorts it too.
+        std::vector<SortColumn> sort;
+        for (SortColumn column : d->reportSort) {
+            const auto viewed = std::find_if(s.view.sort.begin(), s.view.sort.end(),
+                                             [&](const SortColumn &v) { return v.field == column.field; });
+            if (viewed != s.view.sort.end())
+                column.descending = viewed->descending;
+            sort.push_back(column);
+        }
+        for (const SortColumn &column : s.view.sort)
+            if (std::none_of(sort.begin(), sort.end(), [&](const SortColumn &r) { return r.field == column.field; }))
+                sort.push_back(column);
+        s.view.sort = std::move(sort);
+    }
     for (const auto &f : fields()) {
         s.fieldNames.append(f->fieldName());
         s.fieldTypes.push_back(f->dataType());

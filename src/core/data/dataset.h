@@ -39,6 +39,7 @@ struct TABULON_EXPORT DataSetSnapshot
     QString tableName;      ///< SQL name of the table, unquoted
     QString schemaName;     ///< the table's schema on a server; empty for SQLite
     QStringList keyColumns; ///< what orders the rows: the primary key's columns, SQLite's rowid; empty: stored order
+    QString rowOrder;       ///< without a key: what the grid breaks a sort's ties by (a server's ctid), or empty
     QStringList fieldNames; ///< every field, in data set order
     /** The type of every field, in the order of fieldNames. */
     std::vector<FieldType> fieldTypes;
@@ -182,6 +183,15 @@ public:
     void setRowView(const RowView &view);
     /** The rows shown and their order; empty (every row, in key order) unless set. */
     RowView rowView() const;
+    /**
+     * The sort a report's rows come in before the view's sort (a grouped
+     * report's group fields, outermost first); the grid keeps the view's
+     * order. A field the view also sorts keeps the view's direction here and
+     * leaves the view's sort. Empty by default; each composition sets it.
+     */
+    void setReportSort(const std::vector<SortColumn> &sort);
+    /** The sort setReportSort() set; empty by default. */
+    std::vector<SortColumn> reportSort() const;
 
     /** The editable model the grid shows, read a window at a time; nullptr while closed. */
     TableModel *model() const;

@@ -74,7 +74,12 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
     QString where, order;
     std::vector<QVariant> binds;
     try {
-        const RowViewSql view(db, snapshot.view, snapshot.fieldNames, snapshot.fieldTypes, snapshot.keyColumns, false);
+        // Without a key, a sort's ties go by the stored order, as the grid breaks them; unsorted
+        // rows come in their stored order without a sort of the whole table.
+        const bool byRowOrder = snapshot.keyColumns.isEmpty() && !snapshot.rowOrder.isEmpty()
+                                && !snapshot.view.sort.empty();
+        const RowViewSql view(db, snapshot.view, snapshot.fieldNames, snapshot.fieldTypes,
+                              byRowOrder ? QStringList{snapshot.rowOrder} : snapshot.keyColumns, byRowOrder);
         where = view.where(binds);
         order = view.orderBy(false);
     } catch (const Error &e) {

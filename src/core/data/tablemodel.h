@@ -137,6 +137,8 @@ public:
      * no column has taken), else the primary key's columns; empty without either.
      */
     QStringList keyColumns() const { return m_readOnly ? QStringList() : m_keyColumns; }
+    /** Without a key: the expression of the stored order the rows are paged and their ties broken by (ctid), or empty. */
+    QString rowOrder() const { return m_readOnly && m_keyIsRowid ? m_keyColumns.value(0) : QString(); }
     /** True when rows cannot be found again to write them: no key. */
     bool isReadOnly() const { return m_readOnly; }
     /** Rows in the table as last counted, with this model's own writes. */

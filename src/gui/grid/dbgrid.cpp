@@ -3,6 +3,7 @@
 #include "application.h"
 #include "columnsource.h"
 #include "dbgrid_p.h"
+#include "gridfilterrow.h"
 #include "gridmodel.h"
 #include "tablemodel.h"
 #include <tabulon/tabulonerror.h>
@@ -289,6 +290,8 @@ DBGrid::DBGrid(QWidget *parent)
 
 DBGrid::~DBGrid()
 {
+    // The filter row follows the headers; it goes before them.
+    delete std::exchange(d->filterRow, nullptr);
     // Detach from the data before the views' parts go; pending edits stay in
     // the table's cache, which the table writes when it closes.
     d->detach();

@@ -157,6 +157,12 @@ public:
         ConfirmDelete = 0x200,
         CancelOnExit = 0x400,
         MultiSelect = 0x800,
+        /**
+         * A filter row under the titles: per column a condition fit for its
+         * type, combined with AND, set as the table's row view's filter; a
+         * clear control above the row indicators removes it. Off by default.
+         */
+        FilterRow = 0x1000,
     };
     Q_DECLARE_FLAGS(Options, Option)
 
@@ -223,6 +229,7 @@ private:
     friend class DBGridColumns;
     friend class GridModel;
     friend class GridDelegate;
+    friend class GridFilterRow;
     friend class IndicatorHeader;
     friend class TitleHeader;
     std::unique_ptr<Private> d;

@@ -14,6 +14,7 @@ class QKeyEvent;
 namespace Tabulon {
 
 class GridDelegate;
+class GridFilterRow;
 class GridModel;
 class TableModel;
 
@@ -78,6 +79,8 @@ public:
     void applyOptions();
     void applyColumnLayout();
     void columnChanged(Column *column, GridColumnAspect aspect);
+    /** Makes the filter row's cells again for the columns and fields there are now. */
+    void rebuildFilterRow();
     void beginColumnsChange();
     void endColumnsChange();
     void currentChanged(const QModelIndex &current, const QModelIndex &previous);
@@ -110,6 +113,7 @@ public:
                       | CancelOnExit;
     GridModel *model = nullptr;
     GridDelegate *delegate = nullptr;
+    GridFilterRow *filterRow = nullptr; // shown with FilterRow
     QPointer<DataSet> boundSet;
     QColor color = QColor(255, 255, 255);
     QColor fixedColor = QColor(212, 208, 200);

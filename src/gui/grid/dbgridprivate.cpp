@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "griddelegate.h"
+#include "gridfilterrow.h"
 #include "gridheaders.h"
 #include "gridmodel.h"
 #include "tablemodel.h"
@@ -38,6 +39,7 @@ void DBGrid::Private::init()
     q->verticalHeader()->setMinimumSectionSize(4);
     q->horizontalHeader()->setStretchLastSection(false);
     q->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    filterRow = new GridFilterRow(q);
 
     QObject::connect(q->horizontalHeader(), &QHeaderView::sectionResized, q, [this](int logical, int, int size) {
         if (applyingLayout || logical < 0 || logical >= q->columns()->count())
@@ -131,6 +133,13 @@ void DBGrid::Private::rebind()
     model->endStructureChange();
     if (source && ds->recNo() >= 0 && ds->recNo() < model->rowCount() && model->columnCount() > 0)
         q->setCurrentIndex(model->index(ds->recNo(), 0));
+    rebuildFilterRow();
+}
+
+void DBGrid::Private::rebuildFilterRow()
+{
+    if (filterRow)
+        filterRow->rebuild();
 }
 
 void DBGrid::Private::applyOptions()
@@ -145,6 +154,10 @@ void DBGrid::Private::applyOptions()
     q->setTabKeyNavigation(bool(o & Tabs));
     q->setSelectionBehavior((o & RowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     q->setSelectionMode((o & MultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (filterRow && filterRow->isShown() != bool(o & FilterRow)) {
+        filterRow->setShown(bool(o & FilterRow));
+        q->updateGeometries(); // the title row makes room for it, or gives it back
+    }
     q->viewport()->update();
 }
 
@@ -169,8 +182,10 @@ void DBGrid::Private::beginColumnsChange()
 
 void DBGrid::Private::endColumnsChange()
 {
-    if (--columnsChangeDepth == 0)
+    if (--columnsChangeDepth == 0) {
         model->endStructureChange();
+        rebuildFilterRow();
+    }
 }
 
 void DBGrid::Private::columnChanged(Column *column, GridColumnAspect aspect)
@@ -199,6 +214,8 @@ void DBGrid::Private::columnChanged(Column *column, GridColumnAspect aspect)
             q->setColumnWidth(index, column->width());
             applyingLayout = false;
         }
+        if (!buildingDefaults && columnsChangeDepth == 0)
+            rebuildFilterRow();
         break;
     case GridColumnAspect::Width:
         if (!applyingLayout && column->visible()) {
@@ -213,6 +230,8 @@ void DBGrid::Private::columnChanged(Column *column, GridColumnAspect aspect)
         if (column->visible())
             q->setColumnWidth(index, column->width());
         applyingLayout = false;
+        if (!buildingDefaults && columnsChangeDepth == 0)
+            rebuildFilterRow();
         break;
     case GridColumnAspect::Look: model->emitColumnChanged(index); break;
     }

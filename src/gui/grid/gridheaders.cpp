@@ -1,6 +1,7 @@
 #include "gridheaders.h"
 
 #include "dbgrid_p.h"
+#include "gridfilterrow.h"
 #include "gridmodel.h"
 
 #include "application.h"
@@ -31,15 +32,26 @@ TitleHeader::TitleHeader(DBGrid *grid)
 QSize TitleHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
-    s.setHeight(QFontMetrics(m_grid->titleFont()).height() + 5);
+    s.setHeight(QFontMetrics(m_grid->titleFont()).height() + 5 + filterRowHeight());
     return s;
 }
 
-void TitleHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+int TitleHeader::filterRowHeight() const
 {
-    if (!rect.isValid())
+    const GridFilterRow *row = m_grid->d->filterRow;
+    return row && row->isShown() ? row->height() : 0;
+}
+
+void TitleHeader::paintSection(QPainter *painter, const QRect &section, int logicalIndex) const
+{
+    if (!section.isValid())
         return;
     painter->save();
+    // The filter row's cells stand in the lower part; the title keeps its height above them.
+    const int filter = filterRowHeight();
+    const QRect rect = section.adjusted(0, 0, 0, -filter);
+    if (filter > 0)
+        painter->fillRect(section.adjusted(0, section.height() - filter, 0, 0), m_grid->fixedColor());
     QColor bg = m_grid->fixedColor();
     QString text;
     DBGridColumns *cols = m_grid->columns();
@@ -90,7 +102,8 @@ void TitleHeader::mousePressEvent(QMouseEvent *event)
         const int x = event->position().toPoint().x();
         const int left = sectionViewportPosition(at);
         const int right = left + sectionSize(at);
-        if (x > left + 4 && x < right - 4) {
+        const bool onTitle = event->position().toPoint().y() < height() - filterRowHeight();
+        if (onTitle && x > left + 4 && x < right - 4) {
             m_pressed = at;
             m_pressAt = event->position().toPoint();
         }

@@ -30,6 +30,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    /** The height of the grid's filter row below the titles; 0 when it is not shown. */
+    int filterRowHeight() const;
+
     DBGrid *m_grid;
     int m_pressed = -1; // the title pressed, not on its edge (where a press resizes)
     QPoint m_pressAt;

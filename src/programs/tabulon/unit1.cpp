@@ -76,7 +76,7 @@ TForm1::TForm1(QWidget *parent)
     DBGrid1->setTitleFontColor(ui::colorFromBGR(15919855));
     DBGrid1->setOptions(DBGrid::Editing | DBGrid::Titles | DBGrid::Indicator | DBGrid::ColumnResize
                         | DBGrid::ColumnLines | DBGrid::Tabs | DBGrid::AlwaysShowSelection | DBGrid::ConfirmDelete
-                        | DBGrid::CancelOnExit);
+                        | DBGrid::CancelOnExit | DBGrid::FilterRow);
     const char *const fieldNames[] = {"Species No",  "Category",  "Common_Name", "Species Name",
                                       "Length (cm)", "Length_In", "Notes",       "Graphic"};
     for (int i = 0; i < 8; ++i) {

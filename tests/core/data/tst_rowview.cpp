@@ -83,6 +83,8 @@ private slots:
 
     void sortedRowsAreInTheOrderOfSql_data();
     void sortedRowsAreInTheOrderOfSql();
+    void tiesOfATableWithoutAKeyReadAsTheGridShows_data();
+    void tiesOfATableWithoutAKeyReadAsTheGridShows();
     void filteredRowsAreThoseOfSql_data();
     void filteredRowsAreThoseOfSql();
     void typedValuesNeverBecomeSql_data();
@@ -186,6 +188,9 @@ bool tst_RowView::prepare(const QString &backend)
                     .arg(i % 29 == 0 ? QStringLiteral("NULL") : u'\'' + groups.at(i % 3) + u'\'');
     }
     statements << QStringLiteral("INSERT INTO items VALUES ") + rows.join(QLatin1String(", "));
+    // The same rows without a key, some of them moved by an update: ties are broken by where the rows are stored.
+    statements << QStringLiteral("CREATE TABLE nokey AS SELECT * FROM items")
+               << QStringLiteral("UPDATE nokey SET name = name WHERE id % 3 = 0");
     bool ok;
     if (pg) {
         m_admin = m_pg.connection();
@@ -297,6 +302,51 @@ void tst_RowView::sortedRowsAreInTheOrderOfSql()
     table.close();
     table.open();
     QCOMPARE(forwards(table.model()), expected);
+}
+
+void tst_RowView::tiesOfATableWithoutAKeyReadAsTheGridShows_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<QString>("order"); // after the sort, the stored order: SQLite's rowid, PostgreSQL's ctid
+    for (const QString &backend : {kSqlite, kPostgres}) {
+        const QString stored = backend == kSqlite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+        QTest::addRow("%s: few values", qPrintable(backend)) << backend << u"grp"_qs << u"grp, "_qs + stored;
+        QTest::addRow("%s: descending", qPrintable(backend)) << backend << u"qty:desc"_qs << u"qty DESC, "_qs + stored;
+        QTest::addRow("%s: two columns", qPrintable(backend))
+            << backend << u"grp:desc,qty"_qs << u"grp DESC, qty, "_qs + stored;
+    }
+}
+
+void tst_RowView::tiesOfATableWithoutAKeyReadAsTheGridShows()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sort);
+    QFETCH(QString, order);
+    if (backend == kPostgres)
+        PGTEST_REQUIRE(m_pg);
+    QVERIFY(prepare(backend));
+    QList<qlonglong> expected;
+    const QString sql = QStringLiteral("SELECT id FROM nokey ORDER BY ") + order;
+    if (backend == kSqlite) {
+        for (const QString &row : fixture::rows(m_dir.filePath(QStringLiteral("t.db")), sql))
+            expected << row.toLongLong();
+    } else {
+        QSqlQuery q(m_admin);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        while (q.next())
+            expected << q.value(0).toLongLong();
+    }
+    QCOMPARE(expected.size(), kRows);
+
+    Table table;
+    table.setSource(tableName(backend, QStringLiteral("nokey")));
+    table.open();
+    table.setRowView(sortedBy(sort));
+    QCOMPARE(forwards(table.model()), expected);
+    QString error;
+    QCOMPARE(readerIds(table.snapshot(), &error), expected);
+    QCOMPARE(error, QString());
 }
 
 void tst_RowView::filteredRowsAreThoseOfSql_data()

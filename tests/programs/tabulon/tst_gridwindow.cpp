@@ -162,9 +162,10 @@ void tst_GridWindow::windowAsDesigned()
     QCOMPARE(g->fixedColor(), QColor(255, 255, 215));
     QCOMPARE(g->titleFont().pixelSize(), 13);
     QCOMPARE(g->titleFontColor(), QColor(239, 234, 242));
+    // The designed options, and the filter row under the titles.
     QCOMPARE(g->options(), DBGrid::Editing | DBGrid::Titles | DBGrid::Indicator | DBGrid::ColumnResize
                                | DBGrid::ColumnLines | DBGrid::Tabs | DBGrid::AlwaysShowSelection
-                               | DBGrid::ConfirmDelete | DBGrid::CancelOnExit);
+                               | DBGrid::ConfirmDelete | DBGrid::CancelOnExit | DBGrid::FilterRow);
     QCOMPARE(g->columns()->count(), 8);
     for (int i = 0; i < 8; ++i) {
         const Column *c = g->columns()->items(i);

@@ -63,6 +63,12 @@ ReportChoices Tprintoptions::reportChoices(const DBGridColumns *columns) const
             choices.columns.append({index, m_chooser.total(k)});
     }
     choices.title = reporttitle->Text();
+    const GroupChoices grouped =
+        validGroupChoices(groupChoices, groupableColumns(columns, gridsource ? gridsource->dataSet() : nullptr));
+    choices.groups = grouped.columns;
+    choices.groupNewPage = grouped.newPage;
+    choices.groupKeepWithRows = grouped.keepWithRows;
+    choices.filterInWords = grouped.filterInWords;
     // A ticked box counts even when its row is no longer selected.
     choices.totalRows = m_chooser.anyTotalTicked();
     return choices;

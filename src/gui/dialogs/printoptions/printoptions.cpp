@@ -120,6 +120,8 @@ void Tprintoptions::createFixedControls()
     pagesetup = speedButton(QStringLiteral("pagesetup"), QStringLiteral("Page SetUp"), ButtonGlyph::PageSetup,
                             QRect(431, 58, 146, 33), &Tprintoptions::pagesetupClick);
 
+    createGroupsButton();
+
     ScrollBox2 = GroupBox1->createControl<TScrollBox>(QStringLiteral("ScrollBox2"), 4, 97, 584, 37);
     ScrollBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox2->setColor(ui::colorFromBGR(14338507));

@@ -5,6 +5,7 @@
 #include "composition.h"
 #include "controls.h"
 #include "form.h"
+#include "groupsdialog.h"
 #include "pagesetupfile.h"
 #include "reportchoices.h"
 #include "reportcolumns.h"
@@ -61,6 +62,8 @@ public:
     TEdit *reporttitle;
     TRadioGroup *RadioGroup1;
     SpeedButton *pagesetup;
+    /** Opens the groups of the report (the Groups dialog); left of the radio group, where the form has room. */
+    SpeedButton *groups;
     TScrollBox *ScrollBox2; // heading box
     TScrollBox *ScrollBox1; // rows box
     SpeedButton *Print;
@@ -84,6 +87,8 @@ public:
     bool useseparator = true;
     /** Width in report pixels taken by the columns placed so far in a composition. */
     int usedwidth = 0;
+    /** The report's groups and whether its title area shows the grid's filter, as the Groups dialog left them. */
+    GroupChoices groupChoices;
 
     // Selection rules; they run in answer to the user and keep the chooser consistent.
     /** A select box changed: number its row or close the gap, enable its totals, follow with the radio group. */
@@ -104,6 +109,8 @@ public:
     void previewClick(QObject *sender);
     /** Shows the page setup dialog; on OK copies its settings into the report and this dialog again. */
     void pagesetupClick(QObject *sender);
+    /** Shows the Groups dialog over the grid's groupable columns; on OK takes its choices. */
+    void groupsClick(QObject *sender);
     /** Closes the dialog, which ends its modal run with Cancel. */
     void ExitClick(QObject *sender);
     /** Keeps Print and Preview disabled while the report's production is busy. */
@@ -236,6 +243,7 @@ private:
     void showFitNotice(const QString &text);
 
     void createFixedControls();
+    void createGroupsButton();
     void buildChooser();
     bool isNumericColumn(const Column *column) const;
 
