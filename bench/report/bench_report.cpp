@@ -20,7 +20,7 @@
 // the ratio tabulon-report / floor (b) (target at most 0.25). With --sums it
 // also checks the PDF's grand sums against SQL's (pdftotext).
 //
-// Usage: bench_report [--rows N]... [--keep DIR] [--child [--production-only]]
+// Usage: bench_report [--rows N]... [--keep DIR] [--production-only [--with-floor] | --floor-only]
 //        bench_report --process [--rows N]... [--keep DIR] [--program PATH] [--repeats R] [--sums] [--no-floor]
 //        bench_report --stop [--rows N] [--rounds R] [--keep DIR]
 //        bench_report [--stop] [--production-only] --table NAME...
@@ -392,6 +392,8 @@ void openNamedTable(Table &table, const QString &text)
 }
 
 bool g_productionOnly = false;
+bool g_floorOnly = false; // floor (a) alone, on the table --production-only reads, to set the two side by side
+bool g_withFloor = false; // --production-only followed by floor (a) in the same process, and their ratio
 
 int runOne(int rows, const QString &keep, const QString &tableName = {})
 {
@@ -409,6 +411,11 @@ int runOne(int rows, const QString &keep, const QString &tableName = {})
 
     Report report;
     buildReport(report, &table);
+    if (g_floorOnly) {
+        const Timing a = floorA(snapshot);
+        std::printf("%d rows: floor (a) read+format %.2f s (cpu %.2f s)\n", rows, a.wall, a.cpu);
+        return 0;
+    }
 
     QElapsedTimer t;
     t.start();
@@ -423,6 +430,13 @@ int runOne(int rows, const QString &keep, const QString &tableName = {})
     if (g_productionOnly) {
         std::printf("%d rows, %d pages: first page %.1f ms, production %.2f s (cpu %.2f s)\n", rows, pages, first,
                     production.wall, production.cpu);
+        if (g_withFloor) {
+            report.releasePrinter();
+            const Timing a = floorA(snapshot);
+            std::printf(
+                "  floor (a) read+format %.2f s (cpu %.2f s); production / (a) %.2f (cpu %.2f), load average %s\n",
+                a.wall, a.cpu, production.wall / a.wall, production.cpu / a.cpu, qPrintable(loadAverage()));
+        }
         return 0;
     }
     const QString pdf = QDir(dir).filePath(QStringLiteral("report%1.pdf").arg(rows));
@@ -704,6 +718,10 @@ int main(int argc, char **argv)
             child = true;
         else if (args[i] == QLatin1String("--production-only"))
             g_productionOnly = true;
+        else if (args[i] == QLatin1String("--floor-only"))
+            g_floorOnly = true;
+        else if (args[i] == QLatin1String("--with-floor"))
+            g_withFloor = true;
         else if (args[i] == QLatin1String("--stop"))
             stop = true;
         else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
@@ -742,6 +760,10 @@ int main(int argc, char **argv)
         QStringList childArgs{QStringLiteral("--child"), QStringLiteral("--table"), name};
         if (g_productionOnly)
             childArgs << QStringLiteral("--production-only");
+        if (g_floorOnly)
+            childArgs << QStringLiteral("--floor-only");
+        if (g_withFloor)
+            childArgs << QStringLiteral("--with-floor");
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(QCoreApplication::applicationFilePath(), childArgs);
@@ -760,6 +782,12 @@ int main(int argc, char **argv)
         QStringList childArgs{QStringLiteral("--child"), QStringLiteral("--rows"), QString::number(rows)};
         if (!keep.isEmpty())
             childArgs << QStringLiteral("--keep") << keep;
+        if (g_productionOnly)
+            childArgs << QStringLiteral("--production-only");
+        if (g_floorOnly)
+            childArgs << QStringLiteral("--floor-only");
+        if (g_withFloor)
+            childArgs << QStringLiteral("--with-floor");
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(QCoreApplication::applicationFilePath(), childArgs);

@@ -468,12 +468,23 @@ void Expression::accumulate(const Record &record)
         }
         // An aggregate inside another's argument sees the values before this record.
         const Node &arg = *n->a;
-        const QVariant value = arg.kind == Node::Field
-                                   ? (arg.index >= 0 && size_t(arg.index) < record.size() ? record[size_t(arg.index)]
-                                                                                          : QVariant())
-                                   : eval(arg, record, {});
-        const auto whole = integer(value);
-        const auto v = whole ? std::optional<double>(double(*whole)) : number(value);
+        QVariant computed;
+        const QVariant &value = arg.kind != Node::Field ? (computed = eval(arg, record, {}))
+                                : arg.index >= 0 && size_t(arg.index) < record.size() ? record[size_t(arg.index)]
+                                                                                      : computed;
+        std::optional<Decimal::Int128> whole;
+        std::optional<double> v;
+        if (value.typeId() == QMetaType::Double) {
+            // A floating-point column's value, the common case: read in place.
+            if (!value.isNull()) {
+                const double d = *static_cast<const double *>(value.constData());
+                if (std::isfinite(d))
+                    v = d;
+            }
+        } else {
+            whole = integer(value);
+            v = whole ? std::optional<double>(double(*whole)) : number(value);
+        }
         if (!v)
             continue;
         ++n->count;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -415,15 +416,24 @@ PageBuilder::Private::Sized &PageBuilder::Private::sizedFont(int fontIndex, int 
 
 void PageBuilder::Private::header(Writer &w, quint8 op, int fontIndex, quint8 flags, QRgb colour, const QRect &box)
 {
-    w.u8(op);
-    w.u16(quint16(fontIndex));
-    w.u8(flags);
+    // Every text has one: put together on the stack and appended at once.
+    char bytes[16];
+    char *at = bytes;
+    const auto put = [&at](const auto value) {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    };
+    const auto put16 = [&put](int v) { put(qint16(qBound(-32768, v, 32767))); };
+    put(op);
+    put(quint16(fontIndex));
+    put(flags);
     if (flags & HasColour)
-        w.u32(colour);
-    w.i16(box.x());
-    w.i16(box.y());
-    w.i16(box.width());
-    w.i16(box.height());
+        put(quint32(colour));
+    put16(box.x());
+    put16(box.y());
+    put16(box.width());
+    put16(box.height());
+    w.raw(bytes, at - bytes);
 }
 
 /** Writes a simple text with the lines of this->lines (none when flags has Natural). */
@@ -514,7 +524,10 @@ int PageBuilder::Private::fittedSize(const QRect &box, const QString &text, int 
     const int maxLines = fit == PageBuilder::Fit::Number
                              ? 1
                              : std::max(1, int(std::floor((box.height() + 0.5) / fm.lineHeight())));
-    if (fits(fm, text, box, flags, fit, simple, maxLines))
+    // A number measured as one line already (width > 0: no line feeds or tabs)
+    // fits as designed when that width does.
+    const bool measured = fit == PageBuilder::Fit::Number && simple && width > 0;
+    if (measured ? width <= box.width() + 0.01 : fits(fm, text, box, flags, fit, simple, maxLines))
         return 0;
     // A text on one line shrinks in proportion to its width: start there.
     int q = designed - 1;

@@ -769,7 +769,7 @@ private:
     {
         const ElementPlan &e = *item.element;
         m_builder.addText(QRect(m_plan.printable.left() + item.left, bandY + item.top, item.width, boxHeight),
-                          item.text, e.fontIndex, alignmentFlags(e.alignment), e.wordWrap, Qt::black, item.fit);
+                          item.text, e.fontIndex, alignmentFlags(e.alignment), e.wordWrap, m_black, item.fit);
     }
 
     /** Draws the band's elements with its top at y; returns the height it took. */
@@ -804,7 +804,7 @@ private:
             if (text.isEmpty())
                 continue;
             m_builder.addText(QRect(x0 + left, y + e.top, width, boxHeight), text, e.fontIndex,
-                              alignmentFlags(e.alignment), e.wordWrap, Qt::black, fitOf(e, text, number, replaced));
+                              alignmentFlags(e.alignment), e.wordWrap, m_black, fitOf(e, text, number, replaced));
         }
         return height;
     }
@@ -824,6 +824,7 @@ private:
     std::vector<textshaper::SimpleLine> m_lines;
     std::vector<Prepared> m_prepared;
     QPen m_pen{Qt::black, 1};
+    const QColor m_black{Qt::black}; // made once, not for every text
     int m_page = 0;
     int m_pages = 0;
     qint64 m_detailNo = 0;

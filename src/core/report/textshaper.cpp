@@ -76,6 +76,7 @@ void FontMetrics::fill(uchar c) const
     }
     m_glyph[c] = glyph;
     m_advance[c] = adv;
+    m_drawn[c] = glyph != 0;
     m_filled[c >> 6] |= quint64(1) << (c & 63);
 }
 
@@ -101,11 +102,15 @@ bool FontMetrics::measureSimple(const QString &text, double &width, bool &specia
         const char16_t u = ch.unicode();
         if (u > 0xff)
             return false;
+        const uchar c = uchar(u);
+        if (m_drawn[c]) { // the common case: a character looked up before, with a glyph
+            w += m_advance[c];
+            continue;
+        }
         if (u == u'\n' || u == u'\r' || u == u'\t') {
             special = true;
             continue;
         }
-        const uchar c = uchar(u);
         ensure(c);
         if (!m_glyph[c])
             return false;
@@ -128,14 +133,26 @@ double FontMetrics::simpleWidth(const QString &text, int from, int len) const
 
 const FontMetrics &metrics(const QFont &font)
 {
+    // The same font objects come back all through a production (an element's
+    // font for every row or page): a copy of one is found without making its key.
+    struct Recent
+    {
+        QFont font;
+        const FontMetrics *metrics = nullptr;
+    };
+    thread_local std::array<Recent, 8> recent;
+    thread_local size_t oldest = 0;
+    for (const Recent &r : recent)
+        if (r.metrics && r.font.isCopyOf(font))
+            return *r.metrics;
     thread_local QHash<QString, std::shared_ptr<FontMetrics>> cache;
     const QString key = font.key();
     auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return **it;
-    auto fm = std::make_shared<FontMetrics>(font);
-    cache.insert(key, fm);
-    return *fm;
+    if (it == cache.constEnd())
+        it = cache.insert(key, std::make_shared<FontMetrics>(font));
+    recent[oldest] = Recent{font, it->get()};
+    oldest = (oldest + 1) % recent.size();
+    return **it;
 }
 
 void layoutSimple(const FontMetrics &fm, const QString &text, const QRectF &box, HAlign align, bool wrap,

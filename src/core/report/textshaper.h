@@ -82,6 +82,7 @@ private:
     mutable std::array<quint32, 256> m_glyph{};
     mutable std::array<float, 256> m_advance{};
     mutable std::array<quint64, 4> m_filled{};
+    mutable std::array<bool, 256> m_drawn{}; // looked up, and the font has a glyph for it
 };
 
 /** The calling thread's metrics of font (kept per thread, keyed by the font). */

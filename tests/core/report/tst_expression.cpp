@@ -4,6 +4,8 @@
 #include "numbermask.h"
 #include <tabulon/tabulonerror.h>
 
+#include <limits>
+
 using namespace Tabulon;
 
 namespace {
@@ -124,18 +126,27 @@ void tst_Expression::nullRule()
     auto sum = Expression::compile(u"sum(Length (cm))"_qs, lookup);
     auto avg = Expression::compile(u"average(Length (cm))"_qs, lookup);
     auto cnt = Expression::compile(u"count(Length (cm))"_qs, lookup);
+    auto low = Expression::compile(u"min(Length (cm))"_qs, lookup);
+    auto high = Expression::compile(u"max(Length (cm))"_qs, lookup);
     // Before any record: a sum of 0, no average.
     QCOMPARE(sum->evaluate({}).toDouble(), 0.0);
     QVERIFY(avg->evaluate({}).isNull());
-    for (auto *e : {sum.get(), avg.get(), cnt.get()}) {
+    for (auto *e : {sum.get(), avg.get(), cnt.get(), low.get(), high.get()}) {
         e->accumulate(record(1.0, 10.0));
         e->accumulate(record(2.0, QVariant()));
         e->accumulate(record(3.0, u"not a number"_qs));
+        // A driver's empty value of a floating-point column keeps the column's type.
+        e->accumulate(record(5.0, QVariant(QMetaType::fromType<double>())));
+        e->accumulate(record(6.0, std::numeric_limits<double>::infinity()));
+        e->accumulate(record(7.0, -std::numeric_limits<double>::infinity()));
+        e->accumulate(record(8.0, std::numeric_limits<double>::quiet_NaN()));
         e->accumulate(record(4.0, 30.0));
     }
     QCOMPARE(sum->evaluate({}).toDouble(), 40.0);
     QCOMPARE(avg->evaluate({}).toDouble(), 20.0);
     QCOMPARE(cnt->evaluate({}).toDouble(), 2.0);
+    QCOMPARE(low->evaluate({}).toDouble(), 10.0);
+    QCOMPARE(high->evaluate({}).toDouble(), 30.0);
     // Arithmetic with an empty value is empty, so is a division by zero.
     auto plus = Expression::compile(u"[Length (cm)] + 1"_qs, lookup);
     QVERIFY(plus->evaluate(record(1.0, QVariant())).isNull());
