@@ -22,8 +22,12 @@ BatchPrinting loadBatchPrinting()
     const QString path = QDir::cleanPath(
         QDir(QCoreApplication::applicationDirPath())
             .filePath(QStringLiteral(TABULON_BATCHPRINT_DIR "/" TABULON_BATCHPRINT_FILE)));
-    // Loaded once and never unloaded: the print support it brings stays.
-    auto *module = new QLibrary(path);
+    // Loaded once and never unloaded: the print support it brings stays. A
+    // static object rather than a heap one, so that nothing is left to the
+    // leak checkers at exit; QLibrary's destructor does not unload.
+    static QLibrary library;
+    QLibrary *module = &library;
+    module->setFileName(path);
     if (!module->load()) {
         p.error = QStringLiteral("Printing is not available: %1").arg(module->errorString());
         return p;
