@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include <tabulon/dataset.h>
+#include <tabulon/rowview.h>
 #include <tabulon/tabulonerror.h>
 
 #include <QAbstractButton>
@@ -28,11 +29,6 @@ namespace Tabulon {
 namespace {
 
 using Op = FilterCondition::Op;
-
-bool isTextType(FieldType type)
-{
-    return type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
-}
 
 bool offers(FieldType type, Op op)
 {
@@ -64,14 +60,15 @@ std::optional<Op> defaultOp(FieldType type)
 
 std::vector<FilterCondition::Op> filterRowOpsFor(FieldType type)
 {
-    if (type == FieldType::Blob || type == FieldType::Graphic || type == FieldType::Bytes)
-        return {Op::IsEmpty, Op::IsNotEmpty};
-    if (type == FieldType::Boolean)
-        return {Op::Equals, Op::NotEquals, Op::IsEmpty, Op::IsNotEmpty};
-    if (isTextType(type))
-        return {Op::Contains, Op::StartsWith, Op::Equals, Op::NotEquals, Op::IsEmpty, Op::IsNotEmpty};
-    return {Op::Equals,         Op::NotEquals, Op::Less,    Op::LessOrEqual, Op::Greater,
-            Op::GreaterOrEqual, Op::Between,   Op::IsEmpty, Op::IsNotEmpty};
+    // The data layer's operators for the type, less the orderings on a text
+    // column (one that can be searched): text is filtered by what it holds.
+    std::vector<Op> ops = filterOpsFor(type);
+    if (std::find(ops.begin(), ops.end(), Op::Contains) != ops.end())
+        std::erase_if(ops, [](Op op) {
+            return op == Op::Less || op == Op::LessOrEqual || op == Op::Greater || op == Op::GreaterOrEqual
+                   || op == Op::Between;
+        });
+    return ops;
 }
 
 QString filterRowOpMark(FilterCondition::Op op)
