@@ -164,7 +164,13 @@ struct ServerWait::Entry
         aborted = true;
         timeout = why;
         // Wakes a thread blocked on the socket at once: its read ends as on a
-        // closed connection. The socket stays open until its owner closes it.
+        // closed connection. The socket stays open until its owner closes it;
+        // that close then resets the connection. A plain close would leave a
+        // server blocked sending into a full window to find out only when the
+        // kernel gives up on the half-closed socket, a minute or more later,
+        // its statement running and its locks held until then.
+        const linger reset{1, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         ::shutdown(socket, SHUT_RDWR);
     }
 };

@@ -78,6 +78,8 @@ private slots:
 
     void stopReturnsAtOnce_data();
     void stopReturnsAtOnce();
+    void stopEndsTheServersStatement_data() { stopReturnsAtOnce_data(); }
+    void stopEndsTheServersStatement();
     void batchTimeoutNamesTheStatement();
 
 private:
@@ -86,6 +88,10 @@ private:
     bool run(const QString &script, const QStringList &arguments, int timeoutMs, QString *output = nullptr);
     /** Waits until the report's reader is blocked on the stopped server: no new page for a second. */
     static bool waitForStall(ReportPrinter *printer);
+    /** The report's reading sessions on the server that run a statement (in_state 'active'), or -1. */
+    int activeReaders();
+    /** A report of the table "big", a line a row. */
+    static std::unique_ptr<Report> bigReport(Table *table);
 
     QTemporaryDir m_dir;
     QString m_folder; // the server's
@@ -200,6 +206,33 @@ bool tst_ServerStop::waitForStall(ReportPrinter *printer)
     return false;
 }
 
+std::unique_ptr<Report> tst_ServerStop::bigReport(Table *table)
+{
+    auto report = std::make_unique<Report>();
+    Band *detail = report->addBand(BandType::Detail, u"DetailBand1"_qs);
+    detail->setHeight(20);
+    ReportElement *cell = detail->addElement(ElementKind::DBText);
+    cell->setLeft(0);
+    cell->setTop(0);
+    cell->setWidth(200);
+    cell->setHeight(18);
+    cell->setDataSet(table);
+    cell->setDataField(u"name"_qs);
+    report->setDataSet(table);
+    return report;
+}
+
+int tst_ServerStop::activeReaders()
+{
+    QSqlDatabase db = QSqlDatabase::database(u"fixture"_qs);
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'tabulon-reader' "
+                "AND state = 'active'"_qs)
+        || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
 void tst_ServerStop::stopReturnsAtOnce_data()
 {
     QTest::addColumn<bool>("destroy");
@@ -213,17 +246,7 @@ void tst_ServerStop::stopReturnsAtOnce()
     Table table;
     table.setSource(parseTableName(m_url + u"?table=big"_qs));
     table.open();
-    auto report = std::make_unique<Report>();
-    Band *detail = report->addBand(BandType::Detail, u"DetailBand1"_qs);
-    detail->setHeight(20);
-    ReportElement *cell = detail->addElement(ElementKind::DBText);
-    cell->setLeft(0);
-    cell->setTop(0);
-    cell->setWidth(200);
-    cell->setHeight(18);
-    cell->setDataSet(&table);
-    cell->setDataField(u"name"_qs);
-    report->setDataSet(&table);
+    auto report = bigReport(&table);
     ReportPrinter *printer = report->prepare();
     QSignalSpy first(printer, &ReportPrinter::pageAvailable);
     QVERIFY(first.wait(30000));
@@ -258,6 +281,29 @@ void tst_ServerStop::stopReturnsAtOnce()
     if (!destroy)
         QCOMPARE(printer->status(), PrinterStatus::Ready);
     resume();
+}
+
+void tst_ServerStop::stopEndsTheServersStatement()
+{
+    // A stopped report's statement ends on the server within moments: it
+    // holds its table's lock while it runs (a DROP INDEX waits behind it).
+    QFETCH(bool, destroy);
+    Table table;
+    table.setSource(parseTableName(m_url + u"?table=big"_qs));
+    table.open();
+    auto report = bigReport(&table);
+    ReportPrinter *printer = report->prepare();
+    QSignalSpy first(printer, &ReportPrinter::pageAvailable);
+    QVERIFY(first.wait(30000));
+    QCOMPARE(activeReaders(), 1);
+    if (destroy)
+        report.reset();
+    else
+        report->stop();
+    QDeadlineTimer deadline(15000);
+    while (activeReaders() != 0 && !deadline.hasExpired())
+        QThread::msleep(20);
+    QCOMPARE(activeReaders(), 0);
 }
 
 void tst_ServerStop::batchTimeoutNamesTheStatement()
