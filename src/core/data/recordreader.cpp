@@ -7,8 +7,26 @@
 
 #include <QAtomicInteger>
 #include <QSqlError>
+#include <QSqlRecord>
 
 namespace Tabulon {
+
+namespace {
+
+/** How many rows a server's first statement reads (a few pages) before the statement for the rest. */
+constexpr int kFirstRows = 1000;
+
+} // namespace
+
+struct RecordReader::Rest
+{
+    std::unique_ptr<RowViewSql> view;
+    QString select; // SELECT ... FROM ..., the anchor's columns last
+    QString order;  // " ORDER BY ..."
+    int anchorAt = 0; // where the anchor's columns start in a row
+    int read = 0;     // rows of the first statement so far
+    std::vector<QVariant> anchor; // the sort's values and the key of its last row
+};
 
 QString quotedIdentifier(const QSqlDatabase &db, const QString &name)
 {
@@ -73,15 +91,17 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
     // The grid's rows in the grid's order (its sort, then its key), whatever index the engine would rather scan.
     QString where, order;
     std::vector<QVariant> binds;
+    std::unique_ptr<RowViewSql> view;
     try {
         // Without a key, a sort's ties go by the stored order, as the grid breaks them; unsorted
         // rows come in their stored order without a sort of the whole table.
         const bool byRowOrder = snapshot.keyColumns.isEmpty() && !snapshot.rowOrder.isEmpty()
                                 && !snapshot.view.sort.empty();
-        const RowViewSql view(db, snapshot.view, snapshot.fieldNames, snapshot.fieldTypes,
-                              byRowOrder ? QStringList{snapshot.rowOrder} : snapshot.keyColumns, byRowOrder);
-        where = view.where(binds);
-        order = view.orderBy(false);
+        view = std::make_unique<RowViewSql>(db, snapshot.view, snapshot.fieldNames, snapshot.fieldTypes,
+                                            byRowOrder ? QStringList{snapshot.rowOrder} : snapshot.keyColumns,
+                                            byRowOrder);
+        where = view->where(binds);
+        order = view->orderBy(false);
     } catch (const Error &e) {
         m_error = e.message();
         return;
@@ -95,6 +115,26 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
             from = quotedIdentifier(db, snapshot.schemaName) + u'.' + from;
         const QString select =
             QStringLiteral("SELECT %1 FROM %2%3%4").arg(columns.join(QLatin1String(", ")), from, where, order);
+        // A server plans a statement for all of its rows: to sort them all
+        // first may be the cheaper way to read them all, and yet it keeps
+        // the first page waiting for the whole sort when an index would give
+        // the first rows at once. So the first rows come by a statement of
+        // their own, limited (planned for them: the index where there is
+        // one, else a sort of the first rows only), and the rest by a second
+        // one that reads past the last of them (keyset), in a transaction
+        // that makes both see the same rows.
+        const bool inTwo = !order.isEmpty();
+        QString first = select;
+        if (inTwo) {
+            m_rest = std::make_unique<Rest>();
+            m_rest->view = std::move(view);
+            m_rest->anchorAt = int(columns.size());
+            const QString withAnchor = columns.join(QLatin1String(", ")) + QStringLiteral(", ")
+                                       + m_rest->view->anchorColumns().join(QLatin1String(", "));
+            first = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5").arg(withAnchor, from, where, order).arg(kFirstRows);
+            m_rest->select = QStringLiteral("SELECT %1 FROM %2").arg(withAnchor, from);
+            m_rest->order = order;
+        }
         // From here on a stop ends any wait for the server at once.
         m_wait = std::make_unique<ServerWait>(db, QStringLiteral("reading the rows (%1)").arg(select));
         m_stopWaiting.emplace(stop, [wait = m_wait.get()] { wait->abort(); });
@@ -104,6 +144,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         // joins another one mid-table would not).
         if (!setup.exec(QStringLiteral("SET application_name = 'tabulon-reader'"))
             || (!keyed && !setup.exec(QStringLiteral("SET synchronize_seqscans = off")))
+            || (inTwo && !setup.exec(QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
             || !setup.exec(QStringLiteral("SELECT pg_backend_pid()")) || !setup.next()) {
             m_error = failure(setup.lastError());
             return;
@@ -112,7 +153,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         setup.finish();
         // Forward only, the driver streams the rows one by one while the
         // server goes on producing them: nothing is buffered.
-        if (!run(select, binds))
+        if (!run(first, binds))
             return;
         m_wait->setWaiting(false); // the first row is there: now only next() waits
         m_cancel = snapshot;
@@ -203,13 +244,32 @@ bool RecordReader::next()
     // Only the time spent waiting for the server's rows counts against a limit.
     if (m_wait)
         m_wait->setWaiting(true);
-    const bool more = m_query->next();
+    bool more = m_query->next();
+    if (m_rest) {
+        if (more && ++m_rest->read == kFirstRows) {
+            // The last row of the first statement: where the rest starts.
+            for (int i = m_rest->anchorAt; i < m_query->record().count(); ++i)
+                m_rest->anchor.push_back(m_query->value(i));
+        } else if (!more && !m_query->lastError().isValid()) {
+            // Fewer than asked for: those were all; else the rest now.
+            const bool rest = m_rest->read == kFirstRows;
+            std::unique_ptr<Rest> done = std::move(m_rest);
+            if (rest) {
+                std::vector<QVariant> binds;
+                QString where = done->view->filter(binds);
+                const QString past = done->view->past(done->anchor, true, binds);
+                where = where.isEmpty() ? past : QStringLiteral("%1 AND %2").arg(where, past);
+                more = run(QStringLiteral("%1 WHERE %2%3").arg(done->select, where, done->order), binds)
+                       && m_query->next();
+            }
+        }
+    }
     if (m_wait)
         m_wait->setWaiting(false);
     if (more)
         return true;
     m_atEnd = true;
-    if (m_query->lastError().isValid())
+    if (m_error.isEmpty() && m_query->lastError().isValid())
         m_error = failure(m_query->lastError());
     return false;
 }

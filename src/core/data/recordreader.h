@@ -37,9 +37,11 @@ inline QVariant normalizedValue(QVariant value)
  * its own, opened on the thread that creates the reader and closed when it is
  * destroyed. Made for a worker thread: it shares nothing with the GUI thread.
  *
- * On a server the rows come in the primary key's order, streamed one by one
+ * On a server the rows come in the data set's order, streamed one by one
  * (the driver's forward-only mode): memory stays bounded whatever the table's
- * size. A stop of the stop token ends a wait for the server at once, whatever
+ * size. An ordered read takes two statements in one read-only transaction:
+ * the first rows, limited, so that the server plans for them alone (by an
+ * index where there is one), then the rest, past the last of them. A stop of the stop token ends a wait for the server at once, whatever
  * the server does (ServerWait: the connection's socket is shut down, and the
  * session with it). Destroying the reader before the end otherwise cancels the
  * server's query (libpq's cancel request; else pg_cancel_backend over a short
@@ -85,6 +87,8 @@ private:
     /** Runs the query, its binds as parameters; false with the error kept. */
     bool run(const QString &sql, const std::vector<QVariant> &binds);
 
+    struct Rest;
+    std::unique_ptr<Rest> m_rest; // a server's rows after the first statement's, until they are asked for
     std::unique_ptr<RowStoreCursor> m_rows; // reading a row store instead of a database
     QString m_connection;
     qint64 m_backendPid = 0;  // a server's session reading the rows

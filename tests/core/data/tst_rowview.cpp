@@ -19,7 +19,7 @@ namespace {
 
 const QString kSqlite = QStringLiteral("sqlite");
 const QString kPostgres = QStringLiteral("postgresql");
-constexpr int kRows = 700; // several pages of the model
+constexpr int kRows = 2200; // several pages of the model, and more rows than a server reader's first statement reads
 
 /** The ids of the model's rows, read from the first row on. */
 QList<qlonglong> forwards(TableModel *model)
@@ -85,6 +85,7 @@ private slots:
     void sortedRowsAreInTheOrderOfSql();
     void tiesOfATableWithoutAKeyReadAsTheGridShows_data();
     void tiesOfATableWithoutAKeyReadAsTheGridShows();
+    void aServerReadSeesTheRowsAsWhenItBegan();
     void filteredRowsAreThoseOfSql_data();
     void filteredRowsAreThoseOfSql();
     void typedValuesNeverBecomeSql_data();
@@ -173,7 +174,7 @@ bool tst_RowView::prepare(const QString &backend)
     QStringList rows;
     // Ids not in insertion order, so that key order is not insertion order.
     for (int i = 0; i < kRows; ++i) {
-        const int id = (i * 389) % 1009 + 1;
+        const int id = (i * 389) % 2503 + 1; // 2503 is prime: every id once
         const bool nulls = i % 11 == 3;
         rows << QStringLiteral("(%1, %2, %3, %4, %5, %6, %7)")
                     .arg(id)
@@ -347,6 +348,42 @@ void tst_RowView::tiesOfATableWithoutAKeyReadAsTheGridShows()
     QString error;
     QCOMPARE(readerIds(table.snapshot(), &error), expected);
     QCOMPARE(error, QString());
+}
+
+void tst_RowView::aServerReadSeesTheRowsAsWhenItBegan()
+{
+    // Rows written while a sorted read is under way, before and after the
+    // place it has reached: the read gives the rows as they were when it
+    // began, each once.
+    PGTEST_REQUIRE(m_pg);
+    QVERIFY(prepare(kPostgres));
+    QVERIFY(pgtest::execAll(m_admin, {QStringLiteral("DROP TABLE IF EXISTS moving"),
+                                      QStringLiteral("CREATE TABLE moving AS SELECT * FROM items"),
+                                      QStringLiteral("ALTER TABLE moving ADD PRIMARY KEY (id)")}));
+    QList<qlonglong> expected;
+    {
+        QSqlQuery q(m_admin);
+        QVERIFY(q.exec(QStringLiteral("SELECT id FROM moving ORDER BY qty DESC, id")));
+        while (q.next())
+            expected << q.value(0).toLongLong();
+    }
+    Table table;
+    table.setSource(tableName(kPostgres, QStringLiteral("moving")));
+    table.open();
+    table.setRowView(sortedBy(QStringLiteral("qty:desc")));
+    RecordReader reader(table.snapshot(), {QStringLiteral("id")});
+    QList<qlonglong> ids;
+    QVERIFY(reader.next());
+    ids << reader.value(0).toLongLong();
+    // Rows go from the end to the start of the order, others leave, new ones come.
+    QVERIFY(pgtest::execAll(m_admin, {QStringLiteral("UPDATE moving SET qty = 100 WHERE qty IS NULL OR qty < 0"),
+                                      QStringLiteral("DELETE FROM moving WHERE id % 5 = 0"),
+                                      QStringLiteral("INSERT INTO moving (id, qty) SELECT x, 1 FROM "
+                                                     "generate_series(5000, 5999) AS x")}));
+    while (reader.next())
+        ids << reader.value(0).toLongLong();
+    QCOMPARE(reader.errorString(), QString());
+    QCOMPARE(ids, expected);
 }
 
 void tst_RowView::filteredRowsAreThoseOfSql_data()

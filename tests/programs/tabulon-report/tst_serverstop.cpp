@@ -88,8 +88,8 @@ private:
     bool run(const QString &script, const QStringList &arguments, int timeoutMs, QString *output = nullptr);
     /** Waits until the report's reader is blocked on the stopped server: no new page for a second. */
     static bool waitForStall(ReportPrinter *printer);
-    /** The report's reading sessions on the server that run a statement (in_state 'active'), or -1. */
-    int activeReaders();
+    /** The report's reading sessions on the server that run a statement (and wait for that event), or -1. */
+    int activeReaders(const QString &waitEvent = {});
     /** A report of the table "big", a line a row. */
     static std::unique_ptr<Report> bigReport(Table *table);
 
@@ -222,13 +222,14 @@ std::unique_ptr<Report> tst_ServerStop::bigReport(Table *table)
     return report;
 }
 
-int tst_ServerStop::activeReaders()
+int tst_ServerStop::activeReaders(const QString &waitEvent)
 {
     QSqlDatabase db = QSqlDatabase::database(u"fixture"_qs);
     QSqlQuery q(db);
-    if (!q.exec(u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'tabulon-reader' "
-                "AND state = 'active'"_qs)
-        || !q.next())
+    q.prepare(u"SELECT count(*) FROM pg_stat_activity WHERE application_name = 'tabulon-reader' "
+              "AND state = 'active' AND wait_event IS NOT DISTINCT FROM coalesce(?, wait_event)"_qs);
+    q.addBindValue(waitEvent.isEmpty() ? QVariant() : QVariant(waitEvent));
+    if (!q.exec() || !q.next())
         return -1;
     return q.value(0).toInt();
 }
@@ -288,6 +289,12 @@ void tst_ServerStop::stopEndsTheServersStatement()
     // A stopped report's statement ends on the server within moments: it
     // holds its table's lock while it runs (a DROP INDEX waits behind it).
     QFETCH(bool, destroy);
+    // The statements of the reports stopped before (on a server that stood
+    // still) end first: each as it next sends.
+    QDeadlineTimer before(60000);
+    while (activeReaders() != 0 && !before.hasExpired())
+        QThread::msleep(20);
+    QCOMPARE(activeReaders(), 0);
     Table table;
     table.setSource(parseTableName(m_url + u"?table=big"_qs));
     table.open();
@@ -295,7 +302,11 @@ void tst_ServerStop::stopEndsTheServersStatement()
     ReportPrinter *printer = report->prepare();
     QSignalSpy first(printer, &ReportPrinter::pageAvailable);
     QVERIFY(first.wait(30000));
-    QCOMPARE(activeReaders(), 1);
+    // Stopped while the server waits to send more: what it sends then finds no one.
+    QDeadlineTimer sending(30000);
+    while (activeReaders(u"ClientWrite"_qs) != 1 && !sending.hasExpired())
+        QThread::msleep(5);
+    QCOMPARE(activeReaders(u"ClientWrite"_qs), 1);
     if (destroy)
         report.reset();
     else
