@@ -92,6 +92,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
     QString where, order;
     std::vector<QVariant> binds;
     std::unique_ptr<RowViewSql> view;
+    bool total = false; // the order has a tie-breaker: no two rows are equal in it
     try {
         // Without a key, a sort's ties go by the stored order, as the grid breaks them; unsorted
         // rows come in their stored order without a sort of the whole table.
@@ -102,6 +103,7 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
                                             byRowOrder);
         where = view->where(binds);
         order = view->orderBy(false);
+        total = !snapshot.keyColumns.isEmpty() || byRowOrder;
     } catch (const Error &e) {
         m_error = e.message();
         return;
@@ -122,8 +124,14 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         // their own, limited (planned for them: the index where there is
         // one, else a sort of the first rows only), and the rest by a second
         // one that reads past the last of them (keyset), in a transaction
-        // that makes both see the same rows.
-        const bool inTwo = !order.isEmpty();
+        // that makes both see the same rows. Only where the order is total:
+        // past a row of a view sorted without a key, the rows tied with it
+        // would be lost. A statement with parameters runs as PREPARE and
+        // EXECUTE through the driver, and the server computes an EXECUTE's
+        // whole result before it sends its first row; the rows of a table in
+        // its key's order alone, with no parameter, stream as the key's index
+        // gives them, so they stay one statement.
+        const bool inTwo = !order.isEmpty() && total && (!binds.empty() || !snapshot.view.sort.empty());
         QString first = select;
         if (inTwo) {
             m_rest = std::make_unique<Rest>();

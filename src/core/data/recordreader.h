@@ -39,9 +39,10 @@ inline QVariant normalizedValue(QVariant value)
  *
  * On a server the rows come in the data set's order, streamed one by one
  * (the driver's forward-only mode): memory stays bounded whatever the table's
- * size. An ordered read takes two statements in one read-only transaction:
- * the first rows, limited, so that the server plans for them alone (by an
- * index where there is one), then the rest, past the last of them. A stop of the stop token ends a wait for the server at once, whatever
+ * size. A sorted or filtered read takes two statements in one read-only
+ * transaction: the first rows, limited, so that the server plans for them
+ * alone (by an index where there is one) and sends them at once, then the
+ * rest, past the last of them. A stop of the stop token ends a wait for the server at once, whatever
  * the server does (ServerWait: the connection's socket is shut down, and the
  * session with it). Destroying the reader before the end otherwise cancels the
  * server's query (libpq's cancel request; else pg_cancel_backend over a short

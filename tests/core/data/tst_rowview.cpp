@@ -86,6 +86,7 @@ private slots:
     void tiesOfATableWithoutAKeyReadAsTheGridShows_data();
     void tiesOfATableWithoutAKeyReadAsTheGridShows();
     void aServerReadSeesTheRowsAsWhenItBegan();
+    void aSortedViewReadsEveryRow();
     void filteredRowsAreThoseOfSql_data();
     void filteredRowsAreThoseOfSql();
     void typedValuesNeverBecomeSql_data();
@@ -247,6 +248,8 @@ void tst_RowView::sortedRowsAreInTheOrderOfSql_data()
         {"text in several scripts", "name:desc", "", "", "name DESC, id"},
         {"sorted and filtered", "qty:desc,name", "grp = b", "grp = 'B'", "qty DESC, name, id"},
         {"filter only", "", "qty > 1", "qty > 1", "id"},
+        {"filter only, most rows", "", "qty >= 0", "qty >= 0", "id"},
+        {"sorted and filtered, most rows", "grp:desc,day", "qty >= 0", "qty >= 0", "grp DESC, day, id"},
     };
     for (const QString &backend : {kSqlite, kPostgres})
         for (const Case &c : cases)
@@ -383,6 +386,25 @@ void tst_RowView::aServerReadSeesTheRowsAsWhenItBegan()
     while (reader.next())
         ids << reader.value(0).toLongLong();
     QCOMPARE(reader.errorString(), QString());
+    QCOMPARE(ids, expected);
+}
+
+void tst_RowView::aSortedViewReadsEveryRow()
+{
+    // A view has no key and no stored order: its sort has ties no read may
+    // split, each row once whatever the order among them.
+    PGTEST_REQUIRE(m_pg);
+    QVERIFY(prepare(kPostgres));
+    QVERIFY(pgtest::execAll(m_admin, {QStringLiteral("CREATE OR REPLACE VIEW itemsview AS SELECT * FROM items")}));
+    QList<qlonglong> expected = sqlIds(kPostgres, {}, QStringLiteral("id"));
+    Table table;
+    table.setSource(tableName(kPostgres, QStringLiteral("itemsview")));
+    table.open();
+    table.setRowView(sortedBy(QStringLiteral("grp")));
+    QString error;
+    QList<qlonglong> ids = readerIds(table.snapshot(), &error);
+    QCOMPARE(error, QString());
+    std::sort(ids.begin(), ids.end());
     QCOMPARE(ids, expected);
 }
 
