@@ -3,6 +3,8 @@
 // bands' width and H the detail band's height.
 
 #include "composer.h"
+#include "itemmodeldataset.h"
+#include <QAbstractItemModel>
 
 #include <tabulon/dataset.h>
 #include <tabulon/report.h>
@@ -548,12 +550,18 @@ void composeReport(const Composition &composition, const ReportBands &bands, Dat
     composer::addPageElements(bands, composition);
     composer::checkComposedRoom(bands, state);
     composer::addGroupBands(bands, composition, dataSet);
-    // A table's rows come sorted by the groups first, then as the grid shows them.
+    // The rows come sorted by the groups first, then as the grid shows them.
     if (auto *table = qobject_cast<Table *>(dataSet)) {
         std::vector<SortColumn> sort;
         for (const CompositionGroup &group : composition.groups)
             sort.push_back({group.fieldName, false});
         table->setReportSort(sort);
+    } else if (auto *items = qobject_cast<ItemModelDataSet *>(dataSet)) {
+        QList<int> fields;
+        for (const CompositionGroup &group : composition.groups)
+            if (const Field *field = dataSet->findField(group.fieldName))
+                fields.append(field->index());
+        items->setReportOrder(fields);
     }
 
     report->setReportTitle(composition.title);

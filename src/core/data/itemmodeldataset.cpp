@@ -10,6 +10,9 @@
 #include <QTime>
 #include <QTimer>
 
+#include <algorithm>
+#include <numeric>
+
 namespace Tabulon {
 
 namespace {
@@ -55,6 +58,21 @@ RowStore::Column::Kind storedKind(FieldType type)
     case FieldType::String: return RowStore::Column::Texts;
     default: return RowStore::Column::Variants;
     }
+}
+
+/** A strict order of stored values for a report's sort: empty ones first, then by value. */
+bool storedLess(const QVariant &a, const QVariant &b)
+{
+    if (a.isValid() != b.isValid())
+        return !a.isValid();
+    if (!a.isValid())
+        return false;
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order == QPartialOrdering::Unordered)
+        return a.toString() < b.toString();
+    return order == QPartialOrdering::Less;
 }
 
 } // namespace
@@ -229,6 +247,15 @@ void ItemModelDataSet::failStore(std::exception_ptr error) const
     m_store->fail(why);
 }
 
+void ItemModelDataSet::setReportOrder(const QList<int> &fields)
+{
+    if (fields == m_reportOrder)
+        return;
+    m_reportOrder = fields;
+    // Productions holding a complete store keep it; one still filling ends.
+    modelChanged();
+}
+
 std::shared_ptr<RowStore> ItemModelDataSet::currentStore() const
 {
     // A store that failed is not handed out again: the next production asks the model anew.
@@ -243,6 +270,30 @@ std::shared_ptr<RowStore> ItemModelDataSet::currentStore() const
             if (m_storeRows < 0)
                 throw Error(
                     modelFailedMessage(QStringLiteral("it gives a negative number of rows (%1).").arg(m_storeRows)));
+            m_rowOrder.clear();
+            if (m_storeRows > 0 && !m_reportOrder.isEmpty()) {
+                // Every row's values of the sort's fields, then the rows in their order (stable:
+                // equal ones as the model has them).
+                std::vector<std::vector<QVariant>> keys(size_t(m_reportOrder.size()));
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    const int field = m_reportOrder.at(qsizetype(k));
+                    keys[k].reserve(size_t(m_storeRows));
+                    for (int row = 0; row < m_storeRows; ++row)
+                        keys[k].push_back(
+                            storedValue(m_types.at(size_t(field)), cellValue(m_model, row, m_modelColumns.at(field))));
+                }
+                m_rowOrder.resize(size_t(m_storeRows));
+                std::iota(m_rowOrder.begin(), m_rowOrder.end(), 0);
+                std::stable_sort(m_rowOrder.begin(), m_rowOrder.end(), [&](int a, int b) {
+                    for (const auto &key : keys) {
+                        if (storedLess(key[size_t(a)], key[size_t(b)]))
+                            return true;
+                        if (storedLess(key[size_t(b)], key[size_t(a)]))
+                            return false;
+                    }
+                    return false;
+                });
+            }
             if (m_storeRows == 0) {
                 m_store->finish();
             } else {
@@ -329,9 +380,10 @@ bool ItemModelDataSet::fillRows(qint64 budgetNs)
         chunk->columns.back().reserve(std::min(maxRows, m_storeRows - row));
     }
     while (row < m_storeRows && row - m_nextRow < maxRows) {
+        const int modelRow = m_rowOrder.empty() ? row : m_rowOrder[size_t(row)];
         for (int i = 0; i < columns; ++i)
             chunk->columns[size_t(i)].append(
-                storedValue(m_types[size_t(i)], cellValue(m_model, row, m_modelColumns.at(i))));
+                storedValue(m_types[size_t(i)], cellValue(m_model, modelRow, m_modelColumns.at(i))));
         ++row;
         if (budgetNs >= 0 && (row & 15) == 0 && clock.nsecsElapsed() > budgetNs)
             break;

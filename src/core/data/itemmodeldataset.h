@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <vector>
 
 class QAbstractItemModel;
 class QTimer;
@@ -56,6 +57,16 @@ public:
      */
     bool fillNow(QString *error = nullptr);
 
+    /**
+     * The fields (indices) whose values the report's rows are sorted by
+     * first, ascending, each group of equal values in the model's order; empty
+     * (the default) for the model's order. A report grouped by these fields
+     * finds each group in one piece. A change makes the next snapshot take
+     * the rows anew, all group values first (a sort needs every row's).
+     */
+    void setReportOrder(const QList<int> &fields);
+    QList<int> reportOrder() const { return m_reportOrder; }
+
     /** Time given to one slice of the filling, in milliseconds (4 unless set). */
     int sliceMilliseconds() const { return m_sliceMs; }
     void setSliceMilliseconds(int ms) { m_sliceMs = ms; }
@@ -92,6 +103,9 @@ private:
     mutable std::shared_ptr<RowStore> m_store;
     mutable int m_storeRows = 0; // rows the store takes: the row count when it began
     mutable int m_nextRow = 0;
+    QList<int> m_reportOrder;
+    // The model rows in the report's order, a store row each; empty for the model's order.
+    mutable std::vector<int> m_rowOrder;
     QTimer *m_timer = nullptr;
 };
 

@@ -3,6 +3,7 @@
 
 #include "composer.h"
 #include "enginetest.h"
+#include "itemmodeldataset.h"
 #include "page.h"
 #include "reportbands.h"
 #include "reportfixture.h"
@@ -10,6 +11,7 @@
 #include <tabulon/dataset.h>
 #include <tabulon/report.h>
 
+#include <QAbstractTableModel>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,6 +28,26 @@ struct Produced
     int footerTop = 0; // page pixels where the page footer begins
 };
 
+/** A host's model: a category a row, the categories taking turns, and a length. */
+class TurnsModel : public QAbstractTableModel
+{
+public:
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 120; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        static const char *categories[] = {"Reef", "Deep", "Shore"};
+        return index.column() == 0 ? QVariant(QString::fromLatin1(categories[index.row() % 3]))
+                                   : QVariant(10.0 + index.row());
+    }
+    QVariant headerData(int section, Qt::Orientation, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(section == 0 ? u"Category"_qs : u"Length"_qs) : QVariant();
+    }
+};
+
 } // namespace
 
 class tst_Groups : public QObject
@@ -40,6 +62,7 @@ private slots:
     void groupsStartOnNewPages();
     void nestedGroups();
     void withoutGroupsNoGroupBands();
+    void anItemModelsGroupsComeInOnePiece();
 
 private:
     /** Composes the report of the table sorted by sort, grouped by groups, and produces it. */
@@ -269,6 +292,56 @@ void tst_Groups::withoutGroupsNoGroupBands()
     composeReport(c, m_bands, m_table.get(), state);
     for (const Band *b : m_report->bands())
         QVERIFY(b->bandType() != BandType::GroupHeader && b->bandType() != BandType::GroupFooter);
+}
+
+void tst_Groups::anItemModelsGroupsComeInOnePiece()
+{
+    // A view's rows are not sorted by the database: the report sorts them by
+    // the group first, each group's rows in the view's order.
+    TurnsModel model;
+    ItemModelDataSet data(&model, {0, 1});
+    data.open();
+    Report report;
+    const ReportBands bands = setUpReportBands(report);
+    Composition c;
+    c.page = report.page();
+    for (int i = 0; i < 2; ++i) {
+        CompositionColumn cc;
+        cc.fieldName = data.fields().at(size_t(i))->fieldName();
+        cc.title = cc.fieldName;
+        cc.gridIndex = i;
+        cc.fieldType = data.fields().at(size_t(i))->dataType();
+        cc.width = 120;
+        c.columns.append(cc);
+    }
+    c.groups.append({u"Category"_qs, u"Category"_qs});
+    ComposerState state;
+    composeReport(c, bands, &data, state);
+    ReportPrinter *printer = report.prepare();
+    printer->waitForFinished();
+    QStringList headings, lengths;
+    for (int n = 1; n <= printer->pageCount(); ++n)
+        for (const QString &t : ReportPrinterFeed::page(printer, n).textStrings()) {
+            if (t.startsWith(u"Category: "_qs))
+                headings << t;
+            else if (!headings.isEmpty() && t.endsWith(u".000"_qs))
+                lengths << headings.constLast() + u' ' + t;
+        }
+    QCOMPARE(headings, (QStringList{u"Category: Deep"_qs, u"Category: Reef"_qs, u"Category: Shore"_qs}));
+    // Deep's rows are the model's rows 1, 4, 7, ...: lengths 11, 14, 17, ...
+    QCOMPARE(lengths.size(), 120);
+    QCOMPARE(lengths.at(0), u"Category: Deep 11.000"_qs);
+    QCOMPARE(lengths.at(1), u"Category: Deep 14.000"_qs);
+    QCOMPARE(lengths.at(40), u"Category: Reef 10.000"_qs);
+
+    // Composed again without the group, the rows are the model's again.
+    c.groups.clear();
+    composeReport(c, bands, &data, state);
+    printer = report.prepare();
+    printer->waitForFinished();
+    QVERIFY(ReportPrinterFeed::page(printer, 1).textStrings().contains(u"10.000"_qs));
+    const QStringList first = ReportPrinterFeed::page(printer, 1).textStrings();
+    QVERIFY(first.indexOf(u"10.000"_qs) < first.indexOf(u"11.000"_qs));
 }
 
 TABULON_ENGINE_TEST_MAIN(tst_Groups)

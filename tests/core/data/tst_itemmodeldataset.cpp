@@ -63,6 +63,49 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+/** Rows given as they are: a group column of whole numbers or texts, a second one, and the row's own number. */
+class RowsModel : public QAbstractTableModel
+{
+public:
+    RowsModel(QVariantList first, QVariantList second)
+        : m_first(std::move(first)),
+          m_second(std::move(second))
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_first.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::EditRole && role != Qt::DisplayRole)
+            return {};
+        switch (index.column()) {
+        case 0: return m_first.at(index.row());
+        case 1: return m_second.at(index.row());
+        default: return index.row();
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation, int role) const override
+    {
+        static const char *names[] = {"g", "h", "row"};
+        return role == Qt::DisplayRole ? QVariant(QString::fromLatin1(names[section])) : QVariant();
+    }
+
+private:
+    QVariantList m_first, m_second;
+};
+
+/** The model rows as a reader reads them, and each row's values of g and h. */
+QList<int> readRows(const DataSetSnapshot &snapshot, QStringList *groups)
+{
+    RecordReader reader(snapshot, {QStringLiteral("row"), QStringLiteral("g"), QStringLiteral("h")});
+    QList<int> rows;
+    while (reader.next()) {
+        rows << reader.value(0).toInt();
+        groups->append(reader.value(1).toString() + u'|' + reader.value(2).toString());
+    }
+    return rows;
+}
+
 } // namespace
 
 class tst_ItemModelDataSet : public QObject
@@ -71,6 +114,8 @@ class tst_ItemModelDataSet : public QObject
 private slots:
     void valuesComeBackAsStored_data();
     void valuesComeBackAsStored();
+    void aReportOrderKeepsEachGroupInOnePiece_data();
+    void aReportOrderKeepsEachGroupInOnePiece();
 };
 
 void tst_ItemModelDataSet::valuesComeBackAsStored_data()
@@ -134,6 +179,75 @@ void tst_ItemModelDataSet::valuesComeBackAsStored()
     }
     QCOMPARE(reader.errorString(), QString());
     QCOMPARE(row, rows);
+}
+
+void tst_ItemModelDataSet::aReportOrderKeepsEachGroupInOnePiece_data()
+{
+    QTest::addColumn<QVariantList>("first");
+    QTest::addColumn<QVariantList>("second");
+    QTest::addColumn<QList<int>>("order");   // the fields sorted by: 0 is g, 1 is h
+    QTest::addColumn<QStringList>("groups"); // the values of g|h of one turn's rows, in the order they come
+    QTest::newRow("numbers, empty first, 10 after 9")
+        << QVariantList{10, 9, QVariant(), 10, 2, 9} << QVariantList{0, 0, 0, 0, 0, 0} << QList<int>{0}
+        << QStringList{u"|0"_qs, u"2|0"_qs, u"9|0"_qs, u"9|0"_qs, u"10|0"_qs, u"10|0"_qs};
+    QTest::newRow("texts") << QVariantList{u"Pike"_qs, u"Eel"_qs, u"Pike"_qs, u"Carp"_qs, u"Eel"_qs}
+                           << QVariantList{0, 0, 0, 0, 0} << QList<int>{0}
+                           << QStringList{u"Carp|0"_qs, u"Eel|0"_qs, u"Eel|0"_qs, u"Pike|0"_qs, u"Pike|0"_qs};
+    QTest::newRow("two fields") << QVariantList{u"b"_qs, u"a"_qs, u"b"_qs, u"a"_qs, u"b"_qs}
+                                << QVariantList{2, 2, 1, 1, 2} << QList<int>{0, 1}
+                                << QStringList{u"a|1"_qs, u"a|2"_qs, u"b|1"_qs, u"b|2"_qs, u"b|2"_qs};
+    QTest::newRow("no order: the model's") << QVariantList{u"b"_qs, u"a"_qs, u"b"_qs} << QVariantList{0, 0, 0}
+                                           << QList<int>{} << QStringList{u"b|0"_qs, u"a|0"_qs, u"b|0"_qs};
+}
+
+void tst_ItemModelDataSet::aReportOrderKeepsEachGroupInOnePiece()
+{
+    QFETCH(QVariantList, first);
+    QFETCH(QVariantList, second);
+    QFETCH(QList<int>, order);
+    QFETCH(QStringList, groups);
+    // Each row many times over, in turns: more rows than the store's first chunk.
+    const int times = 500;
+    QVariantList g, h;
+    for (int t = 0; t < times; ++t) {
+        g += first;
+        h += second;
+    }
+    RowsModel model(g, h);
+    ItemModelDataSet data(&model, {0, 1, 2});
+    data.open();
+    // A production that began in the model's order keeps its rows.
+    const DataSetSnapshot before = data.snapshot();
+    data.setReportOrder(order);
+    QString error;
+    QVERIFY2(data.fillNow(&error), qPrintable(error));
+    QStringList got;
+    const QList<int> rows = readRows(data.snapshot(), &got);
+
+    // Sorted, each value's rows come together (the period's rows times over); unsorted, as the model has them.
+    QStringList expected;
+    if (order.isEmpty())
+        for (int t = 0; t < times; ++t)
+            expected += groups;
+    else
+        for (const QString &group : std::as_const(groups))
+            for (int t = 0; t < times; ++t)
+                expected << group;
+    QCOMPARE(got, expected);
+    // Within a group the rows keep the model's order, and every row comes once.
+    QCOMPARE(rows.size(), g.size());
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < sorted.size(); ++i)
+        QCOMPARE(sorted.at(i), i);
+    for (int i = 1; i < rows.size(); ++i)
+        if (got.at(i) == got.at(i - 1))
+            QVERIFY2(rows.at(i) > rows.at(i - 1), qPrintable(u"row %1 after row %2"_qs.arg(rows.at(i)).arg(rows.at(i - 1))));
+    // The earlier production's rows are the model's, in its order.
+    QStringList earlier;
+    const QList<int> before_rows = readRows(before, &earlier);
+    for (int i = 0; i < before_rows.size(); ++i)
+        QCOMPARE(before_rows.at(i), i);
 }
 
 QTEST_GUILESS_MAIN(tst_ItemModelDataSet)
