@@ -306,7 +306,7 @@ void tst_ServerStop::stopEndsTheServersStatement()
     QDeadlineTimer sending(30000);
     while (activeReaders(u"ClientWrite"_qs) != 1 && !sending.hasExpired())
         QThread::msleep(5);
-    QCOMPARE(activeReaders(u"ClientWrite"_qs), 1);
+    QVERIFY2(!sending.hasExpired(), "the server never waited to send");
     if (destroy)
         report.reset();
     else
