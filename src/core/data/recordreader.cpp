@@ -159,8 +159,8 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         }
         m_backendPid = setup.value(0).toLongLong();
         setup.finish();
-        // Forward only, the driver streams the rows one by one while the
-        // server goes on producing them: nothing is buffered.
+        // Forward only, the driver streams the rows one by one as the server
+        // sends them: nothing is buffered on this side.
         if (!run(first, binds))
             return;
         m_wait->setWaiting(false); // the first row is there: now only next() waits
