@@ -551,18 +551,13 @@ void composeReport(const Composition &composition, const ReportBands &bands, Dat
     composer::checkComposedRoom(bands, state);
     composer::addGroupBands(bands, composition, dataSet);
     // The rows come sorted by the groups first, then as the grid shows them.
-    if (auto *table = qobject_cast<Table *>(dataSet)) {
-        std::vector<SortColumn> sort;
-        for (const CompositionGroup &group : composition.groups)
-            sort.push_back({group.fieldName, false});
+    std::vector<SortColumn> sort;
+    for (const CompositionGroup &group : composition.groups)
+        sort.push_back({group.fieldName, false});
+    if (auto *table = qobject_cast<Table *>(dataSet))
         table->setReportSort(sort);
-    } else if (auto *items = qobject_cast<ItemModelDataSet *>(dataSet)) {
-        QList<int> fields;
-        for (const CompositionGroup &group : composition.groups)
-            if (const Field *field = dataSet->findField(group.fieldName))
-                fields.append(field->index());
-        items->setReportOrder(fields);
-    }
+    else if (auto *items = qobject_cast<ItemModelDataSet *>(dataSet))
+        items->setReportSort(sort);
 
     report->setReportTitle(composition.title);
 }

@@ -60,19 +60,19 @@ RowStore::Column::Kind storedKind(FieldType type)
     }
 }
 
-/** A strict order of stored values for a report's sort: empty ones first, then by value. */
-bool storedLess(const QVariant &a, const QVariant &b)
+/** Stored values compared for a report's sort (negative, zero, positive): empty ones first, then by value. */
+int storedCompare(const QVariant &a, const QVariant &b)
 {
     if (a.isValid() != b.isValid())
-        return !a.isValid();
+        return a.isValid() ? 1 : -1;
     if (!a.isValid())
-        return false;
+        return 0;
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-        return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
+        return QString::localeAwareCompare(a.toString(), b.toString());
     const QPartialOrdering order = QVariant::compare(a, b);
     if (order == QPartialOrdering::Unordered)
-        return a.toString() < b.toString();
-    return order == QPartialOrdering::Less;
+        return a.toString().compare(b.toString());
+    return order == QPartialOrdering::Less ? -1 : order == QPartialOrdering::Greater ? 1 : 0;
 }
 
 } // namespace
@@ -247,11 +247,11 @@ void ItemModelDataSet::failStore(std::exception_ptr error) const
     m_store->fail(why);
 }
 
-void ItemModelDataSet::setReportOrder(const QList<int> &fields)
+void ItemModelDataSet::setReportSort(const std::vector<SortColumn> &sort)
 {
-    if (fields == m_reportOrder)
+    if (sort == m_reportSort)
         return;
-    m_reportOrder = fields;
+    m_reportSort = sort;
     // Productions holding a complete store keep it; one still filling ends.
     modelChanged();
 }
@@ -271,26 +271,33 @@ std::shared_ptr<RowStore> ItemModelDataSet::currentStore() const
                 throw Error(
                     modelFailedMessage(QStringLiteral("it gives a negative number of rows (%1).").arg(m_storeRows)));
             m_rowOrder.clear();
-            if (m_storeRows > 0 && !m_reportOrder.isEmpty()) {
-                // Every row's values of the sort's fields, then the rows in their order (stable:
-                // equal ones as the model has them).
-                std::vector<std::vector<QVariant>> keys(size_t(m_reportOrder.size()));
-                for (size_t k = 0; k < keys.size(); ++k) {
-                    const int field = m_reportOrder.at(qsizetype(k));
-                    keys[k].reserve(size_t(m_storeRows));
-                    for (int row = 0; row < m_storeRows; ++row)
-                        keys[k].push_back(
-                            storedValue(m_types.at(size_t(field)), cellValue(m_model, row, m_modelColumns.at(field))));
-                }
+            // Every row's values of the sort's fields, then the rows in their order (stable:
+            // equal ones as the model has them).
+            struct Key
+            {
+                std::vector<QVariant> values;
+                bool descending;
+            };
+            std::vector<Key> keys;
+            for (const SortColumn &column : m_reportSort) {
+                const Field *field = findField(column.field);
+                if (!field)
+                    continue;
+                const int i = field->index();
+                Key key{{}, column.descending};
+                key.values.reserve(size_t(m_storeRows));
+                for (int row = 0; row < m_storeRows; ++row)
+                    key.values.push_back(
+                        storedValue(m_types.at(size_t(i)), cellValue(m_model, row, m_modelColumns.at(i))));
+                keys.push_back(std::move(key));
+            }
+            if (!keys.empty()) {
                 m_rowOrder.resize(size_t(m_storeRows));
                 std::iota(m_rowOrder.begin(), m_rowOrder.end(), 0);
                 std::stable_sort(m_rowOrder.begin(), m_rowOrder.end(), [&](int a, int b) {
-                    for (const auto &key : keys) {
-                        if (storedLess(key[size_t(a)], key[size_t(b)]))
-                            return true;
-                        if (storedLess(key[size_t(b)], key[size_t(a)]))
-                            return false;
-                    }
+                    for (const Key &key : keys)
+                        if (const int c = storedCompare(key.values[size_t(a)], key.values[size_t(b)]))
+                            return key.descending ? c > 0 : c < 0;
                     return false;
                 });
             }

@@ -58,14 +58,16 @@ public:
     bool fillNow(QString *error = nullptr);
 
     /**
-     * The fields (indices) whose values the report's rows are sorted by
-     * first, ascending, each group of equal values in the model's order; empty
-     * (the default) for the model's order. A report grouped by these fields
-     * finds each group in one piece. A change makes the next snapshot take
-     * the rows anew, all group values first (a sort needs every row's).
+     * The fields the report's rows are sorted by first, as Table::setReportSort
+     * sorts a table's (stable: rows of equal values in the model's order;
+     * empty values first; texts in the user's locale's order); empty (the
+     * default) for the model's order. A report grouped by these fields finds
+     * each group in one piece. A change makes the next snapshot take the rows
+     * anew, reading the sort's fields of every row first. Unknown fields are
+     * left out.
      */
-    void setReportOrder(const QList<int> &fields);
-    QList<int> reportOrder() const { return m_reportOrder; }
+    void setReportSort(const std::vector<SortColumn> &sort);
+    std::vector<SortColumn> reportSort() const { return m_reportSort; }
 
     /** Time given to one slice of the filling, in milliseconds (4 unless set). */
     int sliceMilliseconds() const { return m_sliceMs; }
@@ -103,7 +105,7 @@ private:
     mutable std::shared_ptr<RowStore> m_store;
     mutable int m_storeRows = 0; // rows the store takes: the row count when it began
     mutable int m_nextRow = 0;
-    QList<int> m_reportOrder;
+    std::vector<SortColumn> m_reportSort;
     // The model rows in the report's order, a store row each; empty for the model's order.
     mutable std::vector<int> m_rowOrder;
     QTimer *m_timer = nullptr;

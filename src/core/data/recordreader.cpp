@@ -21,10 +21,10 @@ constexpr int kFirstRows = 1000;
 struct RecordReader::Rest
 {
     std::unique_ptr<RowViewSql> view;
-    QString select; // SELECT ... FROM ..., the anchor's columns last
-    QString order;  // " ORDER BY ..."
-    int anchorAt = 0; // where the anchor's columns start in a row
-    int read = 0;     // rows of the first statement so far
+    QString select;               // SELECT ... FROM ..., the anchor's columns last, for both statements
+    QString order;                // " ORDER BY ..."
+    int anchorAt = 0;             // where the anchor's columns start in a row: they are the last
+    int read = 0;                 // rows of the first statement so far
     std::vector<QVariant> anchor; // the sort's values and the key of its last row
 };
 
@@ -135,13 +135,12 @@ RecordReader::RecordReader(const DataSetSnapshot &snapshot, const QStringList &f
         QString first = select;
         if (inTwo) {
             m_rest = std::make_unique<Rest>();
-            m_rest->view = std::move(view);
             m_rest->anchorAt = int(columns.size());
-            const QString withAnchor = columns.join(QLatin1String(", ")) + QStringLiteral(", ")
-                                       + m_rest->view->anchorColumns().join(QLatin1String(", "));
-            first = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5").arg(withAnchor, from, where, order).arg(kFirstRows);
-            m_rest->select = QStringLiteral("SELECT %1 FROM %2").arg(withAnchor, from);
+            m_rest->select = QStringLiteral("SELECT %1 FROM %2")
+                                 .arg((columns + view->anchorColumns()).join(QLatin1String(", ")), from);
             m_rest->order = order;
+            m_rest->view = std::move(view);
+            first = m_rest->select + where + order + QStringLiteral(" LIMIT %1").arg(kFirstRows);
         }
         // From here on a stop ends any wait for the server at once.
         m_wait = std::make_unique<ServerWait>(db, QStringLiteral("reading the rows (%1)").arg(select));
@@ -264,11 +263,8 @@ bool RecordReader::next()
             std::unique_ptr<Rest> done = std::move(m_rest);
             if (rest) {
                 std::vector<QVariant> binds;
-                QString where = done->view->filter(binds);
-                const QString past = done->view->past(done->anchor, true, binds);
-                where = where.isEmpty() ? past : QStringLiteral("%1 AND %2").arg(where, past);
-                more = run(QStringLiteral("%1 WHERE %2%3").arg(done->select, where, done->order), binds)
-                       && m_query->next();
+                const QString where = done->view->wherePast(done->anchor, true, binds);
+                more = run(done->select + where + done->order, binds) && m_query->next();
             }
         }
     }

@@ -89,7 +89,7 @@ private:
     bool run(const QString &sql, const std::vector<QVariant> &binds);
 
     struct Rest;
-    std::unique_ptr<Rest> m_rest; // a server's rows after the first statement's, until they are asked for
+    std::unique_ptr<Rest> m_rest;           // a server's rows after the first statement's, until they are asked for
     std::unique_ptr<RowStoreCursor> m_rows; // reading a row store instead of a database
     QString m_connection;
     qint64 m_backendPid = 0;  // a server's session reading the rows

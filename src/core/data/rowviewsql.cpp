@@ -146,6 +146,13 @@ QString RowViewSql::where(std::vector<QVariant> &binds) const
     return f.isEmpty() ? QString() : QStringLiteral(" WHERE ") + f;
 }
 
+QString RowViewSql::wherePast(const std::vector<QVariant> &anchor, bool after, std::vector<QVariant> &binds) const
+{
+    const QString f = filter(binds);
+    const QString p = past(anchor, after, binds);
+    return QStringLiteral(" WHERE ") + (f.isEmpty() ? p : QStringLiteral("%1 AND %2").arg(f, p));
+}
+
 QStringList RowViewSql::anchorColumns() const
 {
     QStringList out;

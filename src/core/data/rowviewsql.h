@@ -46,6 +46,8 @@ public:
     QString orderBy(bool reversed) const;
     /** The rows strictly after (or before) the row whose anchorColumns() values are anchor. */
     QString past(const std::vector<QVariant> &anchor, bool after, std::vector<QVariant> &binds) const;
+    /** " WHERE " with the filter and past(anchor, after): the filter's rows strictly after (before) the anchor's. */
+    QString wherePast(const std::vector<QVariant> &anchor, bool after, std::vector<QVariant> &binds) const;
 
     /** Tells that a sort column holds no NULL, which keeps the conditions past a row simple for an index. */
     void setNullFree(int sortColumn, bool nullFree) { m_nullFree[size_t(sortColumn)] = nullFree; }

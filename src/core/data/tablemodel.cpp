@@ -340,14 +340,8 @@ const TableModel::Page *TableModel::page(int pageNo) const
         }
     }
     std::vector<QVariant> binds;
-    QString where = m_sql.filter(binds);
     const std::vector<QVariant> *bound = after ? after : before;
-    if (bound) {
-        const QString past = m_sql.past(*bound, after != nullptr, binds);
-        where = where.isEmpty() ? past : QStringLiteral("%1 AND %2").arg(where, past);
-    }
-    if (!where.isEmpty())
-        where.prepend(QStringLiteral(" WHERE "));
+    const QString where = bound ? m_sql.wherePast(*bound, after != nullptr, binds) : m_sql.where(binds);
     QString order;
     if (keyed || m_sql.hasSort())
         order = m_sql.orderBy(backwards);

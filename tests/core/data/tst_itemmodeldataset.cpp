@@ -185,26 +185,26 @@ void tst_ItemModelDataSet::aReportOrderKeepsEachGroupInOnePiece_data()
 {
     QTest::addColumn<QVariantList>("first");
     QTest::addColumn<QVariantList>("second");
-    QTest::addColumn<QList<int>>("order");   // the fields sorted by: 0 is g, 1 is h
+    QTest::addColumn<QStringList>("order");  // the fields sorted by
     QTest::addColumn<QStringList>("groups"); // the values of g|h of one turn's rows, in the order they come
     QTest::newRow("numbers, empty first, 10 after 9")
-        << QVariantList{10, 9, QVariant(), 10, 2, 9} << QVariantList{0, 0, 0, 0, 0, 0} << QList<int>{0}
+        << QVariantList{10, 9, QVariant(), 10, 2, 9} << QVariantList{0, 0, 0, 0, 0, 0} << QStringList{u"g"_qs}
         << QStringList{u"|0"_qs, u"2|0"_qs, u"9|0"_qs, u"9|0"_qs, u"10|0"_qs, u"10|0"_qs};
     QTest::newRow("texts") << QVariantList{u"Pike"_qs, u"Eel"_qs, u"Pike"_qs, u"Carp"_qs, u"Eel"_qs}
-                           << QVariantList{0, 0, 0, 0, 0} << QList<int>{0}
+                           << QVariantList{0, 0, 0, 0, 0} << QStringList{u"g"_qs}
                            << QStringList{u"Carp|0"_qs, u"Eel|0"_qs, u"Eel|0"_qs, u"Pike|0"_qs, u"Pike|0"_qs};
     QTest::newRow("two fields") << QVariantList{u"b"_qs, u"a"_qs, u"b"_qs, u"a"_qs, u"b"_qs}
-                                << QVariantList{2, 2, 1, 1, 2} << QList<int>{0, 1}
+                                << QVariantList{2, 2, 1, 1, 2} << QStringList{u"g"_qs, u"h"_qs}
                                 << QStringList{u"a|1"_qs, u"a|2"_qs, u"b|1"_qs, u"b|2"_qs, u"b|2"_qs};
     QTest::newRow("no order: the model's") << QVariantList{u"b"_qs, u"a"_qs, u"b"_qs} << QVariantList{0, 0, 0}
-                                           << QList<int>{} << QStringList{u"b|0"_qs, u"a|0"_qs, u"b|0"_qs};
+                                           << QStringList{} << QStringList{u"b|0"_qs, u"a|0"_qs, u"b|0"_qs};
 }
 
 void tst_ItemModelDataSet::aReportOrderKeepsEachGroupInOnePiece()
 {
     QFETCH(QVariantList, first);
     QFETCH(QVariantList, second);
-    QFETCH(QList<int>, order);
+    QFETCH(QStringList, order);
     QFETCH(QStringList, groups);
     // Each row many times over, in turns: more rows than the store's first chunk.
     const int times = 500;
@@ -218,7 +218,10 @@ void tst_ItemModelDataSet::aReportOrderKeepsEachGroupInOnePiece()
     data.open();
     // A production that began in the model's order keeps its rows.
     const DataSetSnapshot before = data.snapshot();
-    data.setReportOrder(order);
+    std::vector<SortColumn> sort;
+    for (const QString &field : std::as_const(order))
+        sort.push_back({field, false});
+    data.setReportSort(sort);
     QString error;
     QVERIFY2(data.fillNow(&error), qPrintable(error));
     QStringList got;
@@ -242,7 +245,8 @@ void tst_ItemModelDataSet::aReportOrderKeepsEachGroupInOnePiece()
         QCOMPARE(sorted.at(i), i);
     for (int i = 1; i < rows.size(); ++i)
         if (got.at(i) == got.at(i - 1))
-            QVERIFY2(rows.at(i) > rows.at(i - 1), qPrintable(u"row %1 after row %2"_qs.arg(rows.at(i)).arg(rows.at(i - 1))));
+            QVERIFY2(rows.at(i) > rows.at(i - 1),
+                     qPrintable(u"row %1 after row %2"_qs.arg(rows.at(i)).arg(rows.at(i - 1))));
     // The earlier production's rows are the model's, in its order.
     QStringList earlier;
     const QList<int> before_rows = readRows(before, &earlier);

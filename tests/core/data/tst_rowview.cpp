@@ -61,6 +61,18 @@ QList<qlonglong> readerIds(const DataSetSnapshot &snapshot, QString *error)
     return ids;
 }
 
+/** A filter condition as typed, parsed for the table's fields. */
+FilterCondition filterOf(const Table &table, const QString &text)
+{
+    QStringList names;
+    std::vector<FieldType> types;
+    for (const auto &f : table.fields()) {
+        names << f->fieldName();
+        types.push_back(f->dataType());
+    }
+    return parseFilterCondition(text, names, types);
+}
+
 RowView sortedBy(const QString &order)
 {
     RowView view;
@@ -101,7 +113,9 @@ private slots:
 private:
     void backends();
     bool prepare(const QString &backend);
-    QList<qlonglong> sqlIds(const QString &backend, const QString &where, const QString &order);
+    /** The ids of SQL's rows: SELECT id FROM table WHERE where ORDER BY order (table "items" unless given). */
+    QList<qlonglong> sqlIds(const QString &backend, const QString &where, const QString &order,
+                            const QString &table = QStringLiteral("items"));
     TableName tableName(const QString &backend, const QString &table);
 
     QTemporaryDir m_dir;
@@ -208,11 +222,11 @@ bool tst_RowView::prepare(const QString &backend)
     return ok;
 }
 
-QList<qlonglong> tst_RowView::sqlIds(const QString &backend, const QString &where, const QString &order)
+QList<qlonglong> tst_RowView::sqlIds(const QString &backend, const QString &where, const QString &order,
+                                     const QString &table)
 {
     const QString sql = QStringLiteral("SELECT id FROM %1%2 ORDER BY %3")
-                            .arg(backend == kSqlite ? QStringLiteral("items") : QStringLiteral("items"),
-                                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, order);
+                            .arg(table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, order);
     QList<qlonglong> ids;
     if (backend == kSqlite) {
         for (const QString &row : fixture::rows(m_dir.filePath(QStringLiteral("t.db")), sql))
@@ -277,15 +291,8 @@ void tst_RowView::sortedRowsAreInTheOrderOfSql()
     table.setSource(tableName(backend, QStringLiteral("items")));
     table.open();
     RowView view = sortedBy(sort);
-    if (!filter.isEmpty()) {
-        QStringList names;
-        std::vector<FieldType> types;
-        for (const auto &f : table.fields()) {
-            names << f->fieldName();
-            types.push_back(f->dataType());
-        }
-        view.filter.push_back(parseFilterCondition(filter, names, types));
-    }
+    if (!filter.isEmpty())
+        view.filter.push_back(filterOf(table, filter));
     table.setRowView(view);
     TableModel *model = table.model();
     QCOMPARE(model->rowCount(), expected.size());
@@ -330,17 +337,7 @@ void tst_RowView::tiesOfATableWithoutAKeyReadAsTheGridShows()
     if (backend == kPostgres)
         PGTEST_REQUIRE(m_pg);
     QVERIFY(prepare(backend));
-    QList<qlonglong> expected;
-    const QString sql = QStringLiteral("SELECT id FROM nokey ORDER BY ") + order;
-    if (backend == kSqlite) {
-        for (const QString &row : fixture::rows(m_dir.filePath(QStringLiteral("t.db")), sql))
-            expected << row.toLongLong();
-    } else {
-        QSqlQuery q(m_admin);
-        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-        while (q.next())
-            expected << q.value(0).toLongLong();
-    }
+    const QList<qlonglong> expected = sqlIds(backend, {}, order, QStringLiteral("nokey"));
     QCOMPARE(expected.size(), kRows);
 
     Table table;
@@ -363,13 +360,8 @@ void tst_RowView::aServerReadSeesTheRowsAsWhenItBegan()
     QVERIFY(pgtest::execAll(m_admin, {QStringLiteral("DROP TABLE IF EXISTS moving"),
                                       QStringLiteral("CREATE TABLE moving AS SELECT * FROM items"),
                                       QStringLiteral("ALTER TABLE moving ADD PRIMARY KEY (id)")}));
-    QList<qlonglong> expected;
-    {
-        QSqlQuery q(m_admin);
-        QVERIFY(q.exec(QStringLiteral("SELECT id FROM moving ORDER BY qty DESC, id")));
-        while (q.next())
-            expected << q.value(0).toLongLong();
-    }
+    const QList<qlonglong> expected = sqlIds(kPostgres, {}, QStringLiteral("qty DESC, id"), QStringLiteral("moving"));
+    QVERIFY(!expected.isEmpty());
     Table table;
     table.setSource(tableName(kPostgres, QStringLiteral("moving")));
     table.open();
@@ -460,15 +452,9 @@ void tst_RowView::filteredRowsAreThoseOfSql()
     Table table;
     table.setSource(tableName(backend, QStringLiteral("items")));
     table.open();
-    QStringList names;
-    std::vector<FieldType> types;
-    for (const auto &f : table.fields()) {
-        names << f->fieldName();
-        types.push_back(f->dataType());
-    }
     RowView view;
     for (const QString &f : filters)
-        view.filter.push_back(parseFilterCondition(f, names, types));
+        view.filter.push_back(filterOf(table, f));
     table.setRowView(view);
     QCOMPARE(table.recordCount(), int(expected.size()));
     QCOMPARE(backwards(table.model()), expected);
@@ -513,14 +499,8 @@ void tst_RowView::typedValuesNeverBecomeSql()
         Table table;
         table.setSource(tableName(backend, QStringLiteral("items")));
         table.open();
-        QStringList names;
-        std::vector<FieldType> types;
-        for (const auto &f : table.fields()) {
-            names << f->fieldName();
-            types.push_back(f->dataType());
-        }
         RowView view;
-        view.filter.push_back(parseFilterCondition(filter, names, types));
+        view.filter.push_back(filterOf(table, filter));
         table.setRowView(view);
         QCOMPARE(forwards(table.model()), expected);
         QString error;
